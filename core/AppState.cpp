@@ -1,0 +1,26 @@
+#include "core/AppState.h"
+
+namespace kestrel {
+namespace {
+std::atomic<IMessageWindow*> g_mainWindow{nullptr};
+}  // namespace
+
+std::atomic<bool>& AppRunningFlag() {
+    static std::atomic<bool> running{false};
+    return running;
+}
+
+std::atomic<bool>& AppClosingFlag() {
+    static std::atomic<bool> closing{false};
+    return closing;
+}
+
+IMessageWindow* GetMainWindow() {
+    return g_mainWindow.load(std::memory_order_acquire);
+}
+
+void SetMainWindow(IMessageWindow* window) {
+    g_mainWindow.store(window, std::memory_order_release);
+}
+
+}  // namespace kestrel

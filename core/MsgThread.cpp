@@ -1,0 +1,167 @@
+#include "core/MsgThread.h"
+
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "core/AppState.h"
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "core/ThreadPriority.h"
+
+namespace kestrel {
+
+CMsgThread::CMsgThread(std::string name) : m_strName(std::move(name)) {}
+
+CMsgThread::~CMsgThread() {
+    // Items left in the queue free their payloads with them.
+    ReleaseThread();
+}
+
+bool CMsgThread::Start() {
+    return CWorkerThread::Start(m_strName, kInfinite);
+}
+
+void CMsgThread::Post(int type, std::int32_t p1, std::int32_t p2, std::string s1,
+                      PayloadPtr payload) {
+    if (type != TM_DRAIN && IsAppClosing()) {
+        return;
+    }
+    auto item = std::make_unique<CThreadMsg>();
+    item->type = type;
+    item->p1 = p1;
+    item->p2 = p2;
+    item->s1 = std::move(s1);
+    item->payload = std::move(payload);
+    Enqueue(std::move(item));
+}
+
+void CMsgThread::Enqueue(std::unique_ptr<CThreadMsg> item) {
+    {
+        const std::lock_guard<std::mutex> guard(m_queueLock);
+        m_queue.push_back(std::move(item));
+        UpdateQueueStats(m_queue.size());
+    }
+    Wake();
+}
+
+void CMsgThread::SetPriority(int priority) {
+    Post(TM_SET_PRIORITY, priority, 0, PriorityName(priority));
+}
+
+bool CMsgThread::WaitQueueEmpty(std::uint32_t ms) {
+    Post(TM_DRAIN);
+    std::uint32_t waited = 0;
+    for (;;) {
+        if (GetQueueLength() == 0) {
+            return true;
+        }
+        if (ms != 0 && waited >= ms) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kQueuePollMs));
+        waited += kQueuePollMs;
+    }
+}
+
+bool CMsgThread::Stop() {
+    Signal();
+    const bool stopped = WaitStopped(kStopWaitMs);
+    if (!stopped && IsRunning()) {
+        GetLogfile().Write(m_strName, "Thread did not stop within %u ms and is left running",
+                           kStopWaitMs);
+    }
+    ReleaseThread();
+    return stopped;
+}
+
+void CMsgThread::Log(std::string_view source, const char* format, ...) const {
+    if (IsAppClosing()) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::string text = StrFormatV(format, args);
+    va_end(args);
+    IMessageWindow* window = GetMainWindow();
+    if (window == nullptr) {
+        GetLogfile().WriteText(source, text);
+        return;
+    }
+    WindowMessage message;
+    message.id = RegMsgZUZ::nMsgSendLogfile;
+    message.payload = std::make_unique<LogLinePayload>(std::string(source), std::move(text));
+    window->PostMessage(std::move(message));
+}
+
+std::size_t CMsgThread::GetQueueLength() const {
+    const std::lock_guard<std::mutex> guard(m_queueLock);
+    return m_queue.size();
+}
+
+void CMsgThread::OnStart() {
+    const auto handle = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    m_nHandle.store(static_cast<std::uint32_t>(handle & 0x7FFFFFFFu), std::memory_order_release);
+    GetLogfile().Write(m_strName, "Starting thread, handle = x%08X", m_nHandle.load());
+}
+
+void CMsgThread::Run() {
+    while (!IsStopRequested()) {
+        std::unique_ptr<CThreadMsg> item;
+        {
+            const std::lock_guard<std::mutex> guard(m_queueLock);
+            if (m_queue.empty()) {
+                return;
+            }
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+            UpdateQueueStats(m_queue.size());
+        }
+        Dispatch(*item);
+    }
+}
+
+void CMsgThread::Dispatch(CThreadMsg& item) {
+    if (item.type <= TM_DRAIN) {
+        return;
+    }
+    if (item.type == TM_SET_PRIORITY) {
+        GetLogfile().Write(m_strName, "Set priority to %d (%s)", item.p1, item.s1.c_str());
+        if (const int error = SetCurrentThreadPriority(item.p1); error != 0) {
+            char buffer[256] = {};
+            GetLogfile().Write(m_strName, "Error setting priority %d, errno = %d (%s)", item.p1,
+                               error, strerror_r(error, buffer, sizeof buffer));
+        }
+        return;
+    }
+    // A handler that throws must not end the thread: its queue would grow without bound.
+    try {
+        Process(item);
+    } catch (const std::exception& error) {
+        GetLogfile().Write(m_strName, "Exception handling item type %d: %s", item.type,
+                           error.what());
+    } catch (...) {
+        GetLogfile().Write(m_strName, "Unknown exception handling item type %d", item.type);
+    }
+}
+
+void CMsgThread::UpdateQueueStats(std::size_t length) {
+    m_nLargestQueue = std::max(m_nLargestQueue, length);
+    const std::time_t now = std::time(nullptr);
+    if (now == m_lastReport) {
+        return;
+    }
+    if (IsAppRunning()) {
+        if (IMessageWindow* window = GetMainWindow()) {
+            WindowMessage message;
+            message.id = RegMsgZUZ::nMsgQueueSize;
+            message.wParam = m_nHandle.load(std::memory_order_acquire);
+            message.lParam = static_cast<std::int64_t>(m_nLargestQueue);
+            window->PostMessage(std::move(message));
+        }
+    }
+    m_nLargestQueue = 0;
+    m_lastReport = now;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,55 @@
+#pragma once
+// The skeleton of every background thread: a wake event, a stopped event, a stop flag and a loop
+// that calls the start, run and exit steps of the derived class.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "core/Event.h"
+
+namespace kestrel {
+
+class CWorkerThread {
+  public:
+    static constexpr int kStartAttempts = 10;
+    static constexpr unsigned kStartRetryMs = 250;
+
+    CWorkerThread() = default;
+    CWorkerThread(const CWorkerThread&) = delete;
+    CWorkerThread& operator=(const CWorkerThread&) = delete;
+    virtual ~CWorkerThread();
+
+    // Creates the thread; returns whether it runs. After kStartAttempts failures the running flag
+    // is cleared and the stopped event set, so nobody waits for a thread that never existed.
+    bool Start(const std::string& name, std::uint32_t waitMs);
+    // Asks the loop to end after the step in hand.
+    void Signal();
+    // Waits up to ms for the loop to end; returns whether it has ended.
+    bool WaitStopped(std::uint32_t ms);
+
+    bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire); }
+
+  protected:
+    virtual void OnStart() = 0;
+    virtual void Run() = 0;
+    virtual void OnExit() = 0;
+
+    bool IsStopRequested() const { return m_bStop.load(std::memory_order_acquire); }
+    void Wake() { m_wake.Set(); }
+    // Joins a thread that has ended, or leaves one that did not stop to run on its own. Nothing it
+    // uses is freed here: a thread that does not stop is never killed.
+    void ReleaseThread();
+
+  private:
+    void ThreadBody();
+
+    CEvent m_wake{CEvent::Reset::kAuto, false};
+    CEvent m_stopped{CEvent::Reset::kManual, true};
+    std::uint32_t m_nWaitMs = kInfinite;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bRunning{false};
+    std::thread m_thread;
+};
+
+}  // namespace kestrel

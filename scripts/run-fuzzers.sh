@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for the given number of seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+if [ ! -s fuzz/CMakeLists.txt ] || ! grep -q 'kestrel_fuzzer(fuzz_' fuzz/CMakeLists.txt; then
+  echo "fuzz: no targets yet"; exit 0
+fi
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTREL_FUZZ=ON -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+  echo "fuzz: $name for ${seconds}s"
+  "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "$corpus" "${seeds[@]}" \
+    >"build-fuzz/$name.log" 2>&1 || { tail -50 "build-fuzz/$name.log"; exit 1; }
+done

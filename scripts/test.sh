@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and checks everything: formatting, static analysis, every
+# test on the private services, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and a short run of each
+# fuzz target. Idempotent; builds are incremental.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "setup"
+scripts/setup.sh
+
+step "build"
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$jobs"
+
+step "format"
+scripts/check-format.sh
+
+step "static analysis"
+scripts/check-tidy.sh build
+
+step "tests"
+scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "tests with the default VOLK kernels"
+VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs" -L dsp
+
+step "sanitizers: address, undefined"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=address,undefined \
+  -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  scripts/with-test-services.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "sanitizer: thread (threading tests)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
+  -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 scripts/with-test-services.sh \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+
+step "fuzz targets"
+scripts/run-fuzzers.sh 20
+
+step "all checks passed"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs a command with the services the tests need, all private and temporary: XDG folders, a
+# session bus, and a PulseAudio server with 16 null sinks ("kestrel_sink_1" .. "kestrel_sink_16",
+# described as "Kestrel Test Sink 1" ..). Everything is stopped and removed afterwards.
+set -euo pipefail
+
+work=$(mktemp -d /tmp/kestrel-services.XXXXXX)
+chmod 700 "$work"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_DATA_DIRS="$work/data-dirs" TMPDIR="$work/tmp" HOME="$work/home"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DATA_DIRS" "$TMPDIR" "$HOME"
+export KESTREL_TEST_SINKS=16
+
+pulse_pid=""
+stop_services() {
+  if [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
+    pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid" || true)
+  fi
+  if [ -n "$pulse_pid" ]; then
+    kill "$pulse_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pulse_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$work"
+}
+trap stop_services EXIT
+
+if command -v pulseaudio >/dev/null 2>&1; then
+  pulseaudio --daemonize=yes -n --exit-idle-time=-1 --disallow-exit \
+    --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=kestrel_sink_1 rate=48000 channels=1 sink_properties=device.description=Kestrel_Test_Sink_1" \
+    >"$work/pulse.log" 2>&1 || true
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  if pactl info >/dev/null 2>&1; then
+    for n in $(seq 2 "$KESTREL_TEST_SINKS"); do
+      pactl load-module module-null-sink sink_name="kestrel_sink_$n" rate=48000 channels=1 \
+        sink_properties=device.description="Kestrel_Test_Sink_$n" >/dev/null
+    done
+    export KESTREL_TEST_PULSE=1
+  else
+    echo "with-test-services: the private PulseAudio server did not start; sound tests skip" >&2
+    cat "$work/pulse.log" >&2 || true
+  fi
+else
+  echo "with-test-services: pulseaudio is not installed; sound tests skip" >&2
+fi
+
+if command -v dbus-run-session >/dev/null 2>&1; then
+  dbus-run-session -- "$@"
+else
+  "$@"
+fi
