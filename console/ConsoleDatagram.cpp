@@ -30,8 +30,7 @@ void Write32(std::uint8_t* p, std::uint32_t value) {
 
 }  // namespace
 
-bool ReadDatagramHeader(const std::uint8_t* data, std::size_t size,
-                        ConsoleDatagramHeader& header) {
+bool ReadDatagramHeader(const std::uint8_t* data, std::size_t size, ConsoleDatagramHeader& header) {
     if (size < kDatagramHeaderBytes) {
         return false;
     }
@@ -108,8 +107,8 @@ CDatagramStream::Result CDatagramStream::Handle(const std::uint8_t* data, std::s
     const std::uint64_t claimed = std::uint64_t{header.valueCount} * static_cast<unsigned>(width);
     const std::uint64_t arrived = size - kDatagramHeaderBytes;
     const std::size_t pairBytes = 2 * static_cast<std::size_t>(width);
-    const std::size_t bytes = static_cast<std::size_t>(std::min(claimed, arrived)) / pairBytes *
-                              pairBytes;
+    const std::size_t bytes =
+        static_cast<std::size_t>(std::min(claimed, arrived)) / pairBytes * pairBytes;
     Stage(data + kDatagramHeaderBytes, bytes, width);
     return Result::kSamples;
 }
@@ -131,7 +130,8 @@ void CDatagramStream::Stage(const std::uint8_t* payload, std::size_t bytes, int 
         return;
     }
     // A block never mixes widths: what is staged goes out with its own width first.
-    if (m_nStaged > 0 && (bytesPerValue != m_nStagedWidth || m_nStaged + bytes > kStagingCapacity)) {
+    if (m_nStaged > 0 &&
+        (bytesPerValue != m_nStagedWidth || m_nStaged + bytes > kStagingCapacity)) {
         HandOver();
     }
     m_nStagedWidth = bytesPerValue;

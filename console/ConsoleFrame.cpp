@@ -168,8 +168,8 @@ bool CFrameReader::Resynchronise() {
     const std::uint8_t* end = begin + m_buffer.size();
     const std::uint8_t* search = begin + m_nRead + kMarkOffset;
     while (search + sizeof kMarkPair <= end) {
-        const void* found = memmem(search, static_cast<std::size_t>(end - search), kMarkPair,
-                                   sizeof kMarkPair);
+        const void* found =
+            memmem(search, static_cast<std::size_t>(end - search), kMarkPair, sizeof kMarkPair);
         if (found == nullptr) {
             break;
         }

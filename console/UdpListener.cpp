@@ -228,9 +228,8 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
         }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t received =
-            ::recvfrom(m_nSocket, buffer, kMaxDatagramBytes, MSG_TRUNC,
-                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t received = ::recvfrom(m_nSocket, buffer, kMaxDatagramBytes, MSG_TRUNC,
+                                            reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (received < 0) {
             const int error = errno;
             if (error == EINTR) {
@@ -260,8 +259,7 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
                 if (m_nLogCount < kMaxTimeoutLines) {
                     ++m_nLogCount;
                 }
-                if (m_stream.Handle(buffer, size, reported) ==
-                    CDatagramStream::Result::kTooShort) {
+                if (m_stream.Handle(buffer, size, reported) == CDatagramStream::Result::kTooShort) {
                     LogDrop(size, "too short");
                 }
             }

@@ -64,9 +64,9 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
                  int bytesPerValue) override;
 
     int m_nSocket = -1;
-    int m_nLogCount = 0;       // datagrams and time-outs since Open, up to kMaxTimeoutLines
-    int m_nDropLines = 0;      // malformed or oversized datagrams logged since Open
-    int m_nSenderLines = 0;    // datagrams from another sender logged since Open
+    int m_nLogCount = 0;     // datagrams and time-outs since Open, up to kMaxTimeoutLines
+    int m_nDropLines = 0;    // malformed or oversized datagrams logged since Open
+    int m_nSenderLines = 0;  // datagrams from another sender logged since Open
     std::atomic<std::int32_t> m_nGeneration{0};  // of the latest Open; older passes end quietly
     CDatagramStream m_stream;
     CMsgThread* m_pDataMain = nullptr;

@@ -1,0 +1,312 @@
+#include "console/UdpListener.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/RegisteredMessages.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tests/support/RecordingWindow.h"
+#include "tools/console-sim/ConsoleSimulator.h"
+
+namespace kestrel {
+namespace {
+
+using testing::CBlockCollector;
+using testing::CRecordingWindow;
+using testing::CUdpSender;
+using testing::Ipv4;
+using testing::WaitUntil;
+
+std::vector<std::uint8_t> Datagram(std::uint16_t kind, std::uint32_t sequence, std::uint32_t values,
+                                   std::size_t payload, std::uint8_t fill) {
+    std::vector<std::uint8_t> bytes(kDatagramHeaderBytes + payload, fill);
+    ConsoleDatagramHeader header;
+    header.kind = kind;
+    header.centreFrequency = 5000000;
+    header.sampleRate = 96000;
+    header.valueCount = values;
+    header.sequence = sequence;
+    WriteDatagramHeader(header, bytes.data());
+    return bytes;
+}
+
+std::vector<std::uint8_t> SignalDatagram(std::int32_t frequency) {
+    std::vector<std::uint8_t> bytes(kSignalDatagramBytes, 0);
+    ConsoleDatagramHeader header;
+    header.kind = kKindSignal;
+    WriteDatagramHeader(header, bytes.data());
+    WriteSignalRecord({frequency, 3000, 2}, bytes.data() + kDatagramHeaderBytes);
+    return bytes;
+}
+
+class UdpListenerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppClosingFlag() = false;
+        SetMainWindow(&window);
+        ASSERT_TRUE(collector.Start());
+        listener.SetName("UDP Listener");
+        listener.SetDataMain(&collector, &sampleRate);
+        listener.SetConsoleAddress(Ipv4("127.0.0.1"));
+        ASSERT_TRUE(listener.Start());
+    }
+    void TearDown() override {
+        listener.StopListening();
+        listener.WaitQueueEmpty(5000);
+        listener.Stop();
+        collector.Stop();
+        SetMainWindow(nullptr);
+    }
+
+    int Listen(int port = 0) {
+        listener.StartListening(port);
+        EXPECT_TRUE(WaitUntil([&] { return g_bUdpListening.load() && listener.BoundPort() != 0; }));
+        return listener.BoundPort();
+    }
+
+    std::vector<std::string> Lines(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& [source, text] : window.LogLines(RegMsgZUZ::nMsgSendLogfile)) {
+            if (source == "UDP Listener" && text.rfind(prefix, 0) == 0) {
+                found.push_back(text);
+            }
+        }
+        return found;
+    }
+
+    // The listener handles datagrams in order: once this signal report is in, all before it are.
+    void Sync(const CUdpSender& sender, int port) {
+        static std::int32_t marker = 1;
+        const std::size_t before = window.CountOf(RegMsgZUZ::nMsgCurrSignal);
+        ASSERT_TRUE(sender.Send(port, SignalDatagram(marker++)));
+        ASSERT_TRUE(WaitUntil([&] { return window.CountOf(RegMsgZUZ::nMsgCurrSignal) > before; }));
+    }
+
+    std::vector<std::int64_t> LParams(unsigned id) {
+        std::vector<std::int64_t> values;
+        window.WaitFor(
+            [&](const std::vector<WindowMessage>& messages) {
+                values.clear();
+                for (const auto& m : messages) {
+                    if (m.id == id) {
+                        values.push_back(m.lParam);
+                    }
+                }
+                return true;
+            },
+            std::chrono::milliseconds(0));
+        return values;
+    }
+
+    CRecordingWindow window;
+    CBlockCollector collector;
+    CUdpListener listener;
+    std::atomic<std::uint32_t> sampleRate{0};
+};
+
+TEST_F(UdpListenerTest, StreamFromTheSimulatorGivesBlocksReportsAndSignals) {
+    sim::SimulatorOptions options;
+    options.tcpPort = 0;
+    options.scene.sampleRate = 192000;
+    options.scene.bytesPerValue = 2;
+    options.valuesPerDatagram = 1000;
+    options.signal = {7050000, 2400, 3};
+    sim::CConsoleSimulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(error)) << error;
+    const int port = Listen();
+
+    // Ask the simulator to stream, as the program's "Start" would.
+    const int control = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = Ipv4("127.0.0.1");
+    to.sin_port = htons(static_cast<std::uint16_t>(simulator.Port()));
+    ASSERT_EQ(::connect(control, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::string start = sim::CConsoleSimulator::Frame(sim::CConsoleSimulator::CommandText(
+        "Start", {{"UDPPort", std::to_string(port)}, {"Password", "x"}}));
+    ASSERT_EQ(::send(control, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+
+    ASSERT_TRUE(WaitUntil(
+        [&] { return collector.Count() >= 2 && window.CountOf(RegMsgZUZ::nMsgCurrSignal) >= 1; }));
+    ::close(control);
+
+    const auto blocks = collector.Blocks();
+    EXPECT_EQ(blocks[0].bytes.size(), 64000U)
+        << "32 datagrams of 2000 bytes; the 33rd does not fit";
+    EXPECT_EQ(blocks[0].width, 2);
+    EXPECT_EQ(blocks[1].bytes.size(), 64000U);
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 0U);
+    EXPECT_EQ(sampleRate.load(), 192000U);
+    const auto frequencies = LParams(RegMsgZUZ::nMsgCurrFrequency);
+    const auto rates = LParams(RegMsgZUZ::nMsgCurrSampleRate);
+    ASSERT_FALSE(frequencies.empty());
+    EXPECT_EQ(frequencies[0], 10000000);
+    EXPECT_EQ(rates[0], 192000);
+
+    const auto messages = window.Take();
+    const auto signal = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.id == RegMsgZUZ::nMsgCurrSignal;
+    });
+    ASSERT_NE(signal, messages.end());
+    const auto* record = dynamic_cast<const ConsoleSignalPayload*>(signal->payload.get());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->record.frequency, 7050000);
+    EXPECT_EQ(record->record.bandwidth, 2400);
+    EXPECT_EQ(record->record.mode, 3);
+}
+
+TEST_F(UdpListenerTest, SequenceRuleOnTheWire) {
+    const int port = Listen();
+    const CUdpSender sender;
+    for (const std::uint32_t sequence : {0U, 1U, 2U, 3U, 4U, 5U, 6U, 8U}) {
+        ASSERT_TRUE(sender.Send(port, Datagram(kKind16Bit, sequence, 4, 8, 1)));
+    }
+    Sync(sender, port);
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 1U) << "one gap, at 8";
+    ASSERT_TRUE(sender.Send(port, Datagram(kKind16Bit, 9, 4, 8, 1)));
+    Sync(sender, port);
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 1U) << "9 follows 8";
+}
+
+TEST_F(UdpListenerTest, ForeignShortAndOversizedDatagramsAreDroppedWithBoundedLines) {
+    const int port = Listen();
+    const CUdpSender console;
+    const CUdpSender stranger("127.0.0.2");
+    for (std::uint32_t i = 0; i < 15; ++i) {
+        ASSERT_TRUE(stranger.Send(port, Datagram(kKind16Bit, 100 + i, 1000, 2000, 7)));
+        ASSERT_TRUE(console.Send(port, std::vector<std::uint8_t>(12, 0)));
+        ASSERT_TRUE(console.Send(port, Datagram(kKind16Bit, 100 + i, 2490, 4980, 7)));
+    }
+    for (std::uint32_t i = 0; i < 33; ++i) {
+        ASSERT_TRUE(console.Send(port, Datagram(kKind16Bit, i, 1000, 2000, 9)));
+    }
+    Sync(console, port);
+
+    const auto foreign = Lines("Datagram from 127.0.0.2 dropped");
+    ASSERT_EQ(foreign.size(), 10U);
+    EXPECT_EQ(foreign[0], "Datagram from 127.0.0.2 dropped, the console is at 127.0.0.1");
+    EXPECT_EQ(Lines("Datagram of ").size(), 10U) << "short and oversized share one bound";
+    EXPECT_EQ(Lines("Datagram of 5000 bytes dropped, longer than 4095 bytes").size() +
+                  Lines("Datagram of 12 bytes dropped, too short").size(),
+              10U);
+    EXPECT_TRUE(Lines("recv() failed").empty()) << "an oversized datagram is no receive error";
+    // Nothing of the strangers or the oversized datagrams was staged; the console's were.
+    ASSERT_TRUE(WaitUntil([&] { return collector.Count() == 1; }));
+    EXPECT_EQ(collector.Blocks()[0].bytes, std::vector<std::uint8_t>(64000, 9));
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 0U)
+        << "the dropped datagrams' sequence numbers were never seen";
+    const auto frequencies = LParams(RegMsgZUZ::nMsgCurrFrequency);
+    EXPECT_EQ(frequencies.size(), 1U);
+}
+
+TEST_F(UdpListenerTest, NothingIsAcceptedBeforeTheConsoleAddressIsKnown) {
+    listener.SetConsoleAddress(0);
+    const int port = Listen();
+    const CUdpSender console;
+    ASSERT_TRUE(console.Send(port, SignalDatagram(1)));
+    ASSERT_TRUE(WaitUntil([&] { return !Lines("Datagram from 127.0.0.1").empty(); }));
+    EXPECT_EQ(Lines("Datagram from 127.0.0.1")[0],
+              "Datagram from 127.0.0.1 dropped, the console's address is not known yet");
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgCurrSignal), 0U);
+}
+
+TEST_F(UdpListenerTest, FaultyStreamFromTheSimulatorStagesOnlyWholePairs) {
+    sim::SimulatorOptions options;
+    options.tcpPort = 0;
+    options.scene.sampleRate = 2000000;
+    options.scene.bytesPerValue = 3;
+    options.shortEvery = 7;
+    options.oversizedEvery = 11;
+    options.widthlessEvery = 5;
+    options.truncatedEvery = 3;
+    options.foreignEvery = 4;
+    sim::CConsoleSimulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(error)) << error;
+    const int port = Listen();
+    const int control = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = Ipv4("127.0.0.1");
+    to.sin_port = htons(static_cast<std::uint16_t>(simulator.Port()));
+    ASSERT_EQ(::connect(control, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::string start = sim::CConsoleSimulator::Frame(sim::CConsoleSimulator::CommandText(
+        "Start", {{"UDPPort", std::to_string(port)}, {"Password", ""}}));
+    ASSERT_EQ(::send(control, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+    ASSERT_TRUE(WaitUntil([&] { return collector.Count() >= 20; }));
+    ::close(control);
+
+    for (const auto& block : collector.Blocks()) {
+        EXPECT_EQ(block.width, 3);
+        EXPECT_EQ(block.bytes.size() % 6, 0U);
+        EXPECT_GT(block.bytes.size(), 65536U - 4074U);
+        EXPECT_LE(block.bytes.size(), 65536U);
+    }
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 0U)
+        << "dropped datagrams never touch the sequence";
+    EXPECT_EQ(Lines("Datagram of ").size(), 10U);
+    EXPECT_EQ(Lines("Datagram from 127.0.0.2").size(), 10U);
+}
+
+TEST_F(UdpListenerTest, CloseDiscardsStagedBytesButKeepsTheSequence) {
+    int port = Listen();
+    const CUdpSender console;
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        ASSERT_TRUE(console.Send(port, Datagram(kKind16Bit, i, 1000, 2000, 0xAA)));
+    }
+    Sync(console, port);
+    listener.StopListening();
+    ASSERT_TRUE(listener.WaitQueueEmpty(5000));
+    port = Listen();
+    for (std::uint32_t i = 10; i < 43; ++i) {
+        ASSERT_TRUE(console.Send(port, Datagram(kKind16Bit, i, 1000, 2000, 0xBB)));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return collector.Count() == 1; }));
+    EXPECT_EQ(collector.Blocks()[0].bytes, std::vector<std::uint8_t>(64000, 0xBB));
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 0U);
+}
+
+// Silence: time-outs end the passes, at most 10 are logged, and a start during listening does
+// not leave a second chain of passes behind. Stop ends the silent pass and nothing follows it.
+TEST_F(UdpListenerTest, SilenceRestartAndStop) {
+    Listen();
+    listener.StartListening(0);  // a second start while the first one's pass runs
+    ASSERT_TRUE(WaitUntil([&] { return Lines("Starting UDP listener").size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Lines("UDP listener ready").size() == 2; }));
+    const auto timeoutsSinceRestart = [&] {
+        const auto lines = window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+        int starts = 0;
+        int timeouts = 0;
+        for (const auto& [source, text] : lines) {
+            starts += text.rfind("Starting UDP listener", 0) == 0 ? 1 : 0;
+            timeouts += (starts == 2 && text == "Timeout") ? 1 : 0;
+        }
+        return timeouts;
+    };
+    std::size_t longestQueue = 0;
+    const auto restarted = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - restarted < std::chrono::milliseconds(3500)) {
+        longestQueue = std::max(longestQueue, listener.GetQueueLength());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_LE(timeoutsSinceRestart(), 4) << "one chain of passes: one time-out a second";
+    EXPECT_LE(longestQueue, 1U);
+    std::this_thread::sleep_for(std::chrono::milliseconds(8500));
+    EXPECT_EQ(timeoutsSinceRestart(), 10);
+
+    listener.StopListening();
+    EXPECT_FALSE(g_bUdpListening.load());
+    ASSERT_TRUE(listener.WaitQueueEmpty(5000)) << "the silent pass ends at its time-out";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(listener.GetQueueLength(), 0U) << "no pass follows a stop";
+    EXPECT_EQ(listener.BoundPort(), 0);
+}
+
+}  // namespace
+}  // namespace kestrel
