@@ -309,12 +309,12 @@ void CConsoleSimulator::HandleCommand(const std::shared_ptr<Connection>& connect
             SendReply(*connection, "Invalid password");
             return;
         }
-        const int port = std::atoi(attribute("UDPPort").c_str());
+        const long port = std::strtol(attribute("UDPPort").c_str(), nullptr, 10);
         if (port <= 0 || port > 65535) {
             SendReply(*connection, "Invalid UDP port");
             return;
         }
-        connection->udpPort = port;
+        connection->udpPort = static_cast<int>(port);
         if (!connection->streaming.exchange(true)) {
             if (connection->streamer.joinable()) {
                 connection->streamer.join();

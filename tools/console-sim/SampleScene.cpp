@@ -52,7 +52,7 @@ void CSampleScene::Synthesise(const SceneOptions& options) {
         }
     }
     if (options.noiseDb > -200) {
-        std::mt19937 generator(12345);
+        std::mt19937 generator(12345);  // NOLINT(cert-msc51-cpp): the same scene every run
         std::normal_distribution<double> noise(0.0,
                                                fullScale * std::pow(10.0, options.noiseDb / 20.0));
         for (std::size_t i = 0; i < n; ++i) {

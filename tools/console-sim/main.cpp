@@ -76,7 +76,9 @@ bool Parse(int argc, char** argv, SimulatorOptions& options) {
             return false;
         }
         const std::string value = argv[++i];
-        const auto number = [&] { return std::atoi(value.c_str()); };
+        const auto number = [&] {
+            return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+        };
         const std::vector<double> list = Numbers(value);
         const auto at = [&](std::size_t k, double fallback) {
             return k < list.size() ? list[k] : fallback;
@@ -172,8 +174,8 @@ int main(int argc, char** argv) {
         options.scene.signals.push_back({SceneSignal::Kind::kFm, 400000, -30, 1000, 0, 5000});
     }
     options.log = [](const std::string& line) { std::cerr << "console-sim: " << line << "\n"; };
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    (void)std::signal(SIGINT, OnSignal);
+    (void)std::signal(SIGTERM, OnSignal);
 
     kestrel::sim::CConsoleSimulator simulator(options);
     std::string error;
