@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/FolderPaths.h"
 #include "core/Format.h"
 #include "core/Logfile.h"
 #include "core/NumberParser.h"
@@ -65,26 +66,12 @@ std::string UserName() {
     return user != nullptr ? user : StrFormat("%u", static_cast<unsigned>(geteuid()));
 }
 
-std::string ProgramName() {
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            return {};
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            const std::string path(buffer.data(), static_cast<std::size_t>(length));
-            return path.substr(path.find_last_of('/') + 1);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 XMLHeaderFacts RealFacts() {
     XMLHeaderFacts facts;
     facts.computerName = ComputerName();
     facts.userName = UserName();
-    facts.programName = ProgramName();
+    const std::string program = GetFolderPaths().GetProgramFile();
+    facts.programName = program.substr(program.find_last_of('/') + 1);
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &facts.localTime);
     return facts;
