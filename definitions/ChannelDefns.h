@@ -4,11 +4,29 @@
 // the user-interface thread only.
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "definitions/ChannelDefn.h"
+#include "definitions/FileWriter.h"
 
 namespace kestrel {
+
+enum class DefnsFileStatus {
+    kOk,
+    kMissing,     // there is no such file; the list is empty
+    kUnreadable,  // the file exists but holds no definitions list; it is kept as it is
+    kFailed,      // nothing was written; the previous file is intact
+};
+
+// The outcome of reading or writing a definitions file; on failure the text that was logged.
+struct CDefnsFileResult {
+    DefnsFileStatus status = DefnsFileStatus::kOk;
+    std::string strError;
+
+    bool Ok() const { return status == DefnsFileStatus::kOk; }
+};
 
 class CChannelDefns {
   public:
@@ -41,6 +59,19 @@ class CChannelDefns {
     const CChannelDefn* GetAt(std::size_t index) const;
 
     bool operator==(const CChannelDefns& other) const;
+
+    // Replaces the list with the definitions of the file. Whatever the outcome, the list held
+    // before is gone; a file that cannot be read leaves the list empty, is logged, and is copied
+    // aside before any save replaces it.
+    CDefnsFileResult LoadFile(const std::string& path);
+    // Writes the whole list to the file. The previous file is replaced only once the new one is
+    // completely on the disk.
+    CDefnsFileResult SaveFile(const std::string& path, IFileOps& ops = GetSystemFileOps()) const;
+
+    // The same from and to text; path is the file the text belongs to (in messages, and in the
+    // header of the text written).
+    CDefnsFileResult LoadText(std::string_view text, const std::string& path);
+    std::string FormatFile(const std::string& path) const;
 
   private:
     std::vector<std::unique_ptr<CChannelDefn>> m_defns;

@@ -12,7 +12,11 @@ namespace kestrel::testing {
 
 class CLogCapture {
   public:
-    CLogCapture() { GetLogfile().SetWindow(&m_window); }
+    // Lines logged before the capture began go to a window of their own.
+    CLogCapture() {
+        GetLogfile().SetWindow(&m_earlier);
+        GetLogfile().SetWindow(&m_window);
+    }
     CLogCapture(const CLogCapture&) = delete;
     CLogCapture& operator=(const CLogCapture&) = delete;
     ~CLogCapture() { GetLogfile().SetWindow(nullptr); }
@@ -29,6 +33,7 @@ class CLogCapture {
     }
 
   private:
+    CRecordingWindow m_earlier;
     CRecordingWindow m_window;
 };
 
