@@ -60,6 +60,14 @@ class CChannelDefns {
 
     bool operator==(const CChannelDefns& other) const;
 
+    // The list's own file in the per-user folder: read once at start-up, written whenever the
+    // list is stored. Without a per-user folder nothing is read or written (logged).
+    static constexpr const char* kFileName = "KestrelChannelDefns.xml";
+    CDefnsFileResult Load();
+    CDefnsFileResult Save() const;
+    // The file's path in the folder (which ends with a slash); empty without a folder.
+    static std::string FilePathIn(const std::string& userFolder);
+
     // Replaces the list with the definitions of the file. Whatever the outcome, the list held
     // before is gone; a file that cannot be read leaves the list empty, is logged, and is copied
     // aside before any save replaces it.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "core/FolderPaths.h"
 #include "core/Format.h"
 #include "core/Logfile.h"
 #include "core/XMLMgr.h"
@@ -193,6 +194,29 @@ CDefnsFileResult KeepUnreadableFile(const std::string& path, IFileOps& ops) {
 }
 
 }  // namespace
+
+std::string CChannelDefns::FilePathIn(const std::string& userFolder) {
+    return userFolder.empty() ? std::string() : userFolder + kFileName;
+}
+
+CDefnsFileResult CChannelDefns::Load() {
+    const std::string path = FilePathIn(GetFolderPaths().GetUserFolder());
+    if (path.empty()) {
+        Clear();
+        return Failure(DefnsFileStatus::kFailed,
+                       "The channel definitions cannot be read: there is no per-user folder");
+    }
+    return LoadFile(path);
+}
+
+CDefnsFileResult CChannelDefns::Save() const {
+    const std::string path = FilePathIn(GetFolderPaths().GetUserFolder());
+    if (path.empty()) {
+        return Failure(DefnsFileStatus::kFailed,
+                       "The channel definitions cannot be saved: there is no per-user folder");
+    }
+    return SaveFile(path);
+}
 
 CDefnsFileResult CChannelDefns::LoadFile(const std::string& path) {
     Clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderPaths.h"
 #include "core/XMLMgr.h"
 #include "definitions/ChannelDefns.h"
 #include "tests/definitions/FailingFileOps.h"
@@ -564,6 +565,32 @@ TEST_F(DefnsFileTest, ReadOnlyFolderKeepsThePreviousFile) {
     ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0700), 0);
     EXPECT_EQ(ReadWholeFile(m_dir / kFile), before);
     EXPECT_EQ(FolderNames(m_dir.Path()), Strings{kFile});
+}
+
+TEST(DefnsUserFile, PathInTheUserFolder) {
+    EXPECT_EQ(CChannelDefns::FilePathIn("/home/u/.local/share/Vantreco/"),
+              "/home/u/.local/share/Vantreco/KestrelChannelDefns.xml");
+    EXPECT_EQ(CChannelDefns::FilePathIn(""), "");  // never a file in whatever folder is current
+}
+
+TEST_F(DefnsFileTest, LoadAndSaveUseThePerUserFolder) {
+    // The program's folders are worked out once, from the environment of their first use.
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", m_dir.Path().c_str(), 1), 0);
+    const std::filesystem::path startFolder = std::filesystem::current_path();
+    ASSERT_TRUE(GetFolderPaths().CreateUserFolder());
+    std::filesystem::current_path(startFolder);
+    const std::filesystem::path file = m_dir / "Vantreco" / kFile;
+    ASSERT_EQ(CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()), file.string());
+
+    CChannelDefns& defns = GetChannelDefns();
+    EXPECT_EQ(defns.Load().status, DefnsFileStatus::kMissing);
+    defns = RealisticList();
+    ASSERT_TRUE(defns.Save().Ok());
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    defns.Clear();
+    ASSERT_TRUE(defns.Load().Ok());
+    EXPECT_TRUE(defns == RealisticList());
+    defns.Clear();
 }
 
 }  // namespace
