@@ -1,0 +1,211 @@
+#include "engine/SoundcardList.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <set>
+#include <string_view>
+#include <type_traits>
+
+#include "core/Logfile.h"
+#include "platform/PulseAudio.h"
+
+namespace kestrel {
+namespace {
+
+constexpr const char* kSource = "Soundcards";
+
+std::string ProgramFolder() {
+    std::array<char, PATH_MAX> path{};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) {
+        return {};
+    }
+    std::string folder(path.data(), static_cast<std::size_t>(length));
+    folder.erase(folder.find_last_of('/') + 1);
+    return folder;
+}
+
+// The library's names are wide strings: UTF-32 on Linux.
+std::string WideToUtf8(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != L'\0'; ++text) {
+        auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(*text));
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Replaces each name by the one full name that begins with it, when exactly one does.
+void ApplyFullNames(std::vector<std::string>& names, const std::vector<std::string>& fullNames) {
+    for (std::string& name : names) {
+        const std::string* match = nullptr;
+        int matches = 0;
+        for (const std::string& full : fullNames) {
+            if (full.compare(0, name.size(), name) == 0) {
+                match = &full;
+                ++matches;
+            }
+        }
+        if (matches == 1) {
+            name = *match;
+        }
+    }
+}
+
+// The kernel's major and minor version, e.g. 6 and 1 for "6.1.0-17-amd64".
+std::pair<int, int> KernelVersion() {
+    utsname info{};
+    if (uname(&info) != 0) {
+        return {0, 0};
+    }
+    const std::string_view release(info.release);
+    int major = 0;
+    int minor = 0;
+    const auto [end, error] =
+        std::from_chars(release.data(), release.data() + release.size(), major);
+    if (error == std::errc() && end < release.data() + release.size() && *end == '.') {
+        std::from_chars(end + 1, release.data() + release.size(), minor);
+    }
+    return {major, minor};
+}
+
+}  // namespace
+
+CSoundcardList::CSoundcardList() : CSoundcardList(ProgramFolder()) {}
+
+CSoundcardList::CSoundcardList(const std::string& libraryFolder) {
+    LoadLibrary(libraryFolder);
+    Enumerate();
+}
+
+CSoundcardList::~CSoundcardList() {
+    if (m_hLibrary != nullptr) {
+        dlclose(m_hLibrary);
+    }
+}
+
+void CSoundcardList::LoadLibrary(const std::string& folder) {
+    CLogfile& log = GetLogfile();
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    path += kLibraryName;
+    // Only a file that root or the user owns is loaded: anyone else could put code into the
+    // program through it.
+    struct stat info {};
+    const bool present = !folder.empty() && stat(path.c_str(), &info) == 0;
+    const bool trusted =
+        present && S_ISREG(info.st_mode) && (info.st_uid == 0 || info.st_uid == getuid());
+    if (trusted) {
+        m_hLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    log.Write(kSource, "Loading VISTA support DLL, handle = %08X",
+              static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(m_hLibrary)));
+    if (present && !trusted) {
+        log.Write("", "%s is not owned by root or by the user and is not loaded", path.c_str());
+    }
+    if (m_hLibrary == nullptr) {
+        return;
+    }
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): dlsym gives untyped addresses
+    auto* loadData = reinterpret_cast<VoidFn>(dlsym(m_hLibrary, "TernVistaAudioLoadData"));
+    auto* isLoaded = reinterpret_cast<CountFn>(dlsym(m_hLibrary, "TernVistaAudioIsLoaded"));
+    auto* inputCount =
+        reinterpret_cast<CountFn>(dlsym(m_hLibrary, "TernVistaAudioInputDeviceNameCount"));
+    auto* inputName = reinterpret_cast<NameFn>(dlsym(m_hLibrary, "TernVistaAudioInputDeviceName"));
+    auto* outputCount =
+        reinterpret_cast<CountFn>(dlsym(m_hLibrary, "TernVistaAudioOutputDeviceNameCount"));
+    auto* outputName =
+        reinterpret_cast<NameFn>(dlsym(m_hLibrary, "TernVistaAudioOutputDeviceName"));
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    if (loadData == nullptr || isLoaded == nullptr || inputCount == nullptr ||
+        inputName == nullptr || outputCount == nullptr || outputName == nullptr) {
+        log.Write("", "Failed to load VISTA DLL");
+        return;
+    }
+    m_pfnLoadData = loadData;
+    m_pfnIsLoaded = isLoaded;
+    m_pfnInputCount = inputCount;
+    m_pfnInputName = inputName;
+    m_pfnOutputCount = outputCount;
+    m_pfnOutputName = outputName;
+    log.Write("", "Loaded OK");
+    m_pfnLoadData();
+}
+
+std::vector<std::string> CSoundcardList::CollectNames(CountFn count, NameFn name) {
+    std::set<std::string> sorted;  // sorted case-sensitively, each name once
+    const int total = count();
+    for (int i = 0; i < total; ++i) {
+        sorted.insert(WideToUtf8(name(i)));
+    }
+    return {sorted.begin(), sorted.end()};
+}
+
+void CSoundcardList::Enumerate() {
+    m_inputNames.clear();
+    m_inputIds.clear();
+    m_inputCapNames.clear();
+    m_outputNames.clear();
+    m_outputIds.clear();
+    m_outputCapNames.clear();
+    m_bFullNames = false;
+
+    PulseDeviceList devices;
+    std::string detail;
+    if (ListPulseDevices(devices, detail) != kAudioOk) {
+        GetLogfile().Write("", "No sound devices: %s", detail.c_str());
+    }
+    const auto take = [](const std::vector<PulseDevice>& from, std::vector<unsigned>& ids,
+                         std::vector<std::string>& names) {
+        for (std::size_t i = 0; i < from.size() && i < static_cast<std::size_t>(kMaxDevices); ++i) {
+            ids.push_back(from[i].index);
+            names.push_back(from[i].description);
+        }
+    };
+    take(devices.sources, m_inputIds, m_inputCapNames);
+    take(devices.sinks, m_outputIds, m_outputCapNames);
+    m_inputNames = m_inputCapNames;
+    m_outputNames = m_outputCapNames;
+
+    const auto [major, minor] = KernelVersion();
+    GetLogfile().Write("", "OS version %d.%d", major, minor);
+
+    if (IsLibraryUsable()) {
+        m_bFullNames = m_pfnIsLoaded() != 0;
+        if (m_bFullNames) {
+            ApplyFullNames(m_inputNames, CollectNames(m_pfnInputCount, m_pfnInputName));
+            ApplyFullNames(m_outputNames, CollectNames(m_pfnOutputCount, m_pfnOutputName));
+        }
+    }
+    m_nInputCount = static_cast<int>(m_inputNames.size());
+    m_nOutputCount = static_cast<int>(m_outputNames.size());
+}
+
+}  // namespace kestrel

@@ -1,0 +1,239 @@
+#include "engine/SoundcardOutput.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <thread>
+
+#include "core/Format.h"
+
+namespace kestrel {
+namespace {
+
+constexpr const char* kOutputSource = "Output Soundcard";
+constexpr const char* kWriteSource = "Write Soundcard";
+
+constexpr std::array<const char*, 22> kWaveErrorTexts = {
+    "OK",
+    "Unspecified error",
+    "ID out of range",
+    "Driver failed enable",
+    "Device already allocated",
+    "Handle is invalid",
+    "No device driver present",
+    "Memory allocation error",
+    "Isn't supported",
+    "Error value out of range",
+    "Invalid flag passed",
+    "Invalid parameter passed",
+    "Handle being used simultaneously on another thread (eg callback)",
+    "Alias not found",
+    "Bad registry database",
+    "Key not found",
+    "Registry read error",
+    "Registry write error",
+    "Delete error",
+    "Value not found",
+    "Driver does not call DriverCallback",
+    "More data to be returned",
+};
+
+}  // namespace
+
+std::string WaveErrorText(int code) {
+    const char* text = code >= 0 && code < static_cast<int>(kWaveErrorTexts.size())
+                           ? kWaveErrorTexts[static_cast<std::size_t>(code)]
+                           : "Unknown error";
+    return StrFormat("%s, Error code %d", text, code);
+}
+
+std::mutex& SoundcardLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CSoundcardOutput::CSoundcardOutput(const CMsgThread& log, std::unique_ptr<IAudioOutput> device)
+    : m_log(log), m_pDevice(std::move(device)) {}
+
+void CSoundcardOutput::SetChannel(int index, std::string title) {
+    m_nChannelIndex = index;
+    m_strTitle = std::move(title);
+}
+
+void CSoundcardOutput::LogDeviceError(const char* source, int result) {
+    m_log.Log(source, "%s", WaveErrorText(result).c_str());
+    if (const std::string detail = m_pDevice->LastErrorDetail(); !detail.empty()) {
+        m_log.Log(source, "%s", detail.c_str());
+    }
+    m_log.Log(source, "%s", "");
+}
+
+void CSoundcardOutput::Open(const std::string& name, unsigned id) {
+    if (m_bOpen) {
+        Close(true);
+    }
+    m_nDeviceId = id;
+    m_strDeviceName = name;
+    m_bPaused = true;
+    m_nSincePause = 0;
+    m_nStaged = 0;
+    m_staging.fill(0);
+    const AudioFormat format{kSampleRate, 1, 16};
+    const int blockAlign = format.BytesPerFrame();
+
+    m_log.Log(kOutputSource, "Channel .......................: %d, %s", m_nChannelIndex,
+              m_strTitle.c_str());
+    m_log.Log("", "Opening .......................: %s, (ID = %d)", name.c_str(),
+              static_cast<int>(id));
+    m_log.Log("", "WAVEFORMATEX.cbSize ...........: %d", 18);
+    m_log.Log("", "WAVEFORMATEX.wFormatTag .......: %d", 1);
+    m_log.Log("", "WAVEFORMATEX.nChannels ........: %d", format.channels);
+    m_log.Log("", "WAVEFORMATEX.nSamplesPerSec ...: %d", format.sampleRate);
+    m_log.Log("", "WAVEFORMATEX.nAvgBytesPerSec ..: %d", format.BytesPerSecond());
+    m_log.Log("", "WAVEFORMATEX.nBlockAlign ......: %d", blockAlign);
+    m_log.Log("", "WAVEFORMATEX.wBitsPerSample ...: %d", format.bitsPerSample);
+
+    if (const int result = m_pDevice->Open(name, id, format); result != kAudioOk) {
+        m_log.Log("", "Error opening %s (ID = %d) at %dHz -", name.c_str(), static_cast<int>(id),
+                  kSampleRate);
+        LogDeviceError("", result);
+        return;
+    }
+    m_bOpen = true;
+    m_log.Log("", "Open");
+    if (const int result = m_pDevice->Pause(); result != kAudioOk) {
+        m_log.Log("", "Error pausing %s (ID = %d) -", name.c_str(), static_cast<int>(id));
+        LogDeviceError("", result);
+    }
+    m_log.Log("", "Adding buffers");
+    m_log.Log("", "Buffers to add ................: %d", kBufferCount);
+    m_log.Log("", "Buffer size ...................: %d bytes", kBufferBytes);
+    m_bufferEnd.fill(0);
+    m_nWrittenBytes = 0;
+    m_nRingCounter = 0;
+    m_log.Log("", "Ready");
+    m_log.Log("", "%s", "");
+}
+
+int CSoundcardOutput::CountQueued() {
+    if (!m_bOpen) {
+        return 0;
+    }
+    const std::uint64_t queued = std::min(m_pDevice->QueuedBytes(), m_nWrittenBytes);
+    const std::uint64_t played = m_nWrittenBytes - queued;
+    return static_cast<int>(std::count_if(m_bufferEnd.begin(), m_bufferEnd.end(),
+                                          [played](std::uint64_t end) { return end > played; }));
+}
+
+void CSoundcardOutput::Write(const std::int16_t* samples, int count) {
+    if (!m_bOpen || count <= 0) {
+        return;
+    }
+    while (count > 0 && m_bOpen) {
+        const int take = std::min(kSamplesPerBuffer - m_nStaged, count);
+        std::memcpy(m_staging.data() + m_nStaged, samples, sizeof(std::int16_t) * take);
+        m_nStaged += take;
+        samples += take;
+        count -= take;
+        if (m_nStaged == kSamplesPerBuffer) {
+            m_nStaged = 0;
+            QueueBuffer();
+        }
+    }
+}
+
+void CSoundcardOutput::QueueBuffer() {
+    const std::uint64_t queuedBytes = std::min(m_pDevice->QueuedBytes(), m_nWrittenBytes);
+    const std::uint64_t played = m_nWrittenBytes - queuedBytes;
+    const int queued =
+        static_cast<int>(std::count_if(m_bufferEnd.begin(), m_bufferEnd.end(),
+                                       [played](std::uint64_t end) { return end > played; }));
+    const int index = m_nRingCounter % kBufferCount;
+    if (m_bufferEnd[static_cast<std::size_t>(index)] > played) {
+        // The channel is a whole ring ahead of playback: drop the new buffer rather than
+        // overwrite one that is still being played.
+        ++m_nDropped;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastDropLog >= std::chrono::seconds(1)) {
+            m_lastDropLog = now;
+            m_log.Log(kWriteSource, "Channel %d, ring buffer %d still queued, %llu buffers dropped",
+                      m_nChannelIndex, index,
+                      static_cast<unsigned long long>(m_nDropped - m_nDroppedLogged));
+            m_nDroppedLogged = m_nDropped;
+        }
+        return;
+    }
+    if (queued <= 1 && !m_bPaused) {
+        m_bPaused = true;
+        m_nSincePause = 0;
+        if (const int result = m_pDevice->Pause(); result != kAudioOk) {
+            m_log.Log("", "Error pausing %s (ID = %d) -", m_strDeviceName.c_str(),
+                      static_cast<int>(m_nDeviceId));
+            LogDeviceError("", result);
+        }
+    }
+    m_nRingCounter = index + 1;
+    if (const int result = m_pDevice->Write(m_staging.data(), kBufferBytes); result != kAudioOk) {
+        m_log.Log(kWriteSource, "Error writing buffer %d - %s", index,
+                  WaveErrorText(result).c_str());
+        if (const std::string detail = m_pDevice->LastErrorDetail(); !detail.empty()) {
+            m_log.Log(kWriteSource, "%s", detail.c_str());
+        }
+        m_log.Log("", "%s", "");
+        Close(true);
+        return;
+    }
+    m_nWrittenBytes += kBufferBytes;
+    m_bufferEnd[static_cast<std::size_t>(index)] = m_nWrittenBytes;
+    if (m_bPaused && ++m_nSincePause >= kStartBuffers) {
+        m_bPaused = false;
+        if (const int result = m_pDevice->Restart(); result != kAudioOk) {
+            m_log.Log(kWriteSource, "Error restarting %s (ID = %d) -", m_strDeviceName.c_str(),
+                      static_cast<int>(m_nDeviceId));
+            LogDeviceError(kWriteSource, result);
+        }
+    }
+}
+
+void CSoundcardOutput::Close(bool reset) {
+    if (!m_bOpen) {
+        return;
+    }
+    m_log.Log(kOutputSource, "Channel %d, %s", m_nChannelIndex, m_strTitle.c_str());
+    m_log.Log("", "Closing %s, (ID = %d), Reset %s", m_strDeviceName.c_str(),
+              static_cast<int>(m_nDeviceId), reset ? "Yes" : "No");
+    if (reset) {
+        if (const int result = m_pDevice->Reset(); result != kAudioOk) {
+            m_log.Log("", "Error resetting %s (ID = %d) -", m_strDeviceName.c_str(),
+                      static_cast<int>(m_nDeviceId));
+            LogDeviceError("", result);
+        }
+    }
+    int waitedMs = 0;
+    for (int round = 0; round < kCloseRounds; ++round) {
+        const int queued = CountQueued();
+        m_log.Log(kOutputSource, "Queue size %d", queued);
+        if (queued == 0) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWaitMs));
+        waitedMs += kCloseWaitMs;
+    }
+    for (int attempt = 0; attempt < kCloseRounds; ++attempt) {
+        const int result = m_pDevice->Close();
+        if (result == kAudioStillPlaying) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWaitMs));
+            waitedMs += kCloseWaitMs;
+            continue;
+        }
+        if (result != kAudioOk) {
+            m_log.Log(kOutputSource, "Error %s", WaveErrorText(result).c_str());
+        }
+        break;
+    }
+    m_bOpen = false;
+    m_log.Log(kOutputSource, "Closed after %d ms", waitedMs);
+    m_log.Log("", "%s", "");
+}
+
+}  // namespace kestrel

@@ -1,0 +1,86 @@
+#pragma once
+// A channel's soundcard: a ring of 200 buffers of 2048 16-bit samples at 48000 Hz in front of an
+// audio device. The device is paused when it runs dry and restarted once enough is queued again;
+// closing drops what is queued and waits, bounded, until the device has let go of it.
+//
+// Threads: everything runs on the channel's own thread; the destructor's close runs after that
+// thread has stopped. Only one channel at a time opens a device (SoundcardLock).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/MsgThread.h"
+#include "platform/AudioOutput.h"
+
+namespace kestrel {
+
+// "<text>, Error code <code>" for a waveform-audio result code.
+std::string WaveErrorText(int code);
+
+// Held by a channel thread for the whole of an open, the close before it included.
+std::mutex& SoundcardLock();
+
+class CSoundcardOutput {
+  public:
+    static constexpr int kBufferCount = 200;
+    static constexpr int kBufferBytes = 4096;
+    static constexpr int kSamplesPerBuffer = 2048;
+    static constexpr int kStartBuffers = 21;  // buffers queued while paused before playback starts
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kCloseRounds = 100;  // of kCloseWaitMs, for the drain and for the close
+    static constexpr int kCloseWaitMs = 10;
+
+    // log: whose Log carries the lines (the channel thread).
+    CSoundcardOutput(const CMsgThread& log, std::unique_ptr<IAudioOutput> device);
+    ~CSoundcardOutput() = default;
+    CSoundcardOutput(const CSoundcardOutput&) = delete;
+    CSoundcardOutput& operator=(const CSoundcardOutput&) = delete;
+
+    // The channel's index and title for the log lines of the next open or close.
+    void SetChannel(int index, std::string title);
+
+    // Call with SoundcardLock held.
+    void Open(const std::string& name, unsigned id);
+    void Write(const std::int16_t* samples, int count);
+    void Close(bool reset);
+
+    bool IsOpen() const { return m_bOpen; }
+    bool IsPaused() const { return m_bPaused; }
+    int RingCounter() const { return m_nRingCounter; }
+    int StagedSamples() const { return m_nStaged; }
+    std::uint64_t DroppedBuffers() const { return m_nDropped; }
+    // How many ring buffers the device has not played yet.
+    int CountQueued();
+
+  private:
+    void QueueBuffer();
+    void LogDeviceError(const char* source, int result);
+    void LogOpenFailure(int result);
+
+    const CMsgThread& m_log;
+    std::unique_ptr<IAudioOutput> m_pDevice;
+    bool m_bOpen = false;
+    unsigned m_nDeviceId = 0;
+    std::string m_strDeviceName;
+    int m_nChannelIndex = 0;
+    std::string m_strTitle;
+
+    std::array<std::int16_t, kSamplesPerBuffer> m_staging{};
+    int m_nStaged = 0;
+    int m_nRingCounter = 0;
+    bool m_bPaused = true;
+    int m_nSincePause = 0;  // buffers queued since the device was paused
+
+    // A ring buffer is queued while its end lies beyond what the device has played.
+    std::array<std::uint64_t, kBufferCount> m_bufferEnd{};
+    std::uint64_t m_nWrittenBytes = 0;
+
+    std::uint64_t m_nDropped = 0;
+    std::uint64_t m_nDroppedLogged = 0;
+    std::chrono::steady_clock::time_point m_lastDropLog{};
+};
+
+}  // namespace kestrel

@@ -1,0 +1,57 @@
+#pragma once
+// What a channel's soundcard output needs of an audio device: open it for one 16-bit format,
+// pause and restart it, queue finished buffers, know how much of what was queued has not been
+// played yet, drop everything queued, and close it. The results are the classic waveform-audio
+// result codes, so that a failure reads the same whichever device stands behind it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestrel {
+
+enum AudioResult : int {
+    kAudioOk = 0,
+    kAudioError = 1,          // unspecified
+    kAudioBadDeviceId = 2,    // no such device
+    kAudioInvalidHandle = 5,  // not open
+    kAudioNoDriver = 6,       // no sound server
+    kAudioNoMemory = 7,
+    kAudioNotSupported = 8,  // format refused
+    kAudioInvalidParam = 11,
+    kAudioStillPlaying = 33,
+};
+
+struct AudioFormat {
+    int sampleRate = 48000;
+    int channels = 1;
+    int bitsPerSample = 16;
+
+    int BytesPerFrame() const { return channels * bitsPerSample / 8; }
+    int BytesPerSecond() const { return sampleRate * BytesPerFrame(); }
+};
+
+class IAudioOutput {
+  public:
+    IAudioOutput() = default;
+    IAudioOutput(const IAudioOutput&) = delete;
+    IAudioOutput& operator=(const IAudioOutput&) = delete;
+    virtual ~IAudioOutput() = default;
+
+    // Opens the device named by description, or failing that the one numbered id, paused.
+    virtual int Open(const std::string& description, unsigned id, const AudioFormat& format) = 0;
+    virtual int Pause() = 0;
+    virtual int Restart() = 0;
+    // Queues a copy of the bytes behind everything queued before.
+    virtual int Write(const void* data, std::size_t bytes) = 0;
+    // Bytes queued by Write that have not been played yet; everything queued while paused.
+    virtual std::uint64_t QueuedBytes() = 0;
+    // Drops everything queued at once.
+    virtual int Reset() = 0;
+    // Plays out what is queued (bounded in time) unless paused, then releases the device.
+    virtual int Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // The device's own words for the last failure, or empty.
+    virtual std::string LastErrorDetail() const = 0;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,78 @@
+#pragma once
+// Sound through the desktop's PulseAudio server (or PipeWire's PulseAudio service). All streams
+// of the process share one threaded main loop and one server connection: the server accepts only
+// a few connections at once, so fifteen channels opening together must not each connect. Every
+// wait for the server is bounded; a missing or silent server is an error result, never a hang.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/AudioOutput.h"
+
+struct pa_stream;
+
+namespace kestrel {
+
+struct PulseDevice {
+    std::string name;         // the server's own name, e.g. "alsa_output.pci-0000_00_1f.3"
+    std::string description;  // the name people see, e.g. "Built-in Audio Analog Stereo"
+    std::uint32_t index = 0;  // the server's number; changes when devices come and go
+};
+
+struct PulseDeviceList {
+    std::vector<PulseDevice> sinks;    // outputs
+    std::vector<PulseDevice> sources;  // inputs, without the monitors of the outputs
+};
+
+// Lists the server's devices in the server's order. On failure the lists are empty, the result
+// is an AudioResult and detail says why.
+int ListPulseDevices(PulseDeviceList& list, std::string& detail);
+
+// One playback stream. The device is found by description first and by number second, so that a
+// saved choice finds its device again after others were added or removed.
+class CPulseOutput final : public IAudioOutput {
+  public:
+    static constexpr std::uint32_t kConnectTimeoutMs = 5000;
+    static constexpr std::uint32_t kOperationTimeoutMs = 2000;
+    static constexpr std::uint32_t kDrainTimeoutMs = 1000;
+
+    // capacityBytes: the most that the caller keeps queued; startBytes: how much must be queued
+    // before the server starts playing, and again after it ran dry.
+    CPulseOutput(std::string streamName, std::size_t capacityBytes, std::size_t startBytes);
+    ~CPulseOutput() override;
+    CPulseOutput(const CPulseOutput&) = delete;
+    CPulseOutput& operator=(const CPulseOutput&) = delete;
+
+    int Open(const std::string& description, unsigned id, const AudioFormat& format) override;
+    int Pause() override;
+    int Restart() override;
+    int Write(const void* data, std::size_t bytes) override;
+    std::uint64_t QueuedBytes() override;
+    int Reset() override;
+    int Close() override;
+    bool IsOpen() const override { return m_pStream != nullptr; }
+    std::string LastErrorDetail() const override { return m_strDetail; }
+
+    // The server's name of the device that was opened, for tests and log lines.
+    const std::string& DeviceName() const { return m_strDevice; }
+
+  private:
+    int Fail(int result, std::string detail);
+    int CheckStream();  // mainloop lock held
+    std::uint64_t QueuedBytesLocked();
+    void ReleaseStream();  // mainloop lock held
+
+    const std::string m_strStreamName;
+    const std::size_t m_nCapacityBytes;
+    const std::size_t m_nStartBytes;
+    pa_stream* m_pStream = nullptr;
+    AudioFormat m_format;
+    std::string m_strDevice;
+    std::string m_strDetail;
+    bool m_bCorked = true;
+    std::uint64_t m_nWritten = 0;     // bytes written since open
+    std::uint64_t m_nResetFloor = 0;  // m_nWritten at the last reset: nothing before it is queued
+};
+
+}  // namespace kestrel

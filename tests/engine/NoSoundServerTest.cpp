@@ -1,0 +1,115 @@
+// Sound without a server: nothing listens, or something listens and never answers. Every call
+// returns an error and the log says why; nothing hangs or crashes.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/AppState.h"
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "engine/SoundcardList.h"
+#include "engine/SoundcardOutput.h"
+#include "platform/PulseAudio.h"
+#include "tests/support/RecordingWindow.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+class CLogThread : public CMsgThread {
+  public:
+    CLogThread() : CMsgThread("Demod 1 of 15") {}
+
+  protected:
+    void Process(CThreadMsg&) override {}
+};
+
+class NoSoundServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string server = "unix:" + (m_folder / "no-server-here").string();
+        setenv("PULSE_SERVER", server.c_str(), 1);
+    }
+
+    testing::CTempDir m_folder;
+};
+
+TEST_F(NoSoundServerTest, OpeningAndListingFail) {
+    CPulseOutput output("Kestrel test channel", 819200, 4096);
+    EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
+    EXPECT_NE(output.LastErrorDetail().find("sound server"), std::string::npos)
+        << output.LastErrorDetail();
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_EQ(output.Write("ab", 2), kAudioInvalidHandle);
+    EXPECT_EQ(output.QueuedBytes(), 0u);
+    EXPECT_EQ(output.Close(), kAudioInvalidHandle);
+
+    PulseDeviceList devices;
+    devices.sinks.push_back({});
+    std::string detail;
+    EXPECT_EQ(ListPulseDevices(devices, detail), kAudioNoDriver);
+    EXPECT_TRUE(devices.sinks.empty());
+    EXPECT_FALSE(detail.empty());
+}
+
+TEST_F(NoSoundServerTest, AChannelLogsTheFailedOpenAndDropsItsAudio) {
+    testing::CRecordingWindow window;
+    SetMainWindow(&window);
+    CLogThread log;
+    CSoundcardOutput output(log,
+                            std::make_unique<CPulseOutput>("Kestrel test channel", 819200, 4096));
+    output.SetChannel(0, "Tower");
+    output.Open("Kestrel_Test_Sink_1", 1);
+    const std::vector<std::int16_t> samples(50000);
+    output.Write(samples.data(), static_cast<int>(samples.size()));
+    output.Close(true);
+    SetMainWindow(nullptr);
+
+    EXPECT_FALSE(output.IsOpen());
+    const auto lines = window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[9].second, "Error opening Kestrel_Test_Sink_1 (ID = 1) at 48000Hz -");
+    EXPECT_EQ(lines[10].second, "No device driver present, Error code 6");
+    EXPECT_NE(lines[11].second.find("sound server"), std::string::npos);
+    EXPECT_EQ(lines[12].second, "");
+}
+
+TEST_F(NoSoundServerTest, TheSoundcardListIsEmpty) {
+    testing::CRecordingWindow window;
+    GetLogfile().SetWindow(&window);
+    const CSoundcardList list(m_folder.Path().string());
+    GetLogfile().SetWindow(nullptr);
+    EXPECT_EQ(list.GetOutputCount(), 0);
+    EXPECT_EQ(list.GetInputCount(), 0);
+    const auto lines = window.LogLines(RegMsgZUZ::nMsgAddText);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+        return line.second.rfind("No sound devices: ", 0) == 0;
+    }));
+}
+
+TEST_F(NoSoundServerTest, AServerThatNeverAnswersTimesOut) {
+    // A socket that accepts connections into its backlog but never speaks.
+    const std::string path = (m_folder / "silent-server").string();
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 5), 0);
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+
+    CPulseOutput output("Kestrel test channel", 819200, 4096);
+    EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
+    EXPECT_NE(output.LastErrorDetail().find("did not answer"), std::string::npos)
+        << output.LastErrorDetail();
+    close(listener);
+}
+
+}  // namespace
+}  // namespace kestrel

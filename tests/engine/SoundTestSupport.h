@@ -1,0 +1,117 @@
+#pragma once
+// Helpers for tests against the private PulseAudio server of scripts/with-test-services.sh:
+// reading back what a sink played from its monitor, and measuring a tone in it.
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kestrel::testing {
+
+inline bool HaveTestSoundServer() {
+    const char* flag = std::getenv("KESTREL_TEST_PULSE");
+    return flag != nullptr && std::strcmp(flag, "1") == 0;
+}
+
+#define KESTREL_REQUIRE_SOUND_SERVER()                                                      \
+    if (!::kestrel::testing::HaveTestSoundServer()) {                                       \
+        GTEST_SKIP() << "no private sound server: run under scripts/with-test-services.sh"; \
+    }
+
+// Records a sink's monitor at 48000 Hz mono from the moment it is made.
+class CMonitorRecorder {
+  public:
+    explicit CMonitorRecorder(const std::string& sinkName) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = 4800 * 2;
+        int error = 0;
+        m_pStream = pa_simple_new(nullptr, "kestrel-test", PA_STREAM_RECORD,
+                                  (sinkName + ".monitor").c_str(), "monitor", &spec, nullptr, &attr,
+                                  &error);
+        if (m_pStream == nullptr) {
+            m_strError = pa_strerror(error);
+        }
+    }
+    ~CMonitorRecorder() {
+        if (m_pStream != nullptr) {
+            pa_simple_free(m_pStream);
+        }
+    }
+    CMonitorRecorder(const CMonitorRecorder&) = delete;
+    CMonitorRecorder& operator=(const CMonitorRecorder&) = delete;
+
+    bool IsOpen() const { return m_pStream != nullptr; }
+    const std::string& Error() const { return m_strError; }
+
+    // Reads the next samples; blocks for their duration.
+    std::vector<std::int16_t> Read(double seconds) {
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 48000));
+        int error = 0;
+        if (m_pStream == nullptr ||
+            pa_simple_read(m_pStream, samples.data(), samples.size() * 2, &error) < 0) {
+            m_strError = pa_strerror(error);
+            samples.clear();
+        }
+        return samples;
+    }
+
+  private:
+    pa_simple* m_pStream = nullptr;
+    std::string m_strError;
+};
+
+struct ToneMeasure {
+    double frequency = 0;  // Hz, from the zero crossings
+    double amplitude = 0;  // peak, from the RMS
+    double seconds = 0;    // how long the sound lasted
+};
+
+// Measures the sound in a recording: where it is above a threshold, its frequency and level over
+// the middle half of that stretch.
+inline ToneMeasure MeasureTone(const std::vector<std::int16_t>& samples, int threshold = 500) {
+    std::size_t first = samples.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] > threshold || samples[i] < -threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    ToneMeasure result;
+    if (first >= last) {
+        return result;
+    }
+    result.seconds = static_cast<double>(last - first) / 48000.0;
+    const std::size_t begin = first + (last - first) / 4;
+    const std::size_t end = last - (last - first) / 4;
+    int crossings = 0;
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    double energy = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        energy += static_cast<double>(samples[i]) * samples[i];
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            if (crossings == 0) {
+                firstCrossing = i;
+            }
+            lastCrossing = i;
+            ++crossings;
+        }
+    }
+    if (crossings > 1) {
+        result.frequency =
+            (crossings - 1) * 48000.0 / static_cast<double>(lastCrossing - firstCrossing);
+    }
+    result.amplitude = std::sqrt(energy / static_cast<double>(end - begin)) * std::sqrt(2.0);
+    return result;
+}
+
+}  // namespace kestrel::testing

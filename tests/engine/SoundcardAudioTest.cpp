@@ -1,0 +1,191 @@
+// Channels playing through the real sound server: the private PulseAudio server with null sinks
+// that scripts/with-test-services.sh starts. What a sink played is read back from its monitor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/RegisteredMessages.h"
+#include "engine/SoundcardOutput.h"
+#include "platform/PulseAudio.h"
+#include "tests/engine/SoundTestSupport.h"
+#include "tests/support/RecordingWindow.h"
+
+namespace kestrel {
+namespace {
+
+using testing::CMonitorRecorder;
+using testing::MeasureTone;
+
+class CLogThread : public CMsgThread {
+  public:
+    CLogThread() : CMsgThread("Demod 1 of 15") {}
+
+  protected:
+    void Process(CThreadMsg&) override {}
+};
+
+std::vector<std::int16_t> Tone(double frequency, double amplitude, double seconds) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 48000));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2 * std::numbers::pi * frequency *
+                                             static_cast<double>(i) / 48000)));
+    }
+    return samples;
+}
+
+std::unique_ptr<CPulseOutput> NewPulseOutput() {
+    return std::make_unique<CPulseOutput>(
+        "Kestrel test channel", CSoundcardOutput::kBufferCount * CSoundcardOutput::kBufferBytes,
+        CSoundcardOutput::kBufferBytes);
+}
+
+std::uint32_t SinkIndex(const std::string& description) {
+    PulseDeviceList devices;
+    std::string detail;
+    EXPECT_EQ(ListPulseDevices(devices, detail), kAudioOk) << detail;
+    for (const PulseDevice& sink : devices.sinks) {
+        if (sink.description == description) {
+            return sink.index;
+        }
+    }
+    ADD_FAILURE() << "no sink " << description;
+    return 0;
+}
+
+TEST(PulseOutputTest, OpensByDescriptionThenByNumber) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const AudioFormat format;
+    auto output = NewPulseOutput();
+    EXPECT_EQ(output->Open("Kestrel_Test_Sink_16", 999999, format), kAudioOk)
+        << output->LastErrorDetail();
+    EXPECT_EQ(output->DeviceName(), "kestrel_sink_16");
+    EXPECT_EQ(output->QueuedBytes(), 0u);
+    EXPECT_EQ(output->Close(), kAudioOk);
+    EXPECT_FALSE(output->IsOpen());
+
+    const std::uint32_t index = SinkIndex("Kestrel_Test_Sink_15");
+    EXPECT_EQ(output->Open("A device since removed", index, format), kAudioOk);
+    EXPECT_EQ(output->DeviceName(), "kestrel_sink_15");
+    EXPECT_EQ(output->Close(), kAudioOk);
+
+    EXPECT_EQ(output->Open("A device since removed", 999999, format), kAudioBadDeviceId);
+    EXPECT_FALSE(output->LastErrorDetail().empty());
+    EXPECT_FALSE(output->IsOpen());
+    EXPECT_EQ(output->Write("xx", 2), kAudioInvalidHandle);
+
+    const AudioFormat eightBit{48000, 1, 8};
+    EXPECT_EQ(output->Open("Kestrel_Test_Sink_16", 0, eightBit), kAudioNotSupported);
+}
+
+TEST(PulseOutputTest, QueuedBytesFollowPausePlayAndReset) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    auto output = NewPulseOutput();
+    ASSERT_EQ(output->Open("Kestrel_Test_Sink_16", 0, AudioFormat{}), kAudioOk);
+    const std::vector<std::int16_t> silence(48000 / 2);  // 0.5 s
+    ASSERT_EQ(output->Write(silence.data(), silence.size() * 2), kAudioOk);
+    ASSERT_EQ(output->Write(silence.data(), silence.size() * 2), kAudioOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(output->QueuedBytes(), 96000u);  // paused from the start: nothing plays
+
+    ASSERT_EQ(output->Restart(), kAudioOk);
+    const auto start = std::chrono::steady_clock::now();
+    while (output->QueuedBytes() > 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(output->QueuedBytes(), 0u);
+
+    ASSERT_EQ(output->Pause(), kAudioOk);
+    ASSERT_EQ(output->Write(silence.data(), silence.size() * 2), kAudioOk);
+    EXPECT_EQ(output->QueuedBytes(), 48000u);
+    ASSERT_EQ(output->Reset(), kAudioOk);
+    EXPECT_EQ(output->QueuedBytes(), 0u);
+    EXPECT_EQ(output->Close(), kAudioOk);
+}
+
+struct ChannelRun {
+    int sink;
+    double frequency;
+    std::unique_ptr<CLogThread> log = std::make_unique<CLogThread>();
+    std::unique_ptr<CSoundcardOutput> output;
+    std::unique_ptr<CMonitorRecorder> recorder;
+    std::vector<std::int16_t> recorded;
+};
+
+// Each channel plays its tone on its own sink from its own thread, all at once.
+void PlayTones(std::vector<ChannelRun>& runs, double seconds, double amplitude) {
+    for (ChannelRun& run : runs) {
+        const std::string name = "kestrel_sink_" + std::to_string(run.sink);
+        run.recorder = std::make_unique<CMonitorRecorder>(name);
+        ASSERT_TRUE(run.recorder->IsOpen()) << run.recorder->Error();
+        run.output = std::make_unique<CSoundcardOutput>(*run.log, NewPulseOutput());
+        run.output->SetChannel(run.sink - 1, "Tone");
+    }
+    std::vector<std::thread> players;
+    for (ChannelRun& run : runs) {
+        players.emplace_back([&run, seconds, amplitude] {
+            {
+                const std::lock_guard<std::mutex> lock(SoundcardLock());
+                run.output->Open("Kestrel_Test_Sink_" + std::to_string(run.sink), 0);
+            }
+            const std::vector<std::int16_t> tone = Tone(run.frequency, amplitude, seconds);
+            run.output->Write(tone.data(), static_cast<int>(tone.size()));
+            run.recorded = run.recorder->Read(seconds + 2.5);
+            run.output->Close(true);
+        });
+    }
+    for (std::thread& player : players) {
+        player.join();
+    }
+}
+
+TEST(SoundcardAudioTest, AChannelPlaysItsToneIntoItsSink) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    testing::CRecordingWindow window;
+    SetMainWindow(&window);
+    std::vector<ChannelRun> runs(1);
+    runs[0].sink = 16;
+    runs[0].frequency = 1000;
+    PlayTones(runs, 2.0, 8000);
+    SetMainWindow(nullptr);
+
+    const auto tone = MeasureTone(runs[0].recorded);
+    EXPECT_NEAR(tone.frequency, 1000, 3);
+    EXPECT_NEAR(tone.amplitude, 8000, 400);
+    EXPECT_GT(tone.seconds, 1.0);
+    const auto lines = window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+    const auto has = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const auto& l) { return l.second == text; });
+    };
+    EXPECT_TRUE(has("Opening .......................: Kestrel_Test_Sink_16, (ID = 0)"));
+    EXPECT_TRUE(has("Open"));
+    EXPECT_TRUE(has("Ready"));
+    EXPECT_TRUE(has("Closing Kestrel_Test_Sink_16, (ID = 0), Reset Yes"));
+    EXPECT_TRUE(has("Queue size 0"));
+}
+
+TEST(SoundcardAudioTest, FifteenChannelsPlayOnFifteenSinksAtOnce) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    std::vector<ChannelRun> runs(15);
+    for (int i = 0; i < 15; ++i) {
+        runs[static_cast<std::size_t>(i)].sink = i + 1;
+        runs[static_cast<std::size_t>(i)].frequency = 500 + 100 * i;
+    }
+    PlayTones(runs, 1.5, 6000);
+    for (const ChannelRun& run : runs) {
+        EXPECT_TRUE(run.output && !run.output->IsOpen());
+        const auto tone = MeasureTone(run.recorded);
+        EXPECT_NEAR(tone.frequency, run.frequency, 3) << "sink " << run.sink;
+        EXPECT_NEAR(tone.amplitude, 6000, 300) << "sink " << run.sink;
+    }
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,344 @@
+// The soundcard ring against a scripted device, where exact buffer counts matter.
+#include "engine/SoundcardOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/RegisteredMessages.h"
+#include "tests/support/RecordingWindow.h"
+
+namespace kestrel {
+namespace {
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// A device that plays only when the test says so.
+class CFakeDevice : public IAudioOutput {
+  public:
+    int Open(const std::string&, unsigned, const AudioFormat& format) override {
+        calls.emplace_back("open");
+        lastFormat = format;
+        open = openResult == kAudioOk;
+        return openResult;
+    }
+    int Pause() override {
+        calls.emplace_back("pause");
+        return pauseResult;
+    }
+    int Restart() override {
+        calls.emplace_back("restart");
+        return restartResult;
+    }
+    int Write(const void*, std::size_t bytes) override {
+        ++writes;
+        if (writeResult != kAudioOk) {
+            return writeResult;
+        }
+        written += bytes;
+        return kAudioOk;
+    }
+    std::uint64_t QueuedBytes() override { return written - played; }
+    int Reset() override {
+        calls.emplace_back("reset");
+        played = written;
+        return kAudioOk;
+    }
+    int Close() override {
+        calls.emplace_back("close");
+        if (!closeResults.empty()) {
+            const int result = closeResults.front();
+            closeResults.pop_front();
+            return result;
+        }
+        open = false;
+        return kAudioOk;
+    }
+    bool IsOpen() const override { return open; }
+    std::string LastErrorDetail() const override { return detail; }
+
+    // Plays n whole buffers.
+    void Play(int buffers) { played += static_cast<std::uint64_t>(buffers) * 4096; }
+    int Count(const std::string& call) const {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+
+    std::vector<std::string> calls;
+    AudioFormat lastFormat;
+    bool open = false;
+    int openResult = kAudioOk;
+    int pauseResult = kAudioOk;
+    int restartResult = kAudioOk;
+    int writeResult = kAudioOk;
+    std::deque<int> closeResults;
+    std::string detail;
+    int writes = 0;
+    std::uint64_t written = 0;
+    std::uint64_t played = 0;
+};
+
+class CLogThread : public CMsgThread {
+  public:
+    CLogThread() : CMsgThread("Demod 1 of 15") {}
+
+  protected:
+    void Process(CThreadMsg&) override {}
+};
+
+class SoundcardOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetMainWindow(&m_window);
+        auto device = std::make_unique<CFakeDevice>();
+        m_device = device.get();
+        m_output = std::make_unique<CSoundcardOutput>(m_logThread, std::move(device));
+        m_output->SetChannel(3, "Tower");
+    }
+    void TearDown() override { SetMainWindow(nullptr); }
+
+    Lines TakeLines() {
+        Lines lines = m_window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+        m_window.Take();
+        return lines;
+    }
+    void WriteBuffers(int buffers) {
+        const std::vector<std::int16_t> samples(
+            static_cast<std::size_t>(buffers) * CSoundcardOutput::kSamplesPerBuffer, 100);
+        m_output->Write(samples.data(), static_cast<int>(samples.size()));
+    }
+
+    testing::CRecordingWindow m_window;
+    CLogThread m_logThread;
+    CFakeDevice* m_device = nullptr;
+    std::unique_ptr<CSoundcardOutput> m_output;
+};
+
+TEST(WaveErrorTextTest, FormatsTextAndCode) {
+    EXPECT_EQ(WaveErrorText(0), "OK, Error code 0");
+    EXPECT_EQ(WaveErrorText(4), "Device already allocated, Error code 4");
+    EXPECT_EQ(WaveErrorText(12),
+              "Handle being used simultaneously on another thread (eg callback), Error code 12");
+    EXPECT_EQ(WaveErrorText(21), "More data to be returned, Error code 21");
+    EXPECT_EQ(WaveErrorText(33), "Unknown error, Error code 33");
+    EXPECT_EQ(WaveErrorText(-1), "Unknown error, Error code -1");
+}
+
+TEST_F(SoundcardOutputTest, OpenLogsTheFormatAndLeavesTheDevicePausedAndEmpty) {
+    m_output->Open("Speakers", 7);
+    const Lines expected = {
+        {"Output Soundcard", "Channel .......................: 3, Tower"},
+        {"", "Opening .......................: Speakers, (ID = 7)"},
+        {"", "WAVEFORMATEX.cbSize ...........: 18"},
+        {"", "WAVEFORMATEX.wFormatTag .......: 1"},
+        {"", "WAVEFORMATEX.nChannels ........: 1"},
+        {"", "WAVEFORMATEX.nSamplesPerSec ...: 48000"},
+        {"", "WAVEFORMATEX.nAvgBytesPerSec ..: 96000"},
+        {"", "WAVEFORMATEX.nBlockAlign ......: 2"},
+        {"", "WAVEFORMATEX.wBitsPerSample ...: 16"},
+        {"", "Open"},
+        {"", "Adding buffers"},
+        {"", "Buffers to add ................: 200"},
+        {"", "Buffer size ...................: 4096 bytes"},
+        {"", "Ready"},
+        {"", ""},
+    };
+    EXPECT_EQ(TakeLines(), expected);
+    EXPECT_TRUE(m_output->IsOpen());
+    EXPECT_TRUE(m_output->IsPaused());
+    EXPECT_EQ(m_output->CountQueued(), 0);
+    EXPECT_EQ(m_device->calls, (std::vector<std::string>{"open", "pause"}));
+    EXPECT_EQ(m_device->lastFormat.sampleRate, 48000);
+}
+
+TEST_F(SoundcardOutputTest, BuffersFillInWholeStepsAndTheTwentyFirstStartsPlayback) {
+    m_output->Open("Speakers", 7);
+    const std::vector<std::int16_t> samples(2047, 5);
+    m_output->Write(samples.data(), 2047);
+    EXPECT_EQ(m_device->writes, 0);
+    EXPECT_EQ(m_output->StagedSamples(), 2047);
+    m_output->Write(samples.data(), 1);
+    EXPECT_EQ(m_device->writes, 1);
+    EXPECT_EQ(m_output->RingCounter(), 1);
+    EXPECT_EQ(m_output->StagedSamples(), 0);
+
+    WriteBuffers(19);  // buffers 1 .. 19: 20 queued, still paused
+    EXPECT_EQ(m_output->CountQueued(), 20);
+    EXPECT_TRUE(m_output->IsPaused());
+    EXPECT_EQ(m_device->Count("restart"), 0);
+    WriteBuffers(1);  // ring index 20
+    EXPECT_FALSE(m_output->IsPaused());
+    EXPECT_EQ(m_device->Count("restart"), 1);
+    EXPECT_EQ(m_device->Count("pause"), 1);  // only the open's
+
+    // Nothing written but zero or negative counts: nothing changes.
+    m_output->Write(samples.data(), 0);
+    m_output->Write(samples.data(), -5);
+    EXPECT_EQ(m_device->writes, 21);
+}
+
+TEST_F(SoundcardOutputTest, RunningDryPausesAndTwentyOneBuffersRestartWhereverTheRingStands) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(57);
+    ASSERT_FALSE(m_output->IsPaused());
+    m_device->Play(56);  // one buffer left queued: at most one queued means dry
+    WriteBuffers(1);
+    EXPECT_TRUE(m_output->IsPaused());
+    EXPECT_EQ(m_device->Count("pause"), 2);
+    WriteBuffers(19);
+    EXPECT_TRUE(m_output->IsPaused());
+    WriteBuffers(1);  // the 21st since the pause, at ring index 77
+    EXPECT_FALSE(m_output->IsPaused());
+    EXPECT_EQ(m_output->RingCounter(), 78);
+    EXPECT_EQ(m_device->Count("restart"), 2);
+    // Two queued is not dry.
+    m_device->played = m_device->written - 2 * 4096;
+    WriteBuffers(1);
+    EXPECT_FALSE(m_output->IsPaused());
+}
+
+TEST_F(SoundcardOutputTest, AFullRingDropsNewBuffersInsteadOfOverwritingQueuedOnes) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(200);
+    EXPECT_EQ(m_output->CountQueued(), 200);
+    TakeLines();
+    WriteBuffers(3);
+    EXPECT_EQ(m_device->writes, 200);
+    EXPECT_EQ(m_output->DroppedBuffers(), 3u);
+    EXPECT_EQ(m_output->RingCounter(), 200);
+    const Lines lines = TakeLines();
+    ASSERT_EQ(lines.size(), 1u);  // at most one line a second
+    EXPECT_EQ(lines[0],
+              (std::pair<std::string, std::string>{
+                  "Write Soundcard", "Channel 3, ring buffer 0 still queued, 1 buffers dropped"}));
+    m_device->Play(1);  // ring buffer 0 played: it takes the next buffer
+    WriteBuffers(1);
+    EXPECT_EQ(m_device->writes, 201);
+    EXPECT_EQ(m_output->RingCounter(), 1);
+    EXPECT_EQ(m_output->DroppedBuffers(), 3u);
+}
+
+TEST_F(SoundcardOutputTest, CloseResetsWaitsAndLogs) {
+    m_output->Close(true);  // not open: nothing at all
+    EXPECT_TRUE(TakeLines().empty());
+    EXPECT_TRUE(m_device->calls.empty());
+
+    m_output->Open("Speakers", 7);
+    WriteBuffers(30);
+    TakeLines();
+    m_output->SetChannel(4, "Approach");
+    m_output->Close(true);
+    const Lines expected = {
+        {"Output Soundcard", "Channel 4, Approach"},
+        {"", "Closing Speakers, (ID = 7), Reset Yes"},
+        {"Output Soundcard", "Queue size 0"},
+        {"Output Soundcard", "Closed after 0 ms"},
+        {"", ""},
+    };
+    EXPECT_EQ(TakeLines(), expected);
+    EXPECT_FALSE(m_output->IsOpen());
+    EXPECT_EQ(m_device->Count("reset"), 1);
+    WriteBuffers(1);  // dropped while closed
+    EXPECT_EQ(m_device->writes, 30);
+}
+
+TEST_F(SoundcardOutputTest, CloseIsBoundedWhenTheDeviceNeverLetsGo) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(5);
+    TakeLines();
+    m_device->closeResults = {kAudioStillPlaying, kAudioStillPlaying, kAudioOk};
+    m_output->Close(false);  // nothing plays: the drain gives up after 100 rounds
+    Lines lines = TakeLines();
+    ASSERT_EQ(lines.size(), 2u + 100u + 2u);
+    EXPECT_EQ(lines[1].second, "Closing Speakers, (ID = 7), Reset No");
+    EXPECT_EQ(lines[2].second, "Queue size 5");
+    EXPECT_EQ(lines[101].second, "Queue size 5");
+    EXPECT_EQ(lines[102].second, "Closed after 1020 ms");
+    EXPECT_FALSE(m_output->IsOpen());
+
+    m_output->Open("Speakers", 7);
+    TakeLines();
+    m_device->closeResults = {kAudioInvalidHandle};
+    m_output->Close(true);
+    lines = TakeLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], (std::pair<std::string, std::string>{
+                            "Output Soundcard", "Error Handle is invalid, Error code 5"}));
+    EXPECT_EQ(lines[4].second, "Closed after 0 ms");
+    EXPECT_FALSE(m_output->IsOpen());
+}
+
+TEST_F(SoundcardOutputTest, FailedOpenLogsTheReasonAndDropsTheAudio) {
+    m_device->openResult = kAudioNoDriver;
+    m_device->detail = "cannot connect to the sound server: Connection refused";
+    m_output->Open("Speakers", 7);
+    const Lines lines = TakeLines();
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[9], (std::pair<std::string, std::string>{
+                            "", "Error opening Speakers (ID = 7) at 48000Hz -"}));
+    EXPECT_EQ(lines[10].second, "No device driver present, Error code 6");
+    EXPECT_EQ(lines[11].second, "cannot connect to the sound server: Connection refused");
+    EXPECT_EQ(lines[12].second, "");
+    EXPECT_FALSE(m_output->IsOpen());
+    WriteBuffers(2);
+    EXPECT_EQ(m_device->writes, 0);
+    m_output->Close(true);
+    EXPECT_TRUE(TakeLines().empty());
+}
+
+TEST_F(SoundcardOutputTest, PauseAndRestartFailuresAreLoggedAndPlayGoesOn) {
+    m_device->pauseResult = kAudioError;
+    m_device->restartResult = kAudioInvalidHandle;
+    m_output->Open("Speakers", 7);
+    Lines lines = TakeLines();
+    EXPECT_EQ(lines[10].second, "Error pausing Speakers (ID = 7) -");
+    EXPECT_EQ(lines[11].second, "Unspecified error, Error code 1");
+    EXPECT_EQ(lines[12].second, "");
+    EXPECT_EQ(lines.back().second, "");
+    EXPECT_TRUE(m_output->IsOpen());
+    WriteBuffers(21);
+    lines = TakeLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{
+                            "Write Soundcard", "Error restarting Speakers (ID = 7) -"}));
+    EXPECT_EQ(lines[1].second, "Handle is invalid, Error code 5");
+    EXPECT_FALSE(m_output->IsPaused());
+}
+
+TEST_F(SoundcardOutputTest, AWriteFailureClosesTheSoundcard) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(2);
+    TakeLines();
+    m_device->writeResult = kAudioError;
+    m_device->detail = "the stream has ended";
+    WriteBuffers(3);
+    const Lines lines = TakeLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0],
+              (std::pair<std::string, std::string>{
+                  "Write Soundcard", "Error writing buffer 2 - Unspecified error, Error code 1"}));
+    EXPECT_EQ(lines[1].second, "the stream has ended");
+    EXPECT_EQ(lines[2].second, "");
+    EXPECT_EQ(lines[3].second, "Channel 3, Tower");
+    EXPECT_EQ(lines[4].second, "Closing Speakers, (ID = 7), Reset Yes");
+    EXPECT_FALSE(m_output->IsOpen());
+    EXPECT_EQ(m_device->writes, 3);  // the two buffers after the failure were dropped
+}
+
+TEST_F(SoundcardOutputTest, OpeningAgainClosesFirstAndStartsAFreshRing) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(25);
+    TakeLines();
+    m_output->Open("Headphones", 2);
+    const Lines lines = TakeLines();
+    EXPECT_EQ(lines[1].second, "Closing Speakers, (ID = 7), Reset Yes");
+    EXPECT_EQ(m_output->RingCounter(), 0);
+    EXPECT_TRUE(m_output->IsPaused());
+    EXPECT_EQ(m_output->CountQueued(), 0);
+}
+
+}  // namespace
+}  // namespace kestrel
