@@ -326,6 +326,7 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
     m_bCorked = true;
     m_nWritten = 0;
     m_nResetFloor = 0;
+    m_nPlayedFloor = 0;
     return kAudioOk;
 }
 
@@ -393,26 +394,30 @@ std::uint64_t CPulseOutput::QueuedBytesLocked() {
         return 0;
     }
     const std::uint64_t sinceReset = m_nWritten - m_nResetFloor;
-    // What is queued lies between the stream's write index (advanced here at every write) and
-    // its read index (what the server has taken, from its timing reports, which come several
-    // times a second). While the stream plays, the read index is carried forward in real time
-    // from the report. libpulse's own interpolation is not used: it runs on while the stream is
-    // paused from the start. Until the server has reported (just after opening, restarting or
-    // resetting) everything since the last reset counts as queued.
+    // Played is what the server has taken from the stream (its read index, from its timing
+    // reports, which come several times a second) less what still waits in the device's own
+    // buffer (the device latency), carried forward in real time while the stream runs. It never
+    // goes back and never passes the write index. libpulse's own interpolation is not used: it
+    // runs on while a stream is paused from the start. Until the server has reported (just after
+    // opening, restarting or resetting) everything since the last reset counts as queued.
     const pa_timing_info* timing = pa_stream_get_timing_info(m_pStream);
     if (timing == nullptr || timing->write_index_corrupt != 0 || timing->read_index_corrupt != 0) {
         return sinceReset;
     }
-    std::int64_t readIndex = timing->read_index;
-    if (timing->playing != 0 && !m_bCorked) {
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_pStream);
+    std::int64_t played =
+        timing->read_index - static_cast<std::int64_t>(pa_usec_to_bytes(timing->sink_usec, spec));
+    if (!m_bCorked) {
         timeval now{};
         pa_gettimeofday(&now);
         if (pa_timeval_cmp(&now, &timing->timestamp) > 0) {
-            readIndex += static_cast<std::int64_t>(pa_usec_to_bytes(
-                pa_timeval_diff(&now, &timing->timestamp), pa_stream_get_sample_spec(m_pStream)));
+            played += static_cast<std::int64_t>(
+                pa_usec_to_bytes(pa_timeval_diff(&now, &timing->timestamp), spec));
         }
     }
-    const std::int64_t queued = timing->write_index - readIndex;
+    played = std::min(std::max(played, m_nPlayedFloor), timing->write_index);
+    m_nPlayedFloor = played;
+    const std::int64_t queued = timing->write_index - played;
     if (queued <= 0) {
         return 0;
     }
@@ -430,6 +435,7 @@ int CPulseOutput::Reset() {
     }
     pa_operation_unref(operation);
     m_nResetFloor = m_nWritten;
+    m_nPlayedFloor = 0;
     return kAudioOk;
 }
 

@@ -73,6 +73,7 @@ class CPulseOutput final : public IAudioOutput {
     bool m_bCorked = true;
     std::uint64_t m_nWritten = 0;     // bytes written since open
     std::uint64_t m_nResetFloor = 0;  // m_nWritten at the last reset: nothing before it is queued
+    std::int64_t m_nPlayedFloor = 0;  // the stream position last reported as played
 };
 
 }  // namespace kestrel

@@ -63,6 +63,31 @@ class CMonitorRecorder {
         return samples;
     }
 
+    // Reads until a sound has come and gone (half a second of quiet after it), or until
+    // maxSeconds have been read. An idle null sink holds back up to about two seconds of what is
+    // played, so when the sound arrives is not predictable.
+    std::vector<std::int16_t> ReadSound(double maxSeconds, int threshold = 500) {
+        std::vector<std::int16_t> all;
+        bool heard = false;
+        std::size_t quiet = 0;
+        while (all.size() < static_cast<std::size_t>(maxSeconds * 48000)) {
+            const std::vector<std::int16_t> chunk = Read(0.1);
+            if (chunk.empty()) {
+                break;
+            }
+            const bool loud = std::any_of(chunk.begin(), chunk.end(), [threshold](std::int16_t v) {
+                return v > threshold || v < -threshold;
+            });
+            heard = heard || loud;
+            quiet = loud ? 0 : quiet + chunk.size();
+            all.insert(all.end(), chunk.begin(), chunk.end());
+            if (heard && quiet >= 24000) {
+                break;
+            }
+        }
+        return all;
+    }
+
   private:
     pa_simple* m_pStream = nullptr;
     std::string m_strError;

@@ -134,9 +134,13 @@ void PlayTones(std::vector<ChannelRun>& runs, double seconds, double amplitude) 
                 const std::lock_guard<std::mutex> lock(SoundcardLock());
                 run.output->Open("Kestrel_Test_Sink_" + std::to_string(run.sink), 0);
             }
+            // An idle null sink swallows up to about two seconds at the start: lead in with
+            // silence so that most of the tone is heard.
+            const std::vector<std::int16_t> leadIn(2 * 48000);
             const std::vector<std::int16_t> tone = Tone(run.frequency, amplitude, seconds);
+            run.output->Write(leadIn.data(), static_cast<int>(leadIn.size()));
             run.output->Write(tone.data(), static_cast<int>(tone.size()));
-            run.recorded = run.recorder->Read(seconds + 2.5);
+            run.recorded = run.recorder->ReadSound(seconds + 10);
             run.output->Close(true);
         });
     }
@@ -152,7 +156,7 @@ TEST(SoundcardAudioTest, AChannelPlaysItsToneIntoItsSink) {
     std::vector<ChannelRun> runs(1);
     runs[0].sink = 16;
     runs[0].frequency = 1000;
-    PlayTones(runs, 2.0, 8000);
+    PlayTones(runs, 3.0, 8000);
     SetMainWindow(nullptr);
 
     const auto tone = MeasureTone(runs[0].recorded);
@@ -178,12 +182,13 @@ TEST(SoundcardAudioTest, FifteenChannelsPlayOnFifteenSinksAtOnce) {
         runs[static_cast<std::size_t>(i)].sink = i + 1;
         runs[static_cast<std::size_t>(i)].frequency = 500 + 100 * i;
     }
-    PlayTones(runs, 1.5, 6000);
+    PlayTones(runs, 3.0, 6000);
     for (const ChannelRun& run : runs) {
         EXPECT_TRUE(run.output && !run.output->IsOpen());
         const auto tone = MeasureTone(run.recorded);
         EXPECT_NEAR(tone.frequency, run.frequency, 3) << "sink " << run.sink;
         EXPECT_NEAR(tone.amplitude, 6000, 300) << "sink " << run.sink;
+        EXPECT_GT(tone.seconds, 1.0) << "sink " << run.sink;
     }
 }
 
