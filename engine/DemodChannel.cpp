@@ -1,19 +1,186 @@
 #include "engine/DemodChannel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
-namespace kestrel {
+#include "core/Logfile.h"
+#include "engine/Agc.h"
+#include "engine/AudioResampler.h"
+#include "engine/Decimator.h"
+#include "engine/Demodulator.h"
+#include "engine/FftFilter.h"
+#include "engine/VectorKernels.h"
 
-// Placeholder chain: silence at the normal sample count while the stages are being built.
+namespace kestrel {
+namespace {
+
+constexpr int kChunk = CDecimator::kMaxInput;  // stream pairs per pass through the decimator
+constexpr int kMinBaseband = 256;              // decimated samples gathered before a pass
+constexpr int kBandChunk = 256;                // pairs per band-pass call
+// Decimated samples waiting: fewer than 256 plus one chunk's output.
+constexpr int kChannelCapacity = kMinBaseband + kChunk / 2 + 2;
+constexpr int kDemodCapacity = kChannelCapacity + CDemodulator::kLongBlock;
+
+}  // namespace
+
+// The stages and buffers of one channel; everything here runs on the channel's own thread.
 class CChannelChain {
   public:
+    CChannelChain()
+        : channel(kChannelCapacity),
+          bandIn(kChannelCapacity),
+          bandOut(kChannelCapacity),
+          demodulated(kDemodCapacity),
+          audio(CDemodChannel::kMaxAudioPerUnit) {}
+
+    void ApplyFilter(int first, int second, int rate);
+    void Process(const ComplexFloat* block, int count, int streamRate, int offsetHz);
+
+    CAgc agc;
+    CDecimator decimator;
+    CFftFilter filter;
+    CDemodulator demodulator;
+    CAudioResampler resampler;
+
     int mode = kDefaultDemodMode;
-    std::vector<float> audio = std::vector<float>(CDemodChannel::kMaxAudioPerUnit);
+    int modeRate = 0;
+    int firstEdge = 0;
+    int secondEdge = 0;
+    int streamRate = 0;
+
+    std::vector<ComplexFloat> channel;  // decimated samples waiting for the band-pass
+    int channelFill = 0;
+    std::vector<ComplexDouble> bandIn;
+    std::vector<ComplexDouble> bandOut;
+    std::vector<float> demodulated;
+    std::vector<float> audio;
     int audioCount = 0;
-    std::int64_t owed = 0;
+    std::int64_t silenceOwed = 0;  // audio samples owed x stream rate while the chain is idle
+
     std::string logSource = "Demod";
+    int refusedRate = 0;  // the configuration last logged as unusable (0: none)
+    int refusedModeRate = 0;
+
+  private:
+    bool UsableConfiguration(int count, int rate);
+    void OutputSilence(int count, int rate);
+    void BandPass(int count);
+    void RunBaseband();
 };
+
+void CChannelChain::ApplyFilter(int first, int second, int rate) {
+    if (rate == 0 || (first == 0 && second == 0)) {
+        return;
+    }
+    firstEdge = first;
+    secondEdge = second;
+    double low = -second;
+    double high = second;
+    switch (ModeBandSide(mode)) {
+        case EBandSide::Lower:
+            low = -second;
+            high = -first;
+            break;
+        case EBandSide::Upper:
+            low = first;
+            high = second;
+            break;
+        case EBandSide::Symmetric:
+            break;
+    }
+    filter.SetBand(low, high, rate);
+}
+
+bool CChannelChain::UsableConfiguration(int count, int rate) {
+    if (count < 0 || count > CDemodChannel::kUnitPairs) {
+        GetLogfile().Write(logSource, "Unit of %d pairs refused: a unit holds at most %d", count,
+                           CDemodChannel::kUnitPairs);
+        return false;
+    }
+    if (rate >= CDemodChannel::kMinStreamRate && rate >= 2 * modeRate) {
+        refusedRate = 0;
+        refusedModeRate = 0;
+        return true;
+    }
+    if (rate != refusedRate || modeRate != refusedModeRate) {
+        refusedRate = rate;
+        refusedModeRate = modeRate;
+        if (rate < CDemodChannel::kMinStreamRate) {
+            GetLogfile().Write(logSource, "Stream rate %d Hz is below %d Hz: no audio", rate,
+                               CDemodChannel::kMinStreamRate);
+        } else {
+            GetLogfile().Write(logSource,
+                               "Stream rate %d Hz is below twice the %d Hz of mode %s: the "
+                               "channel is silent",
+                               rate, modeRate, std::string(ModeName(mode)).c_str());
+        }
+    }
+    return false;
+}
+
+void CChannelChain::OutputSilence(int count, int rate) {
+    if (rate < CDemodChannel::kMinStreamRate || count < 0 || count > CDemodChannel::kUnitPairs) {
+        return;
+    }
+    silenceOwed += static_cast<std::int64_t>(count) * CDemodChannel::kAudioRate;
+    const std::int64_t n = silenceOwed / rate;
+    silenceOwed -= n * rate;
+    audioCount = static_cast<int>(n);
+    std::fill_n(audio.begin(), audioCount, 0.0F);
+}
+
+void CChannelChain::BandPass(int count) {
+    if (!filter.HasBand()) {
+        std::fill_n(channel.begin(), count, ComplexFloat{});  // silent, with its timing kept
+        return;
+    }
+    vec::FloatToDouble(reinterpret_cast<const float*>(channel.data()),
+                       reinterpret_cast<double*>(bandIn.data()),
+                       2 * static_cast<std::size_t>(count));
+    int produced = 0;
+    for (int done = 0; done < count; done += kBandChunk) {
+        const int n = std::min(kBandChunk, count - done);
+        produced += filter.Process(n, bandIn.data() + done, bandOut.data() + produced);
+    }
+    vec::DoubleToFloat(reinterpret_cast<const double*>(bandOut.data()),
+                       reinterpret_cast<float*>(channel.data()),
+                       2 * static_cast<std::size_t>(produced));
+    channelFill = produced;
+}
+
+void CChannelChain::RunBaseband() {
+    BandPass(channelFill);
+    const int m = demodulator.Demodulate(mode, channel.data(), channelFill, demodulated.data());
+    agc.Apply(m, demodulated.data(), demodulated.data());
+    channelFill = 0;
+    audioCount += resampler.Process(demodulated.data(), m, audio.data() + audioCount);
+}
+
+void CChannelChain::Process(const ComplexFloat* block, int count, int rate, int offsetHz) {
+    audioCount = 0;
+    if (!UsableConfiguration(count, rate)) {
+        OutputSilence(count, rate);
+        return;
+    }
+    streamRate = rate;
+    // A channel outside the stream hears nothing rather than a station folded in from the
+    // other side; the stages run on zeros so that the timing and the count stay as usual.
+    const bool outside = 2 * std::llabs(static_cast<long long>(offsetHz)) > rate;
+    for (int done = 0; done < count; done += kChunk) {
+        const int n = std::min(kChunk, count - done);
+        channelFill += decimator.Process(block + done, n, offsetHz, outside, rate, modeRate,
+                                         channel.data() + channelFill);
+        if (channelFill >= kMinBaseband) {
+            RunBaseband();
+        }
+    }
+    if (outside) {
+        std::fill_n(audio.begin(), audioCount, 0.0F);
+    }
+}
+
+// ---- CDemodChannel ----
 
 CDemodChannel::CDemodChannel() : m_pChain(std::make_unique<CChannelChain>()) {
     SetMode(kDefaultDemodMode);
@@ -22,30 +189,28 @@ CDemodChannel::CDemodChannel() : m_pChain(std::make_unique<CChannelChain>()) {
 CDemodChannel::~CDemodChannel() = default;
 
 void CDemodChannel::SetMode(int mode) {
-    m_pChain->mode = mode;
+    CChannelChain& chain = *m_pChain;
+    chain.mode = mode;
+    chain.modeRate = ModeSampleRate(mode);
+    chain.agc.Configure(true, 40, -100, 6.0, 250, 500, chain.modeRate);
+    chain.ApplyFilter(chain.firstEdge, chain.secondEdge, chain.modeRate);
+    chain.resampler.SetRates(chain.modeRate, kAudioRate, false);
 }
 
 int CDemodChannel::GetMode() const noexcept {
     return m_pChain->mode;
 }
 
-void CDemodChannel::SetFilter(int /*first*/, int /*second*/) {}
+void CDemodChannel::SetFilter(int first, int second) {
+    m_pChain->ApplyFilter(first, second, m_pChain->modeRate);
+}
 
-void CDemodChannel::Process(const ComplexFloat* /*block*/, int count, int streamRate) {
-    CChannelChain& chain = *m_pChain;
+void CDemodChannel::Process(const ComplexFloat* block, int count, int streamRate) {
     if (streamRate == 0) {
-        chain.audioCount = 0;
+        m_pChain->audioCount = 0;
         return;
     }
-    chain.audioCount = 0;
-    if (streamRate < kMinStreamRate || count <= 0 || count > kUnitPairs) {
-        return;
-    }
-    chain.owed += static_cast<std::int64_t>(count) * kAudioRate;
-    const std::int64_t n = chain.owed / streamRate;
-    chain.owed -= n * streamRate;
-    chain.audioCount = static_cast<int>(n);
-    std::fill_n(chain.audio.begin(), chain.audioCount, 0.0F);
+    m_pChain->Process(block, count, streamRate, m_offsetHz.load(std::memory_order_relaxed));
 }
 
 const float* CDemodChannel::GetAudio() const noexcept {

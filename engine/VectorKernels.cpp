@@ -1,0 +1,335 @@
+#include "engine/VectorKernels.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KESTREL_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define KESTREL_MULTIVERSION
+#endif
+
+namespace kestrel::vec {
+namespace {
+
+constexpr std::size_t kSegment = 64;
+
+// The vector helpers below are inlined into each variant; no vector crosses a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Fixed-width vectors of the compiler (GCC and Clang): each target variant maps them to its
+// own registers (two SSE registers, one AVX register ...).
+using V8f = float __attribute__((vector_size(32)));
+using V4d = double __attribute__((vector_size(32)));
+
+template <typename V, typename T>
+inline V Load(const T* p) {
+    V v;
+    std::memcpy(&v, p, sizeof(V));
+    return v;
+}
+
+inline float Atan2Inline(float y, float x) {
+    const float ax = std::fabs(x);
+    const float ay = std::fabs(y);
+    const float hi = ax > ay ? ax : ay;
+    const float lo = ax > ay ? ay : ax;
+    const float a = hi > 0.0F ? lo / hi : 0.0F;  // in [0, 1]
+    // Above tan(pi/8), atan(a) = pi/4 + atan((a - 1) / (a + 1)) keeps the argument small.
+    const bool upper = a > 0.41421356F;
+    const float z = upper ? (a - 1.0F) / (a + 1.0F) : a;
+    const float z2 = z * z;
+    float r = (((8.05374449538e-2F * z2 - 1.38776856032e-1F) * z2 + 1.99777106478e-1F) * z2 -
+               3.33329491539e-1F) *
+                  z2 * z +
+              z;
+    r = upper ? r + 0.78539816339F : r;
+    r = ay > ax ? 1.57079632679F - r : r;
+    r = x < 0.0F ? 3.14159265359F - r : r;
+    return std::copysign(r, y);
+}
+
+}  // namespace
+
+KESTREL_MULTIVERSION
+void MixSegments(const float* __restrict in, float* __restrict out, std::size_t n,
+                 const float* __restrict fineRe, const float* __restrict fineIm,
+                 const float* __restrict coarse) {
+    for (std::size_t start = 0, s = 0; start < n; start += kSegment, ++s) {
+        const float cr = coarse[2 * s];
+        const float ci = coarse[2 * s + 1];
+        const std::size_t len = n - start < kSegment ? n - start : kSegment;
+        const float* x = in + 2 * start;
+        float* y = out + 2 * start;
+        for (std::size_t i = 0; i < len; ++i) {
+            const float pr = cr * fineRe[i] - ci * fineIm[i];
+            const float pi = cr * fineIm[i] + ci * fineRe[i];
+            const float xr = x[2 * i];
+            const float xi = x[2 * i + 1];
+            y[2 * i] = xr * pr - xi * pi;
+            y[2 * i + 1] = xr * pi + xi * pr;
+        }
+    }
+}
+
+namespace {
+
+// Blocks of kBlock output floats, accumulated in registers over the folded tap pairs; Pairs
+// known at compile time (the half-band and low-pass sizes) lets the tap loop unroll fully.
+// Blocks of kBlock output floats accumulate in registers over the folded tap pairs. Pairs is
+// the number of pairs when known at compile time (the half-band tables: the tap loop unrolls
+// fully), or 0 for a run-time count (the low-pass's 64, where a loop is faster).
+template <std::size_t Pairs, bool HasCentre>
+inline void FoldedFirBlocks(const float* __restrict x, std::size_t nFloats,
+                            const float* __restrict taps, std::size_t pairs,
+                            const float* __restrict centre, float centreTap,
+                            float* __restrict out) {
+    constexpr std::size_t kBlock = 32;
+    const std::size_t n = Pairs != 0 ? Pairs : pairs;
+    const std::size_t last = 2 * (2 * n - 1);
+    std::size_t t0 = 0;
+    for (; t0 + kBlock <= nFloats; t0 += kBlock) {
+        float acc[kBlock];
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            acc[j] = HasCentre ? centreTap * centre[t0 + j] : 0.0F;
+        }
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < n; ++i) {
+            const float h = taps[i];
+            const float* a = x + t0 + 2 * i;
+            const float* b = x + t0 + last - 2 * i;
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                acc[j] += h * (a[j] + b[j]);
+            }
+        }
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            out[t0 + j] = acc[j];
+        }
+    }
+    for (std::size_t t = t0; t < nFloats; ++t) {
+        float acc = HasCentre ? centreTap * centre[t] : 0.0F;
+        for (std::size_t i = 0; i < n; ++i) {
+            acc += taps[i] * (x[t + 2 * i] + x[t + last - 2 * i]);
+        }
+        out[t] = acc;
+    }
+}
+
+}  // namespace
+
+KESTREL_MULTIVERSION
+void MixSegmentsSplit(const float* __restrict in, std::size_t n, const float* __restrict fineRe,
+                      const float* __restrict fineIm, const float* __restrict coarse,
+                      float* __restrict even, float* __restrict odd) {
+    for (std::size_t start = 0, s = 0; start < n; start += kSegment, ++s) {
+        const float cr = coarse[2 * s];
+        const float ci = coarse[2 * s + 1];
+        const std::size_t len = (n - start < kSegment ? n - start : kSegment) / 2;
+        const float* x = in + 2 * start;
+        float* e = even + start;
+        float* o = odd + start;
+        for (std::size_t i = 0; i < len; ++i) {
+            const float pr0 = cr * fineRe[2 * i] - ci * fineIm[2 * i];
+            const float pi0 = cr * fineIm[2 * i] + ci * fineRe[2 * i];
+            const float pr1 = cr * fineRe[2 * i + 1] - ci * fineIm[2 * i + 1];
+            const float pi1 = cr * fineIm[2 * i + 1] + ci * fineRe[2 * i + 1];
+            const float xr0 = x[4 * i];
+            const float xi0 = x[4 * i + 1];
+            const float xr1 = x[4 * i + 2];
+            const float xi1 = x[4 * i + 3];
+            e[2 * i] = xr0 * pr0 - xi0 * pi0;
+            e[2 * i + 1] = xr0 * pi0 + xi0 * pr0;
+            o[2 * i] = xr1 * pr1 - xi1 * pi1;
+            o[2 * i + 1] = xr1 * pi1 + xi1 * pr1;
+        }
+    }
+}
+
+KESTREL_MULTIVERSION
+void FoldedFir(const float* __restrict x, std::size_t nFloats, const float* __restrict taps,
+               std::size_t pairs, const float* __restrict centre, float centreTap,
+               float* __restrict out) {
+    if (centre == nullptr) {
+        FoldedFirBlocks<0, false>(x, nFloats, taps, pairs, nullptr, 0.0F, out);
+    } else if (pairs == 5) {
+        FoldedFirBlocks<5, true>(x, nFloats, taps, pairs, centre, centreTap, out);
+    } else if (pairs == 15) {
+        FoldedFirBlocks<15, true>(x, nFloats, taps, pairs, centre, centreTap, out);
+    } else {
+        FoldedFirBlocks<0, true>(x, nFloats, taps, pairs, centre, centreTap, out);
+    }
+}
+
+KESTREL_MULTIVERSION
+void SplitEvenOdd(const float* __restrict in, std::size_t nPairs, float* __restrict even,
+                  float* __restrict odd) {
+    for (std::size_t j = 0; j < nPairs / 2; ++j) {
+        even[2 * j] = in[4 * j];
+        even[2 * j + 1] = in[4 * j + 1];
+        odd[2 * j] = in[4 * j + 2];
+        odd[2 * j + 1] = in[4 * j + 3];
+    }
+}
+
+KESTREL_MULTIVERSION
+float DotProduct(const float* __restrict a, const float* __restrict b, std::size_t n) {
+    // Four independent vector sums hide the latency of the additions.
+    V8f acc0{};
+    V8f acc1{};
+    V8f acc2{};
+    V8f acc3{};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        acc0 += Load<V8f>(a + i) * Load<V8f>(b + i);
+        acc1 += Load<V8f>(a + i + 8) * Load<V8f>(b + i + 8);
+        acc2 += Load<V8f>(a + i + 16) * Load<V8f>(b + i + 16);
+        acc3 += Load<V8f>(a + i + 24) * Load<V8f>(b + i + 24);
+    }
+    for (; i + 8 <= n; i += 8) {
+        acc0 += Load<V8f>(a + i) * Load<V8f>(b + i);
+    }
+    const V8f acc = (acc0 + acc1) + (acc2 + acc3);
+    float sum = 0.0F;
+    for (std::size_t j = 0; j < 8; ++j) {
+        sum += acc[j];
+    }
+    for (; i < n; ++i) {
+        sum += a[i] * b[i];
+    }
+    return sum;
+}
+
+namespace {
+
+// out[p] = sum over j < taps of bank[p * taps + j] * x[j] for p < Phases: every input vector is
+// loaded once for all phases.
+template <std::size_t Phases>
+inline void PhaseDotsFixed(const float* __restrict x, const float* __restrict bank,
+                           std::size_t taps, float* __restrict out) {
+    V8f acc[Phases] = {};
+    std::size_t j = 0;
+    for (; j + 8 <= taps; j += 8) {
+        const V8f v = Load<V8f>(x + j);
+        for (std::size_t p = 0; p < Phases; ++p) {
+            acc[p] += Load<V8f>(bank + p * taps + j) * v;
+        }
+    }
+    for (std::size_t p = 0; p < Phases; ++p) {
+        float sum = 0.0F;
+        for (std::size_t k = 0; k < 8; ++k) {
+            sum += acc[p][k];
+        }
+        for (std::size_t k = j; k < taps; ++k) {
+            sum += bank[p * taps + k] * x[k];
+        }
+        out[p] = sum;
+    }
+}
+
+}  // namespace
+
+KESTREL_MULTIVERSION
+void PhaseDots(const float* __restrict x, const float* __restrict bank, std::size_t taps,
+               std::size_t phases, float* __restrict out) {
+    switch (phases) {
+        case 3:
+            PhaseDotsFixed<3>(x, bank, taps, out);
+            break;
+        case 6:
+            PhaseDotsFixed<6>(x, bank, taps, out);
+            break;
+        default:
+            for (std::size_t p = 0; p < phases; ++p) {
+                out[p] = DotProduct(bank + p * taps, x, taps);
+            }
+            break;
+    }
+}
+
+KESTREL_MULTIVERSION
+void PlanarDotReal(const double* __restrict re, const double* __restrict im,
+                   const double* __restrict taps, std::size_t n, double* outRe, double* outIm) {
+    V4d accRe0{};
+    V4d accRe1{};
+    V4d accIm0{};
+    V4d accIm1{};
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const V4d t0 = Load<V4d>(taps + k);
+        const V4d t1 = Load<V4d>(taps + k + 4);
+        accRe0 += t0 * Load<V4d>(re + k);
+        accRe1 += t1 * Load<V4d>(re + k + 4);
+        accIm0 += t0 * Load<V4d>(im + k);
+        accIm1 += t1 * Load<V4d>(im + k + 4);
+    }
+    for (; k + 4 <= n; k += 4) {
+        const V4d t0 = Load<V4d>(taps + k);
+        accRe0 += t0 * Load<V4d>(re + k);
+        accIm0 += t0 * Load<V4d>(im + k);
+    }
+    const V4d accRe = accRe0 + accRe1;
+    const V4d accIm = accIm0 + accIm1;
+    double sumRe = (accRe[0] + accRe[1]) + (accRe[2] + accRe[3]);
+    double sumIm = (accIm[0] + accIm[1]) + (accIm[2] + accIm[3]);
+    for (; k < n; ++k) {
+        sumRe += taps[k] * re[k];
+        sumIm += taps[k] * im[k];
+    }
+    *outRe = sumRe;
+    *outIm = sumIm;
+}
+
+KESTREL_MULTIVERSION
+void SplitToDouble(const float* __restrict in, std::size_t nPairs, double* __restrict re,
+                   double* __restrict im) {
+    for (std::size_t i = 0; i < nPairs; ++i) {
+        re[i] = in[2 * i];
+        im[i] = in[2 * i + 1];
+    }
+}
+
+KESTREL_MULTIVERSION
+void JoinToFloat(const double* __restrict re, const double* __restrict im, std::size_t nPairs,
+                 float* __restrict out) {
+    for (std::size_t i = 0; i < nPairs; ++i) {
+        out[2 * i] = static_cast<float>(re[i]);
+        out[2 * i + 1] = static_cast<float>(im[i]);
+    }
+}
+
+KESTREL_MULTIVERSION
+void FloatToDouble(const float* __restrict in, double* __restrict out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = in[i];
+    }
+}
+
+KESTREL_MULTIVERSION
+void DoubleToFloat(const double* __restrict in, float* __restrict out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<float>(in[i]);
+    }
+}
+
+KESTREL_MULTIVERSION
+void Discriminate(const float* __restrict x, std::size_t n, float prevRe, float prevIm, float scale,
+                  float* __restrict out) {
+    if (n == 0) {
+        return;
+    }
+    // x[i] * conj(x[i-1])
+    out[0] = scale * Atan2Inline(x[1] * prevRe - x[0] * prevIm, x[0] * prevRe + x[1] * prevIm);
+    for (std::size_t i = 1; i < n; ++i) {
+        const float re = x[2 * i];
+        const float im = x[2 * i + 1];
+        const float pr = x[2 * i - 2];
+        const float pim = x[2 * i - 1];
+        out[i] = scale * Atan2Inline(im * pr - re * pim, re * pr + im * pim);
+    }
+}
+
+float FastAtan2(float y, float x) {
+    return Atan2Inline(y, x);
+}
+
+}  // namespace kestrel::vec

@@ -1,0 +1,57 @@
+#pragma once
+// The channel chain's hot loops. Each is compiled twice, for AVX2 with FMA and for the baseline
+// x86-64, and the loader picks the variant the processor runs (elsewhere: one portable build).
+// The loops are written so that the compiler vectorises them; all work on plain float or double
+// arrays, complex values interleaved (in-phase first).
+#include <cstddef>
+
+namespace kestrel::vec {
+
+// out[s*64 + i] = in[s*64 + i] * (coarse[s] * fine[i]) for every complex sample of n (n a
+// multiple of 64 except in the last segment): the mixer's phasors built from a per-segment
+// anchor and a fixed 64-step table. fineRe/fineIm hold 64 values, coarse holds ceil(n/64) pairs.
+void MixSegments(const float* in, float* out, std::size_t n, const float* fineRe,
+                 const float* fineIm, const float* coarse);
+
+// The same, with the even-indexed products written to even[] and the odd-indexed ones to odd[]
+// (n even): the mixer feeding a half-band stage directly.
+void MixSegmentsSplit(const float* in, std::size_t n, const float* fineRe, const float* fineIm,
+                      const float* coarse, float* even, float* odd);
+
+// Symmetric FIR with folded tap pairs over interleaved complex floats:
+// out[t] = centreTap * centre[t] + sum over i < pairs of taps[i] * (x[t + 2i] + x[t +
+// 2(2*pairs-1-i)]) for t < nFloats (two floats per complex sample). centre may be null (no centre
+// term).
+void FoldedFir(const float* x, std::size_t nFloats, const float* taps, std::size_t pairs,
+               const float* centre, float centreTap, float* out);
+
+// Splits interleaved complex samples: even-indexed ones to even[], odd-indexed ones to odd[].
+// n is the number of complex pairs (even).
+void SplitEvenOdd(const float* in, std::size_t nPairs, float* even, float* odd);
+
+// sum of a[i] * b[i] for i < n.
+float DotProduct(const float* a, const float* b, std::size_t n);
+
+// out[p] = DotProduct(bank + p * taps, x, taps) for p < phases, sharing the loads of x.
+void PhaseDots(const float* x, const float* bank, std::size_t taps, std::size_t phases, float* out);
+
+// Real taps over complex doubles held as separate real and imaginary parts:
+// out = sum over k < n of taps[k] * (re[k], im[k]).
+void PlanarDotReal(const double* re, const double* im, const double* taps, std::size_t n,
+                   double* outRe, double* outIm);
+// Interleaved complex floats to separate real and imaginary doubles, and back.
+void SplitToDouble(const float* in, std::size_t nPairs, double* re, double* im);
+void JoinToFloat(const double* re, const double* im, std::size_t nPairs, float* out);
+
+void FloatToDouble(const float* in, double* out, std::size_t n);
+void DoubleToFloat(const double* in, float* out, std::size_t n);
+
+// 10000-scaled phase difference of consecutive complex samples: out[i] = scale *
+// atan2(Im(x[i] conj x[i-1]), Re(x[i] conj x[i-1])), with x[-1] = previous.
+void Discriminate(const float* x, std::size_t n, float prevRe, float prevIm, float scale,
+                  float* out);
+
+// atan2(y, x) in single precision, to within a few units in the last place; atan2(0, 0) = 0.
+float FastAtan2(float y, float x);
+
+}  // namespace kestrel::vec
