@@ -83,8 +83,8 @@ void CFirStage::InitHalfBand(ETable table) {
     }
     m_pairs = static_cast<int>(m_taps.size());
     const int history = 2 * m_pairs - 1;
-    m_even.assign(static_cast<std::size_t>(history + kMaxInput / 2 + 1), ComplexFloat{});
-    m_odd.assign(static_cast<std::size_t>(m_pairs + kMaxInput / 2 + 2), ComplexFloat{});
+    m_even.assign(static_cast<std::size_t>(history) + kMaxInput / 2 + 1, ComplexFloat{});
+    m_odd.assign(static_cast<std::size_t>(m_pairs) + kMaxInput / 2 + 2, ComplexFloat{});
     m_oddFill = m_pairs;  // odd samples before the first output: zeros
     m_nextIsOdd = false;
 }
@@ -101,7 +101,7 @@ int CFirStage::Process(const ComplexFloat* in, int n, ComplexFloat* out) {
         i = 1;
     }
     const int pairs = (n - i) / 2;
-    vec::SplitEvenOdd(Floats(in + i), static_cast<std::size_t>(2 * pairs),
+    vec::SplitEvenOdd(Floats(in + i), 2 * static_cast<std::size_t>(pairs),
                       Floats(m_even.data() + evenFill), Floats(m_odd.data() + m_oddFill));
     evenFill += pairs;
     m_oddFill += pairs;

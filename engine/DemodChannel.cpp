@@ -63,7 +63,7 @@ class CChannelChain {
     int refusedModeRate = 0;
 
   private:
-    bool UsableConfiguration(int count, int rate);
+    bool UsableConfiguration(const ComplexFloat* block, int count, int rate);
     void OutputSilence(int count, int rate);
     void BandPass(int count);
     void RunBaseband();
@@ -92,7 +92,11 @@ void CChannelChain::ApplyFilter(int first, int second, int rate) {
     filter.SetBand(low, high, rate);
 }
 
-bool CChannelChain::UsableConfiguration(int count, int rate) {
+bool CChannelChain::UsableConfiguration(const ComplexFloat* block, int count, int rate) {
+    if (block == nullptr && count != 0) {
+        GetLogfile().Write(logSource, "Unit of %d pairs refused: no samples", count);
+        return false;
+    }
     if (count < 0 || count > CDemodChannel::kUnitPairs) {
         GetLogfile().Write(logSource, "Unit of %d pairs refused: a unit holds at most %d", count,
                            CDemodChannel::kUnitPairs);
@@ -159,8 +163,10 @@ void CChannelChain::RunBaseband() {
 
 void CChannelChain::Process(const ComplexFloat* block, int count, int rate, int offsetHz) {
     audioCount = 0;
-    if (!UsableConfiguration(count, rate)) {
-        OutputSilence(count, rate);
+    if (!UsableConfiguration(block, count, rate)) {
+        if (block != nullptr) {
+            OutputSilence(count, rate);
+        }
         return;
     }
     streamRate = rate;

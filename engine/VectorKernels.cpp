@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::size_t kSegment = 64;
 
-// The vector helpers below are inlined into each variant; no vector crosses a call boundary.
+// The vector helpers below are always inlined into each variant, so no vector crosses a call
+// boundary (where the variants would disagree on how to pass it).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Fixed-width vectors of the compiler (GCC and Clang): each target variant maps them to its
@@ -23,7 +24,7 @@ using V8f = float __attribute__((vector_size(32)));
 using V4d = double __attribute__((vector_size(32)));
 
 template <typename V, typename T>
-inline V Load(const T* p) {
+[[gnu::always_inline]] inline V Load(const T* p) {
     V v;
     std::memcpy(&v, p, sizeof(V));
     return v;

@@ -165,7 +165,7 @@ int RunChain(int argc, char** argv) {
         ConvertAudio16(channel.GetAudio(), static_cast<std::size_t>(n), pcm.data());
         // The samples are written little-endian, the byte order of every target we build for.
         if (!WriteAll(pcm.data(), static_cast<std::size_t>(n) * sizeof(std::int16_t))) {
-            std::fprintf(stderr, "kestrel-dsp: cannot write the audio\n");
+            (void)std::fprintf(stderr, "kestrel-dsp: cannot write the audio\n");
             return 1;
         }
     }
@@ -185,7 +185,7 @@ constexpr Command kCommands[] = {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "kestrel-dsp: missing command (chain)\n");
+        (void)std::fprintf(stderr, "kestrel-dsp: missing command (chain)\n");
         return kUsageError;
     }
     const std::string_view name = argv[1];
@@ -194,11 +194,12 @@ int main(int argc, char** argv) {
             try {
                 return command.run(argc - 2, argv + 2);
             } catch (const UsageError& error) {
-                std::fprintf(stderr, "kestrel-dsp %s: %s\n", command.name, error.text.c_str());
+                (void)std::fprintf(stderr, "kestrel-dsp %s: %s\n", command.name,
+                                   error.text.c_str());
                 return kUsageError;
             }
         }
     }
-    std::fprintf(stderr, "kestrel-dsp: unknown command '%s'\n", argv[1]);
+    (void)std::fprintf(stderr, "kestrel-dsp: unknown command '%s'\n", argv[1]);
     return kUsageError;
 }
