@@ -7,8 +7,7 @@ namespace kestrel {
 std::string StrFormatV(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
-    const int length =
-        std::vsnprintf(nullptr, 0, format, copy);  // NOLINT(clang-analyzer-valist.Uninitialized)
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     if (length <= 0) {
         return {};

@@ -9,6 +9,6 @@ namespace kestrel {
 #define KESTREL_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
 
 std::string StrFormat(const char* format, ...) KESTREL_PRINTF(1, 2);
-std::string StrFormatV(const char* format, va_list args);
+std::string StrFormatV(const char* format, va_list args) KESTREL_PRINTF(1, 0);
 
 }  // namespace kestrel
