@@ -119,16 +119,29 @@ int CFirStage::FilterSplit(int pairs, ComplexFloat* out) {
     return Filter(pairs, out);
 }
 
+int CFirStage::FilterSplitInto(int pairs, CFirStage& next) {
+    m_oddFill += pairs;
+    vec::HalfBandSplit(Floats(m_even.data()), Floats(m_odd.data()),
+                       2 * static_cast<std::size_t>(pairs), m_taps.data(),
+                       static_cast<std::size_t>(m_pairs), Floats(next.EvenSlots()),
+                       Floats(next.OddSlots()));
+    Consume(pairs);
+    return pairs / 2;
+}
+
 // Filters the produced new even samples (after the history) and drops what is used up.
 int CFirStage::Filter(int produced, ComplexFloat* out) {
-    const int history = 2 * m_pairs - 1;
     vec::FoldedFir(Floats(m_even.data()), 2 * static_cast<std::size_t>(produced), m_taps.data(),
                    static_cast<std::size_t>(m_pairs), Floats(m_odd.data()), 0.5F, Floats(out));
+    Consume(produced);
+    return produced;
+}
 
+void CFirStage::Consume(int produced) {
+    const int history = 2 * m_pairs - 1;
     std::copy(m_even.begin() + produced, m_even.begin() + produced + history, m_even.begin());
     std::copy(m_odd.begin() + produced, m_odd.begin() + m_oddFill, m_odd.begin());
     m_oddFill -= produced;
-    return produced;
 }
 
 // ---- CLowPass ----
@@ -272,21 +285,31 @@ int CDecimator::Process(const ComplexFloat* in, int n, int offsetHz, bool silent
     ComplexFloat* current = m_bufferA.data();
     ComplexFloat* spare = m_bufferB.data();
     int count = n;
-    int s = 0;
+    int splitPairs = -1;  // >= 0: that many pairs wait split in the next stage's slots
     if (silent) {
         std::fill_n(current, n, ComplexFloat{});
     } else if (m_stageCount > 0 && n % 2 == 0 && m_stages[0].WaitsForEven()) {
         // The mixer writes straight into the first stage's even and odd inputs.
-        CFirStage& first = m_stages[0];
-        m_mixer.MixSplit(in, n, offsetHz, streamRate, first.EvenSlots(), first.OddSlots());
-        count = first.FilterSplit(n / 2, current);
-        s = 1;
+        m_mixer.MixSplit(in, n, offsetHz, streamRate, m_stages[0].EvenSlots(),
+                         m_stages[0].OddSlots());
+        splitPairs = n / 2;
     } else {
         m_mixer.Mix(in, current, n, offsetHz, streamRate);
     }
-    for (; s < m_stageCount; ++s) {
-        count = m_stages[static_cast<std::size_t>(s)].Process(current, count, spare);
-        std::swap(current, spare);
+    for (int s = 0; s < m_stageCount; ++s) {
+        CFirStage& stage = m_stages[static_cast<std::size_t>(s)];
+        CFirStage* next =
+            s + 1 < m_stageCount ? &m_stages[static_cast<std::size_t>(s) + 1] : nullptr;
+        if (splitPairs >= 0 && next != nullptr && splitPairs % 2 == 0 && next->WaitsForEven()) {
+            // Each stage hands the next its output already split.
+            splitPairs = stage.FilterSplitInto(splitPairs, *next);
+        } else if (splitPairs >= 0) {
+            count = stage.FilterSplit(splitPairs, current);
+            splitPairs = -1;
+        } else {
+            count = stage.Process(current, count, spare);
+            std::swap(current, spare);
+        }
     }
     m_lowPass.Process(current, count);
     return m_resampler.Resample(current, count, out);

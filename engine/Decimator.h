@@ -58,9 +58,13 @@ class CFirStage {
     ComplexFloat* EvenSlots() { return m_even.data() + 2 * m_pairs - 1; }
     ComplexFloat* OddSlots() { return m_odd.data() + m_oddFill; }
     int FilterSplit(int pairs, ComplexFloat* out);
+    // The same, writing the outputs (an even number) split into the next stage's slots; the
+    // next stage must wait for an even-indexed sample. Returns the pairs delivered.
+    int FilterSplitInto(int pairs, CFirStage& next);
 
   private:
     int Filter(int produced, ComplexFloat* out);
+    void Consume(int produced);
 
     std::vector<float> m_taps;  // the non-zero taps beside the centre, one per folded pair
     int m_pairs = 0;

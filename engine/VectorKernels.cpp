@@ -80,11 +80,13 @@ namespace {
 // Blocks of kBlock output floats accumulate in registers over the folded tap pairs. Pairs is
 // the number of pairs when known at compile time (the half-band tables: the tap loop unrolls
 // fully), or 0 for a run-time count (the low-pass's 64, where a loop is faster).
+// With odd non-null, the outputs go out split: even-indexed complex outputs to out, odd-indexed
+// ones to odd (for a following half-band stage).
 template <std::size_t Pairs, bool HasCentre>
 inline void FoldedFirBlocks(const float* __restrict x, std::size_t nFloats,
                             const float* __restrict taps, std::size_t pairs,
-                            const float* __restrict centre, float centreTap,
-                            float* __restrict out) {
+                            const float* __restrict centre, float centreTap, float* __restrict out,
+                            float* __restrict odd = nullptr) {
     constexpr std::size_t kBlock = 32;
     const std::size_t n = Pairs != 0 ? Pairs : pairs;
     const std::size_t last = 2 * (2 * n - 1);
@@ -103,8 +105,17 @@ inline void FoldedFirBlocks(const float* __restrict x, std::size_t nFloats,
                 acc[j] += h * (a[j] + b[j]);
             }
         }
-        for (std::size_t j = 0; j < kBlock; ++j) {
-            out[t0 + j] = acc[j];
+        if (odd == nullptr) {
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                out[t0 + j] = acc[j];
+            }
+        } else {
+            for (std::size_t q = 0; q < kBlock / 4; ++q) {
+                out[t0 / 2 + 2 * q] = acc[4 * q];
+                out[t0 / 2 + 2 * q + 1] = acc[4 * q + 1];
+                odd[t0 / 2 + 2 * q] = acc[4 * q + 2];
+                odd[t0 / 2 + 2 * q + 1] = acc[4 * q + 3];
+            }
         }
     }
     for (std::size_t t = t0; t < nFloats; ++t) {
@@ -112,7 +123,12 @@ inline void FoldedFirBlocks(const float* __restrict x, std::size_t nFloats,
         for (std::size_t i = 0; i < n; ++i) {
             acc += taps[i] * (x[t + 2 * i] + x[t + last - 2 * i]);
         }
-        out[t] = acc;
+        if (odd == nullptr) {
+            out[t] = acc;
+        } else {
+            const std::size_t pair = t / 2;
+            (pair % 2 == 0 ? out : odd)[pair / 2 * 2 + t % 2] = acc;
+        }
     }
 }
 
@@ -158,6 +174,19 @@ void FoldedFir(const float* __restrict x, std::size_t nFloats, const float* __re
         FoldedFirBlocks<15, true>(x, nFloats, taps, pairs, centre, centreTap, out);
     } else {
         FoldedFirBlocks<0, true>(x, nFloats, taps, pairs, centre, centreTap, out);
+    }
+}
+
+KESTREL_MULTIVERSION
+void HalfBandSplit(const float* __restrict even, const float* __restrict odd, std::size_t nFloats,
+                   const float* __restrict taps, std::size_t pairs, float* __restrict outEven,
+                   float* __restrict outOdd) {
+    if (pairs == 5) {
+        FoldedFirBlocks<5, true>(even, nFloats, taps, pairs, odd, 0.5F, outEven, outOdd);
+    } else if (pairs == 15) {
+        FoldedFirBlocks<15, true>(even, nFloats, taps, pairs, odd, 0.5F, outEven, outOdd);
+    } else {
+        FoldedFirBlocks<0, true>(even, nFloats, taps, pairs, odd, 0.5F, outEven, outOdd);
     }
 }
 

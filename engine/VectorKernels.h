@@ -25,6 +25,12 @@ void MixSegmentsSplit(const float* in, std::size_t n, const float* fineRe, const
 void FoldedFir(const float* x, std::size_t nFloats, const float* taps, std::size_t pairs,
                const float* centre, float centreTap, float* out);
 
+// A half-band stage: FoldedFir on the even samples with the odd ones as the centre term (tap
+// 0.5), its complex outputs split for the next stage: even-indexed ones to outEven, odd-indexed
+// ones to outOdd. nFloats counts the outputs' floats (a multiple of 4).
+void HalfBandSplit(const float* even, const float* odd, std::size_t nFloats, const float* taps,
+                   std::size_t pairs, float* outEven, float* outOdd);
+
 // Splits interleaved complex samples: even-indexed ones to even[], odd-indexed ones to odd[].
 // n is the number of complex pairs (even).
 void SplitEvenOdd(const float* in, std::size_t nPairs, float* even, float* odd);
