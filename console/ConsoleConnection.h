@@ -1,0 +1,132 @@
+#pragma once
+// The control connection to the console, run on the UI thread: the Connect and Close commands,
+// opening the connection, the socket events, the one-second keep-alive and the restart of the
+// UDP listener on the chosen port. Toolkit-free: the main frame owns it and delegates to it, and
+// it reaches the user interface only through the two small interfaces below.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "console/CommsThread.h"
+#include "console/ConsoleFrame.h"
+#include "console/ConsoleSocket.h"
+#include "console/UdpListener.h"
+
+namespace kestrel {
+
+class CSocketError;
+
+// What the connection needs of the user interface.
+class IConnectionUi {
+  public:
+    IConnectionUi() = default;
+    IConnectionUi(const IConnectionUi&) = delete;
+    IConnectionUi& operator=(const IConnectionUi&) = delete;
+    virtual ~IConnectionUi() = default;
+
+    // A modal message box with the error icon, owned by the main frame.
+    virtual void ShowErrorBox(const std::string& text, const std::string& caption) = 0;
+    virtual void StartTimer(unsigned id, unsigned ms) = 0;
+    virtual void StopTimer(unsigned id) = 0;
+    // The frame's current FFT size and overlap, handed to Data Main at each Connect.
+    virtual std::pair<std::int32_t, std::int32_t> CurrentFft() const = 0;
+};
+
+// Tells the connection, on the UI thread, when its socket is ready. The program's adapter
+// watches with QSocketNotifier; tests poll.
+class ISocketEventSource {
+  public:
+    ISocketEventSource() = default;
+    ISocketEventSource(const ISocketEventSource&) = delete;
+    ISocketEventSource& operator=(const ISocketEventSource&) = delete;
+    virtual ~ISocketEventSource() = default;
+
+    // Starts watching fd for reading, and for writing too while watchWrite; readiness is
+    // reported as CConsoleConnection::OnSocketReady(id, ...). Returns false on failure.
+    virtual bool Watch(int fd, std::uint64_t id, bool watchWrite) = 0;
+    virtual void WatchWrite(std::uint64_t id, bool watchWrite) = 0;
+    virtual void Unwatch(std::uint64_t id) = 0;
+};
+
+// The connect dialog's fields.
+struct ConsoleConnectSettings {
+    std::string address;
+    std::string tcpPort;
+    std::string udpPort;
+    std::string password;
+    bool autoConnect = false;
+};
+
+class CConsoleConnection {
+  public:
+    static constexpr unsigned kKeepAliveTimer = 101;
+    static constexpr unsigned kKeepAliveMs = 1000;
+    static constexpr int kListenerWaitPolls = 2000;  // of 1 ms
+    static constexpr std::uint32_t kCloseDrainMs = 5000;
+    static constexpr int kLoggedAcks = 10;
+    static constexpr std::size_t kMaxReadPerEvent = 256 * 1024;
+
+    CConsoleConnection(IConnectionUi& ui, ISocketEventSource& events, CCommsThread& comms,
+                       CUdpListener& listener, CMsgThread* dataMain);
+    ~CConsoleConnection();
+    CConsoleConnection(const CConsoleConnection&) = delete;
+    CConsoleConnection& operator=(const CConsoleConnection&) = delete;
+
+    // Reads "CMainFrame::AutoConnect" (the frame's creation).
+    void LoadAutoConnect();
+    // The frame's start-up: true when auto-connect is on, and then the Connect command is to be
+    // posted and the dialog confirms itself (IsAutoConnectPending).
+    bool BeginAutoConnect();
+    bool IsAutoConnectPending() const { return m_bAutoConnectPending; }
+    bool IsAutoConnect() const { return m_bAutoConnect; }
+
+    // The Connect command once the dialog closed with OK.
+    void Connect(const ConsoleConnectSettings& settings);
+    // Returns true when the connection request is under way, false after a reported failure.
+    bool OpenConsoleConnection(const std::string& address, const std::string& portText);
+    void Disconnect();
+    // The Close command.
+    void Close();
+    // Timer 101.
+    void OnKeepAliveTimer();
+    // From the socket event source.
+    void OnSocketReady(std::uint64_t id, bool readable, bool writable);
+
+    bool IsConnected() const { return m_bConnected; }
+    bool CanConnect() const { return !m_bConnected; }  // "Connect" enabled
+    bool CanClose() const { return m_bConnected; }     // "Close" and the "Connected" pane
+
+  private:
+    void SetAutoConnect(bool on);
+    void OnConnectComplete(int errnoValue);
+    void OnRead();
+    void OnClose();
+    void QueueStart(bool blankLineAfter);
+    void ReleaseSocket();
+    void ShowReplyError(const std::string& message);
+
+    IConnectionUi& m_ui;
+    ISocketEventSource& m_events;
+    CCommsThread& m_comms;
+    CUdpListener& m_listener;
+    CMsgThread* m_pDataMain;
+
+    bool m_bAutoConnect = false;
+    bool m_bAutoConnectPending = false;
+    bool m_bConnected = false;
+    bool m_bConnecting = false;  // the request is under way and its completion not yet seen
+    bool m_bReading = false;
+    bool m_bErrorBoxOpen = false;
+    ConsoleSocketPtr m_socket;
+    CFrameReader m_reader;
+    std::string m_strAddress;
+    std::string m_strTcpPort;
+    std::string m_strUdpPort;
+    std::string m_strPassword;
+    int m_nAckCount = 0;
+};
+
+// Reads a port number: decimal digits only (blanks around them allowed), 1 to 65535.
+bool ParsePortText(const std::string& text, int& port);
+
+}  // namespace kestrel

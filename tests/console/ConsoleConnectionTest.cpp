@@ -1,0 +1,401 @@
+#include "console/ConsoleConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
+#include "core/XMLMgr.h"
+#include "tests/console/ConnectionTestSupport.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tests/support/RecordingWindow.h"
+#include "tools/console-sim/ConsoleSimulator.h"
+
+namespace kestrel {
+namespace {
+
+using testing::CBlockCollector;
+using testing::CPollEventSource;
+using testing::CRecordingWindow;
+using testing::CTestConnectionUi;
+using testing::FreePort;
+using testing::WaitUntil;
+using Line = std::pair<std::string, std::string>;
+
+class ConsoleConnectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppClosingFlag() = false;
+        SetMainWindow(&workerLog);
+        GetLogfile().SetWindow(&uiLog);
+        GetRegistryOptions().SetStore(&store);
+        SetXMLHeaderFactsSource([] {
+            XMLHeaderFacts facts;
+            facts.localTime.tm_mday = 7;
+            facts.localTime.tm_mon = 2;
+            facts.localTime.tm_year = 126;
+            facts.localTime.tm_hour = 14;
+            facts.localTime.tm_min = 5;
+            return facts;
+        });
+        comms.SetName("TCP/IP Comms");
+        listener.SetName("UDP Listener");
+        listener.SetDataMain(&dataMain, &sampleRate);
+        ASSERT_TRUE(comms.Start());
+        ASSERT_TRUE(listener.Start());
+        ASSERT_TRUE(dataMain.Start());
+    }
+    void TearDown() override {
+        connection.reset();
+        listener.StopListening();
+        listener.WaitQueueEmpty(5000);
+        comms.Stop();
+        listener.Stop();
+        dataMain.Stop();
+        SetXMLHeaderFactsSource(nullptr);
+        GetRegistryOptions().SetStore(nullptr);
+        GetLogfile().SetWindow(nullptr);
+        SetMainWindow(nullptr);
+    }
+
+    sim::CConsoleSimulator& StartSimulator(sim::SimulatorOptions options = {}) {
+        options.tcpPort = 0;
+        options.scene.sampleRate = 96000;
+        simulator = std::make_unique<sim::CConsoleSimulator>(std::move(options));
+        std::string error;
+        EXPECT_TRUE(simulator->Start(error)) << error;
+        return *simulator;
+    }
+
+    ConsoleConnectSettings Settings(const std::string& password = "open sesame") {
+        ConsoleConnectSettings settings;
+        settings.address = "127.0.0.1";
+        settings.tcpPort = std::to_string(simulator ? simulator->Port() : FreePort(SOCK_STREAM));
+        settings.udpPort = std::to_string(FreePort(SOCK_DGRAM));
+        settings.password = password;
+        settings.autoConnect = true;
+        return settings;
+    }
+
+    std::size_t CommandCount(const std::string& name) const {
+        const auto commands = simulator->Commands();
+        return static_cast<std::size_t>(std::count_if(
+            commands.begin(), commands.end(), [&](const auto& c) { return c.Command() == name; }));
+    }
+
+    bool PumpUntilCommands(const std::string& name, std::size_t count) {
+        return events.PumpUntil(*connection, [&] { return CommandCount(name) >= count; });
+    }
+
+    std::vector<Line> UiLines() const { return uiLog.LogLines(RegMsgZUZ::nMsgAddText); }
+    std::vector<Line> WorkerLines() const { return workerLog.LogLines(RegMsgZUZ::nMsgSendLogfile); }
+    static std::size_t IndexOf(const std::vector<Line>& lines, const Line& line) {
+        return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) -
+                                        lines.begin());
+    }
+
+    CRecordingWindow workerLog;
+    CRecordingWindow uiLog;
+    CMemorySettingsStore store;
+    CCommsThread comms;
+    CUdpListener listener;
+    CBlockCollector dataMain;
+    std::atomic<std::uint32_t> sampleRate{0};
+    CTestConnectionUi ui;
+    CPollEventSource events;
+    std::unique_ptr<sim::CConsoleSimulator> simulator;
+    std::unique_ptr<CConsoleConnection> connection =
+        std::make_unique<CConsoleConnection>(ui, events, comms, listener, &dataMain);
+};
+
+TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMaskedPassword) {
+    StartSimulator();
+    listener.StartListening(0);  // already listening on another port
+    ASSERT_TRUE(WaitUntil([] { return g_bUdpListening.load(); }));
+    const ConsoleConnectSettings settings = Settings();
+
+    connection->Connect(settings);
+    ASSERT_TRUE(connection->IsConnected());
+    EXPECT_FALSE(connection->CanConnect());
+    EXPECT_TRUE(connection->CanClose());
+    EXPECT_EQ(listener.BoundPort(), std::stoi(settings.udpPort));
+    EXPECT_EQ(ui.timers[CConsoleConnection::kKeepAliveTimer], 1000U);
+    // "Start" goes once when the request is under way and once when it completes.
+    ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] { return dataMain.Count() >= 1; }))
+        << "the stream from the console's address flows";
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(store.Read("Options", "CMainFrame::AutoConnect").value_or("") == "1");
+
+    const std::string expected =
+        "<Vantreco xml:lang=\"EN\" Description=\"Vantreco interface XML\" "
+        "Created=\"07-Mar-2026 14:05\"><Defn Command=\"Start\" UDPPort=\"" +
+        settings.udpPort + "\" Password=\"open sesame\"/></Vantreco>";
+    for (const auto& command : simulator->Commands()) {
+        EXPECT_EQ(command.text, expected);
+        EXPECT_EQ(command.frame.size(), 24 + 2 * (expected.size() + 1));
+        EXPECT_EQ(command.frame, sim::CConsoleSimulator::Frame(expected));
+    }
+
+    // The log: the restart, both "Start" lines masked, the password nowhere.
+    const auto lines = UiLines();
+    const std::string masked =
+        "<Vantreco xml:lang=\"EN\" Description=\"Vantreco interface XML\" "
+        "Created=\"07-Mar-2026 14:05\"><Defn Command=\"Start\" UDPPort=\"" +
+        settings.udpPort + "\" Password=\"********\"/></Vantreco>";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Line{"Start", masked}), 2);
+    const std::size_t starting =
+        IndexOf(lines, Line{"UDP Listener", "Starting port " + settings.udpPort});
+    ASSERT_LT(starting, lines.size());
+    EXPECT_EQ(lines[starting + 1], Line("", ""));
+    EXPECT_LT(IndexOf(lines, Line{"Console Connection", "Address ..: 127.0.0.1"}), lines.size());
+    EXPECT_LT(IndexOf(lines, Line{"", "Port .....: " + settings.tcpPort}), lines.size());
+    EXPECT_LT(
+        IndexOf(lines, Line{"Console Connection", "Connected to 127.0.0.1:" + settings.tcpPort}),
+        lines.size());
+    for (const auto& all : {UiLines(), WorkerLines()}) {
+        for (const auto& [source, text] : all) {
+            EXPECT_EQ(text.find("open sesame"), std::string::npos) << text;
+        }
+    }
+    const auto workers = WorkerLines();
+    EXPECT_EQ(std::count_if(workers.begin(), workers.end(),
+                            [](const Line& l) {
+                                return l.second.rfind("Starting UDP listener on port", 0) == 0;
+                            }),
+              2);
+}
+
+TEST_F(ConsoleConnectionTest, KeepAliveSendsEveryAckAndLogsTheFirstTen) {
+    StartSimulator();
+    connection->Connect(Settings());
+    ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    for (int i = 0; i < 12; ++i) {
+        connection->OnKeepAliveTimer();
+    }
+    ASSERT_TRUE(PumpUntilCommands("Ack", 12));
+    const auto lines = UiLines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.first == "Ack"; }),
+        10);
+    const std::string ack =
+        "<Vantreco xml:lang=\"EN\" Description=\"Vantreco interface XML\" "
+        "Created=\"07-Mar-2026 14:05\"><Defn Command=\"Ack\"/></Vantreco>";
+    EXPECT_EQ(simulator->Commands().back().frame, sim::CConsoleSimulator::Frame(ack));
+    EXPECT_EQ(IndexOf(lines, Line{"Ack", ack}), IndexOf(lines, Line{"Ack", ack}));
+    EXPECT_EQ(workerLog.CountOf(RegMsgZUZ::nMsgCommsStatus), 14U);
+}
+
+TEST_F(ConsoleConnectionTest, CloseSendsStopBeforeTheDisconnectLine) {
+    StartSimulator();
+    connection->Connect(Settings());
+    ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    connection->Close();
+    EXPECT_FALSE(connection->IsConnected());
+    EXPECT_TRUE(connection->CanConnect());
+    EXPECT_FALSE(g_bUdpListening.load());
+    EXPECT_EQ(ui.timers.count(CConsoleConnection::kKeepAliveTimer), 0U);
+    EXPECT_EQ(events.Watched(), 0U);
+    ASSERT_TRUE(simulator->WaitForCommands(
+        [](const auto& commands) {
+            return !commands.empty() && commands.back().Command() == "Stop";
+        },
+        std::chrono::seconds(5)));
+    const auto lines = UiLines();
+    const std::size_t stop = static_cast<std::size_t>(
+        std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.first == "Stop"; }) -
+        lines.begin());
+    const std::size_t disconnect =
+        IndexOf(lines, Line{"Console Connection", "Sending disconnect, status = 0"});
+    ASSERT_LT(disconnect, lines.size());
+    EXPECT_LT(stop, disconnect);
+    // Later keep-alive ticks do nothing.
+    connection->OnKeepAliveTimer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(CommandCount("Ack"), 0U);
+}
+
+TEST_F(ConsoleConnectionTest, RefusedConnectionGivesOneErrorBoxAndStopsTheListener) {
+    ConsoleConnectSettings settings = Settings();  // no simulator: nothing listens on the port
+    settings.address = "localhost";                // resolved by lookup
+    connection->Connect(settings);
+    events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); });
+    ASSERT_EQ(ui.boxes.size(), 1U);
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_EQ(ui.boxes[0].text,
+              "Error connecting to localhost:" + settings.tcpPort + " - Connection refused.");
+    EXPECT_FALSE(connection->IsConnected());
+    EXPECT_TRUE(connection->CanConnect());
+    EXPECT_FALSE(g_bUdpListening.load());
+    EXPECT_EQ(events.Watched(), 0U);
+    const auto lines = UiLines();
+    EXPECT_LT(IndexOf(lines, Line{"Console Connection", "Closing..."}), lines.size());
+    // Nothing more happens afterwards.
+    events.PumpUntil(
+        *connection, [] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(ui.boxes.size(), 1U);
+}
+
+TEST_F(ConsoleConnectionTest, InvalidPortsAreRefusedBeforeAnySocketOpens) {
+    struct Case {
+        std::string tcp;
+        std::string udp;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"50009", "70000", "Invalid UDP port \"70000\" - a port is a number from 1 to 65535"},
+        {"50009", "0", "Invalid UDP port \"0\" - a port is a number from 1 to 65535"},
+        {"50009", "12ab", "Invalid UDP port \"12ab\" - a port is a number from 1 to 65535"},
+        {"", "50010", "Invalid TCP port \"\" - a port is a number from 1 to 65535"},
+        {"-1", "50010", "Invalid TCP port \"-1\" - a port is a number from 1 to 65535"},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        ConsoleConnectSettings settings = Settings();
+        settings.tcpPort = c.tcp;
+        settings.udpPort = c.udp;
+        connection->Connect(settings);
+        ASSERT_EQ(ui.boxes.size(), 1U);
+        EXPECT_EQ(ui.boxes[0].text, c.text);
+        EXPECT_EQ(ui.boxes[0].caption, "Console Connection");
+        EXPECT_FALSE(connection->IsAutoConnect());
+    }
+    EXPECT_FALSE(g_bUdpListening.load());
+    const auto lines = UiLines();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const Line& l) {
+        return l.second.rfind("Starting port", 0) == 0;
+    }));
+    EXPECT_EQ(events.Watched(), 0U);
+}
+
+TEST_F(ConsoleConnectionTest, ConsoleErrorRepliesShowOneBoxWhateverTheFraming) {
+    const std::pair<sim::ReplyFault, bool> faults[] = {
+        {sim::ReplyFault::kNone, false},      {sim::ReplyFault::kBadMark, true},
+        {sim::ReplyFault::kShortTotal, true}, {sim::ReplyFault::kLongTotal, true},
+        {sim::ReplyFault::kSplit, false},     {sim::ReplyFault::kCoalesce, false},
+    };
+    for (const auto& [fault, losesStep] : faults) {
+        sim::SimulatorOptions options;
+        options.say = "Receiver overheated";
+        options.replyFault = fault;
+        StartSimulator(options);
+        ui.boxes.clear();
+        uiLog.Take();
+        connection->Connect(Settings());
+        // Two "Start"s, two replies; replies that arrive together show one box.
+        const std::string said = "Message = " + sim::CConsoleSimulator::CommandText(
+                                                    "Error", {{"Message", "Receiver overheated"}});
+        ASSERT_TRUE(events.PumpUntil(*connection, [&] {
+            const auto lines = UiLines();
+            return std::count(lines.begin(), lines.end(), Line{"Read", said}) == 2;
+        })) << static_cast<int>(fault);
+        ASSERT_GE(ui.boxes.size(), 1U);
+        EXPECT_LE(ui.boxes.size(), 2U);
+        EXPECT_EQ(ui.boxes[0].text, "Receiver overheated");
+        EXPECT_EQ(ui.boxes[0].caption, "Error");
+        const auto lines = UiLines();
+        const auto lost = std::count_if(lines.begin(), lines.end(), [](const Line& l) {
+            return l.second.rfind("Frame header rejected", 0) == 0;
+        });
+        EXPECT_EQ(lost, losesStep ? 2 : 0) << static_cast<int>(fault);
+        EXPECT_TRUE(connection->IsConnected()) << "a bad frame does not end the session";
+        connection->Close();
+        simulator->Stop();
+    }
+}
+
+TEST_F(ConsoleConnectionTest, OnlyAnExactErrorCommandShowsABoxAndOnlyOneAtATime) {
+    StartSimulator();
+    connection->Connect(Settings());
+    ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    const auto frame = [](const std::string& command, const std::string& message) {
+        return sim::CConsoleSimulator::Frame(
+            sim::CConsoleSimulator::CommandText(command, {{"Message", message}}));
+    };
+    simulator->SendToClients(
+        frame("error", "lower case") +
+        sim::CConsoleSimulator::Frame("<!DOCTYPE Vantreco [<!ENTITY e \"x\">]><Vantreco><Defn "
+                                      "Command=\"Error\" Message=\"doctype\"/></Vantreco>") +
+        sim::CConsoleSimulator::Frame("<Vantreco><Defn Command=\"Error\""));
+    simulator->SendToClients(frame("Ack", "ignored"));
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] {
+        const auto lines = UiLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const Line& l) { return l.first == "Read"; }) >= 4;
+    }));
+    EXPECT_TRUE(ui.boxes.empty());
+
+    // While a box is open, events go on; a second "Error" is logged but not shown.
+    ui.onBox = [&] {
+        ui.onBox = nullptr;
+        simulator->SendToClients(frame("Error", "second"));
+        events.PumpUntil(*connection, [&] {
+            const auto lines = UiLines();
+            return std::find(lines.begin(), lines.end(),
+                             Line{"Read", "Message = " + sim::CConsoleSimulator::CommandText(
+                                                             "Error", {{"Message", "second"}})}) !=
+                   lines.end();
+        });
+    };
+    simulator->SendToClients(frame("Error", "first"));
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); }));
+    ASSERT_EQ(ui.boxes.size(), 1U);
+    EXPECT_EQ(ui.boxes[0].text, "first");
+}
+
+TEST_F(ConsoleConnectionTest, WrongPasswordIsAnsweredWithAnError) {
+    sim::SimulatorOptions options;
+    options.password = "right";
+    StartSimulator(options);
+    connection->Connect(Settings("wrong"));
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); }));
+    EXPECT_EQ(ui.boxes[0].text, "Invalid password");
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+}
+
+TEST_F(ConsoleConnectionTest, ConsoleClosingTheConnectionStopsEverythingWithoutABox) {
+    StartSimulator();
+    connection->Connect(Settings());
+    ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    simulator->ResetClients();
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !connection->IsConnected(); }));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(g_bUdpListening.load());
+    EXPECT_EQ(events.Watched(), 0U);
+    const auto lines = UiLines();
+    EXPECT_LT(IndexOf(lines, Line{"Console Connection", "Closing..."}), lines.size());
+    // Commands still queued for the closed socket fail and are logged, without a signal.
+    connection->OnKeepAliveTimer();
+    comms.Send("late");
+    ASSERT_TRUE(comms.WaitQueueEmpty(5000));
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto workers = WorkerLines();
+        return std::any_of(workers.begin(), workers.end(), [](const Line& l) {
+            return l.second.rfind("Async send failure, socket = ", 0) == 0;
+        });
+    }));
+}
+
+TEST_F(ConsoleConnectionTest, AutoConnectIsClearedByAFailedAttempt) {
+    store.Write("Options", "CMainFrame::AutoConnect", "1", *std::make_unique<std::string>());
+    connection->LoadAutoConnect();
+    EXPECT_TRUE(connection->BeginAutoConnect());
+    EXPECT_TRUE(connection->IsAutoConnectPending());
+    ConsoleConnectSettings settings = Settings();
+    settings.address = "127.0.0.1";
+    settings.tcpPort = "99999";
+    connection->Connect(settings);
+    EXPECT_FALSE(connection->IsAutoConnectPending());
+    EXPECT_FALSE(connection->IsAutoConnect());
+    EXPECT_EQ(store.Read("Options", "CMainFrame::AutoConnect").value_or(""), "0");
+}
+
+}  // namespace
+}  // namespace kestrel
