@@ -2,6 +2,7 @@
 // The "TCP/IP Comms" worker: sends each queued command text to the console as one frame, so that
 // the user interface never waits on the network. It never closes the socket.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -34,6 +35,8 @@ class CCommsThread : public CMsgThread {
     // Sends one frame and posts "RegMsgZUZ::nMsgCommsStatus" with the result.
     void SendFramed(const std::string& text);
     bool SendAll(CConsoleSocket& socket, const std::string& header, const std::string& body);
+    static bool WaitConnected(const CConsoleSocket& socket,
+                              std::chrono::steady_clock::time_point deadline);
 
     std::mutex m_lock;
     ConsoleSocketPtr m_socket;

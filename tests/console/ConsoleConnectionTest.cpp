@@ -223,8 +223,17 @@ TEST_F(ConsoleConnectionTest, CloseSendsStopBeforeTheDisconnectLine) {
 }
 
 TEST_F(ConsoleConnectionTest, RefusedConnectionGivesOneErrorBoxAndStopsTheListener) {
-    ConsoleConnectSettings settings = Settings();  // no simulator: nothing listens on the port
-    settings.address = "localhost";                // resolved by lookup
+    // A port held bound without listening: refused, and no connection to itself can take it.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = testing::Ipv4("127.0.0.1");
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ConsoleConnectSettings settings = Settings();
+    settings.tcpPort = std::to_string(ntohs(address.sin_port));
+    settings.address = "localhost";  // resolved by lookup
     connection->Connect(settings);
     events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); });
     ASSERT_EQ(ui.boxes.size(), 1U);
