@@ -1,0 +1,157 @@
+#include "engine/DataMainThread.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/AppState.h"
+#include "core/RegisteredMessages.h"
+#include "core/WindowMessage.h"
+#include "engine/SampleConvert.h"
+
+namespace kestrel {
+
+CDataMainThread::CDataMainThread() : CMsgThread("Data Main"), m_converted(kChunkPairs) {}
+
+CDataMainThread::~CDataMainThread() {
+    Stop();
+}
+
+void CDataMainThread::PostSamples(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
+                                  int bytesPerValue) {
+    Post(TM_RAW_DATA, static_cast<std::int32_t>(std::min<std::size_t>(bytes, INT32_MAX)),
+         bytesPerValue, {}, std::move(block));
+}
+
+void CDataMainThread::PostFftSize(int n, int overlap) {
+    Post(TM_SET_FFT, n, overlap);
+}
+
+void CDataMainThread::SetChannelActive(int index, bool active) {
+    if (index >= 0 && index < kChannelCount) {
+        m_channelActive[static_cast<std::size_t>(index)].store(active, std::memory_order_relaxed);
+    }
+}
+
+bool CDataMainThread::IsChannelActive(int index) const {
+    return index >= 0 && index < kChannelCount &&
+           m_channelActive[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+}
+
+void CDataMainThread::SetChannelReceiver(int index, ISampleReceiver* receiver) {
+    if (index >= 0 && index < kChannelCount) {
+        m_receivers[static_cast<std::size_t>(index)] = receiver;
+    }
+}
+
+void CDataMainThread::Process(CThreadMsg& item) {
+    switch (item.type) {
+        case TM_RAW_DATA: {
+            const std::unique_ptr<RawSampleBlock> block = TakePayload<RawSampleBlock>(item.payload);
+            if (block == nullptr || item.p1 < 0) {
+                LogDroppedBlock(0, item.p2);
+                return;
+            }
+            OnSamples(*block, static_cast<std::size_t>(item.p1), item.p2);
+            return;
+        }
+        case TM_SET_FFT:
+            SetFft(item.p1, item.p2);
+            return;
+        default:  // 8, 9 and 16 are accepted and change nothing here; others are ignored
+            return;
+    }
+}
+
+void CDataMainThread::SetFft(int n, int overlap) {
+    const std::optional<CSpectrum::Size> size = CSpectrum::Normalise(n, overlap);
+    if (!size) {
+        Log(GetName(), "FFT size %d with overlap %d refused; the size stays %d with overlap %d", n,
+            overlap, m_size.n, m_size.overlap);
+        return;
+    }
+    if (*size == m_size) {
+        return;
+    }
+    if (size->n != n) {
+        Log(GetName(), "FFT size %d with overlap %d brought down to %d with overlap %d", n, overlap,
+            size->n, size->overlap);
+    }
+    m_size = *size;
+    if (!m_spectrum.Configure(*size)) {
+        Log(GetName(), "Not enough memory for an FFT of size %d: the spectrum stops", size->n);
+    }
+}
+
+void CDataMainThread::LogDroppedBlock(std::size_t bytes, int bytesPerValue) {
+    ++m_nBadBlocks;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastBadBlockLog >= std::chrono::seconds(1)) {
+        m_lastBadBlockLog = now;
+        Log(GetName(), "Sample block of %zu bytes at %d bytes per value dropped (%llu so far)",
+            bytes, bytesPerValue, static_cast<unsigned long long>(m_nBadBlocks));
+    }
+}
+
+void CDataMainThread::OnSamples(const RawSampleBlock& block, std::size_t bytes, int bytesPerValue) {
+    if (m_size.n == 0) {
+        return;  // until the main frame has sent an FFT size, nothing goes anywhere
+    }
+    if ((bytesPerValue != 2 && bytesPerValue != 3) || bytes > block.Size()) {
+        LogDroppedBlock(bytes, bytesPerValue);
+        return;
+    }
+    const auto pairBytes = static_cast<std::size_t>(2 * bytesPerValue);
+    std::size_t pairs = bytes / pairBytes;
+    const std::uint8_t* from = block.Data();
+    const auto toMainWindow = [](std::unique_ptr<FftFrameRecord> record) {
+        if (IMessageWindow* window = GetMainWindow()) {
+            WindowMessage message;
+            message.id = RegMsgZUZ::nMsgFFTData;
+            message.payload = std::move(record);
+            window->PostMessage(std::move(message));
+        }
+    };
+    while (pairs > 0) {
+        const std::size_t count = std::min(pairs, kChunkPairs);
+        if (bytesPerValue == 3) {
+            ConvertIq24(from, count, m_converted.data());
+        } else {
+            ConvertIq16(from, count, m_converted.data());
+        }
+        FanOut(m_converted.data(), count);
+        m_spectrum.Feed(m_converted.data(), count, toMainWindow);
+        from += count * pairBytes;
+        pairs -= count;
+    }
+}
+
+void CDataMainThread::FanOut(const ComplexFloat* pairs, std::size_t count) {
+    const bool anyActive = std::any_of(
+        m_channelActive.begin(), m_channelActive.end(),
+        [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); });
+    if (!IsDemodulating() || !anyActive) {
+        // Nothing gathered while nobody listens may reach a channel later.
+        if (m_pGathered) {
+            m_pGathered->clear();
+        }
+        return;
+    }
+    if (!m_pGathered) {
+        m_pGathered = std::make_unique<SampleBlock>();
+        m_pGathered->reserve(kHandOverPairs + kChunkPairs);
+    }
+    m_pGathered->insert(m_pGathered->end(), pairs, pairs + count);
+    if (m_pGathered->size() < kHandOverPairs) {
+        return;
+    }
+    const SharedSampleBlock block(std::move(m_pGathered));
+    const std::uint32_t rate = GetSampleRate();
+    for (int i = 0; i < kChannelCount; ++i) {
+        ISampleReceiver* receiver = m_receivers[static_cast<std::size_t>(i)];
+        if (receiver != nullptr && IsChannelActive(i)) {
+            receiver->PostSamples(block, rate);
+        }
+    }
+}
+
+}  // namespace kestrel

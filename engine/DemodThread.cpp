@@ -1,0 +1,158 @@
+#include "engine/DemodThread.h"
+
+#include <algorithm>
+
+#include "core/Format.h"
+#include "engine/SampleConvert.h"
+#include "platform/PulseAudio.h"
+
+namespace kestrel {
+namespace {
+
+std::unique_ptr<IAudioOutput> DefaultDevice(int number) {
+    return std::make_unique<CPulseOutput>(
+        StrFormat("Kestrel channel %d", number),
+        static_cast<std::size_t>(CSoundcardOutput::kBufferCount) * CSoundcardOutput::kBufferBytes,
+        CSoundcardOutput::kBufferBytes);
+}
+
+}  // namespace
+
+CDemodThread::CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> device)
+    : CMsgThread(StrFormat("Demod %d of %d", number, total)),
+      m_soundcard(*this, device ? std::move(device) : DefaultDevice(number)),
+      m_gathering(kUnitPairs),
+      m_audio(CDemodChannel::kMaxAudioPerUnit),
+      m_nChannelIndex(number - 1) {
+    m_channel.SetLogSource(GetName());
+}
+
+CDemodThread::~CDemodThread() {
+    Stop();
+    UpdateSoundcardChannel();
+    m_soundcard.Close(true);
+}
+
+void CDemodThread::PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) {
+    if (!block) {
+        return;
+    }
+    const std::size_t bytes = block->size() * sizeof(ComplexFloat);
+    {
+        const std::lock_guard<std::mutex> lock(m_backlogLock);
+        m_backlog.push_back({std::move(block), sampleRate});
+        m_nBacklogBytes += bytes;
+        // Keep the newest: a channel that has fallen behind catches up with the stream.
+        while (m_nBacklogBytes > kMaxBacklogBytes && m_backlog.size() > 1) {
+            m_nBacklogBytes -= m_backlog.front().block->size() * sizeof(ComplexFloat);
+            m_backlog.pop_front();
+            ++m_nDropped;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (m_nDropped != m_nDroppedLogged && now - m_lastDropLog >= std::chrono::seconds(1)) {
+            m_lastDropLog = now;
+            Log(GetName(), "Falling behind the stream: %llu sample blocks dropped",
+                static_cast<unsigned long long>(m_nDropped - m_nDroppedLogged));
+            m_nDroppedLogged = m_nDropped;
+        }
+    }
+    Post(TM_SAMPLES);
+}
+
+void CDemodThread::PostOpenSoundcard(std::string deviceName, unsigned deviceId) {
+    Post(TM_OPEN_SOUNDCARD, static_cast<std::int32_t>(deviceId), 0, std::move(deviceName));
+}
+
+void CDemodThread::PostCloseSoundcard() {
+    Post(TM_CLOSE_SOUNDCARD);
+}
+
+void CDemodThread::PostSetFilter(int first, int second) {
+    Post(TM_SET_FILTER, first, second);
+}
+
+void CDemodThread::PostSetMode(int mode) {
+    Post(TM_SET_MODE, mode);
+}
+
+void CDemodThread::SetChannel(int index, std::string title) {
+    const std::lock_guard<std::mutex> lock(m_channelLock);
+    m_nChannelIndex = index;
+    m_strTitle = std::move(title);
+}
+
+std::uint64_t CDemodThread::DroppedBlocks() const {
+    const std::lock_guard<std::mutex> lock(m_backlogLock);
+    return m_nDropped;
+}
+
+void CDemodThread::UpdateSoundcardChannel() {
+    const std::lock_guard<std::mutex> lock(m_channelLock);
+    m_soundcard.SetChannel(m_nChannelIndex, m_strTitle);
+}
+
+void CDemodThread::Process(CThreadMsg& item) {
+    switch (item.type) {
+        case TM_SAMPLES: {
+            PendingBlock pending;
+            {
+                const std::lock_guard<std::mutex> lock(m_backlogLock);
+                if (m_backlog.empty()) {
+                    return;  // its block was dropped
+                }
+                pending = std::move(m_backlog.front());
+                m_backlog.pop_front();
+                m_nBacklogBytes -= pending.block->size() * sizeof(ComplexFloat);
+            }
+            FeedSamples(*pending.block, pending.sampleRate);
+            return;
+        }
+        case TM_OPEN_SOUNDCARD: {
+            UpdateSoundcardChannel();
+            const std::lock_guard<std::mutex> lock(SoundcardLock());
+            m_soundcard.Open(item.s1, static_cast<unsigned>(item.p1));
+            return;
+        }
+        case TM_CLOSE_SOUNDCARD:
+            UpdateSoundcardChannel();
+            m_soundcard.Close(true);
+            return;
+        case TM_SET_FILTER:
+            m_channel.SetFilter(item.p1, item.p2);
+            return;
+        case TM_SET_MODE:
+            m_channel.SetMode(item.p1);
+            return;
+        default:  // 21 is accepted and changes nothing; others are ignored
+            return;
+    }
+}
+
+void CDemodThread::FeedSamples(const SampleBlock& block, std::uint32_t sampleRate) {
+    const ComplexFloat* pairs = block.data();
+    std::size_t remaining = block.size();
+    while (remaining > 0) {
+        const std::size_t take = std::min(kUnitPairs - m_nGathered, remaining);
+        std::copy_n(pairs, take, m_gathering.begin() + static_cast<std::ptrdiff_t>(m_nGathered));
+        m_nGathered += take;
+        pairs += take;
+        remaining -= take;
+        if (m_nGathered < kUnitPairs) {
+            break;
+        }
+        m_nGathered = 0;
+        ++m_nUnits;
+        m_channel.Process(m_gathering.data(), static_cast<int>(kUnitPairs),
+                          static_cast<int>(sampleRate));
+        const int count = std::min(m_channel.GetAudioCount(), static_cast<int>(m_audio.size()));
+        if (count > 0) {
+            ConvertAudio16(m_channel.GetAudio(), static_cast<std::size_t>(count), m_audio.data());
+            if (m_soundcard.IsOpen()) {
+                UpdateSoundcardChannel();
+            }
+            m_soundcard.Write(m_audio.data(), count);
+        }
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,88 @@
+#pragma once
+// One channel's worker, "Demod n of 15": cuts the samples Data Main hands it into units of
+// exactly 65536 pairs, runs the channel's chain on each, and plays the 48000 Hz result on the
+// channel's soundcard. The view opens and closes the soundcard and sets the filter, the mode,
+// the tuning offset and the channel's index and title.
+//
+// Threads: the chain, the buffers and the soundcard belong to the channel's own thread. Other
+// threads post work items, set the tuning offset (the chain reads it once per unit) and the
+// index and title (under a lock). Sample blocks wait in a bounded backlog: a channel that falls
+// behind loses its oldest blocks, not the program its memory.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/MsgThread.h"
+#include "engine/DataMainThread.h"
+#include "engine/DemodChannel.h"
+#include "engine/SoundcardOutput.h"
+#include "platform/AudioOutput.h"
+
+namespace kestrel {
+
+class CDemodThread final : public CMsgThread, public ISampleReceiver {
+  public:
+    static constexpr std::size_t kUnitPairs = CDemodChannel::kUnitPairs;
+    static constexpr std::size_t kMaxBacklogBytes = 32u << 20;
+
+    // number counts from 1; device: the soundcard's device, a sound server stream by default.
+    CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> device = nullptr);
+    ~CDemodThread() override;
+    CDemodThread(const CDemodThread&) = delete;
+    CDemodThread& operator=(const CDemodThread&) = delete;
+
+    // Any thread; each queues one work item (the samples wait in the backlog).
+    void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) override;
+    void PostOpenSoundcard(std::string deviceName, unsigned deviceId);
+    void PostCloseSoundcard();
+    void PostSetFilter(int first, int second);
+    void PostSetMode(int mode);
+
+    // The channel's index and title for log lines; any thread.
+    void SetChannel(int index, std::string title);
+    // The chain, for its tuning offset (CDemodChannel::SetOffset may be called from any thread).
+    CDemodChannel& GetChannel() { return m_channel; }
+
+    std::uint64_t DroppedBlocks() const;
+    // For tests, read on a drained queue: units run and pairs gathered towards the next unit.
+    std::uint64_t UnitsRun() const { return m_nUnits; }
+    std::size_t Gathered() const { return m_nGathered; }
+    const CSoundcardOutput& Soundcard() const { return m_soundcard; }
+
+  protected:
+    void Process(CThreadMsg& item) override;
+
+  private:
+    struct PendingBlock {
+        SharedSampleBlock block;
+        std::uint32_t sampleRate = 0;
+    };
+
+    void FeedSamples(const SampleBlock& block, std::uint32_t sampleRate);
+    void UpdateSoundcardChannel();
+
+    CDemodChannel m_channel;
+    CSoundcardOutput m_soundcard;
+    std::vector<ComplexFloat> m_gathering;
+    std::size_t m_nGathered = 0;
+    std::vector<std::int16_t> m_audio;
+    std::uint64_t m_nUnits = 0;
+
+    mutable std::mutex m_backlogLock;
+    std::deque<PendingBlock> m_backlog;
+    std::size_t m_nBacklogBytes = 0;
+    std::uint64_t m_nDropped = 0;
+    std::uint64_t m_nDroppedLogged = 0;
+    std::chrono::steady_clock::time_point m_lastDropLog{};
+
+    mutable std::mutex m_channelLock;
+    int m_nChannelIndex = 0;
+    std::string m_strTitle;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,251 @@
+// Data Main on its own thread: blocks in, spectrum frames to the main window, shared sample
+// blocks to the active channels.
+#include "engine/DataMainThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/RegisteredMessages.h"
+#include "tests/support/RecordingWindow.h"
+
+namespace kestrel {
+namespace {
+
+class CRecordingReceiver : public ISampleReceiver {
+  public:
+    void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) override {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_blocks.emplace_back(std::move(block), sampleRate);
+    }
+    std::vector<std::pair<SharedSampleBlock, std::uint32_t>> Blocks() {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_blocks;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::vector<std::pair<SharedSampleBlock, std::uint32_t>> m_blocks;
+};
+
+// Raw 16-bit I/Q bytes of pairs (i, -i) numbered from first.
+std::unique_ptr<RawSampleBlock> Block16(std::size_t pairs, int first = 0) {
+    auto block = RawSampleBlock::Allocate(pairs * 4);
+    for (std::size_t p = 0; p < pairs; ++p) {
+        const auto i = static_cast<std::int16_t>((first + static_cast<int>(p)) % 30000);
+        const auto q = static_cast<std::int16_t>(-i);
+        std::memcpy(block->Data() + 4 * p, &i, 2);
+        std::memcpy(block->Data() + 4 * p + 2, &q, 2);
+    }
+    return block;
+}
+
+// The same values as 24-bit, times 256.
+std::unique_ptr<RawSampleBlock> Block24(std::size_t pairs, int first = 0) {
+    auto block = RawSampleBlock::Allocate(pairs * 6);
+    for (std::size_t p = 0; p < pairs; ++p) {
+        const std::int32_t i = ((first + static_cast<int>(p)) % 30000) * 256;
+        const std::int32_t values[2] = {i, -i};
+        for (int v = 0; v < 2; ++v) {
+            const auto bits = static_cast<std::uint32_t>(values[v]);
+            std::uint8_t* to = block->Data() + 6 * p + 3 * static_cast<std::size_t>(v);
+            to[0] = static_cast<std::uint8_t>(bits);
+            to[1] = static_cast<std::uint8_t>(bits >> 8);
+            to[2] = static_cast<std::uint8_t>(bits >> 16);
+        }
+    }
+    return block;
+}
+
+class DataMainThreadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetMainWindow(&m_window);
+        for (int i = 0; i < CDataMainThread::kChannelCount; ++i) {
+            m_thread.SetChannelReceiver(i, &m_receivers[static_cast<std::size_t>(i)]);
+        }
+        ASSERT_TRUE(m_thread.Start());
+    }
+    void TearDown() override {
+        m_thread.Stop();
+        SetMainWindow(nullptr);
+    }
+
+    void Drain() { ASSERT_TRUE(m_thread.WaitQueueEmpty(20000)); }
+    std::vector<const FftFrameRecord*> Frames() {
+        m_messages = m_window.Take();
+        std::vector<const FftFrameRecord*> frames;
+        for (const WindowMessage& message : m_messages) {
+            if (message.id == RegMsgZUZ::nMsgFFTData) {
+                frames.push_back(dynamic_cast<const FftFrameRecord*>(message.payload.get()));
+            }
+        }
+        return frames;
+    }
+    std::vector<std::string> LogTexts() {
+        std::vector<std::string> texts;
+        for (const auto& [source, text] : m_window.LogLines(RegMsgZUZ::nMsgSendLogfile)) {
+            texts.push_back(source + ": " + text);
+        }
+        return texts;
+    }
+
+    testing::CRecordingWindow m_window;
+    std::vector<WindowMessage> m_messages;
+    std::array<CRecordingReceiver, CDataMainThread::kChannelCount> m_receivers;
+    CDataMainThread m_thread;
+};
+
+TEST_F(DataMainThreadTest, NothingMovesUntilAnFftSizeArrives) {
+    m_thread.SetDemodulation(true);
+    m_thread.SetChannelActive(0, true);
+    m_thread.PostSamples(Block16(70000), 70000 * 4, 2);
+    Drain();
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_TRUE(m_receivers[0].Blocks().empty());
+    EXPECT_EQ(m_thread.GetFftSize().n, 0);
+}
+
+TEST_F(DataMainThreadTest, FramesForAnyBlockSizeAndSixteenAndTwentyFourBitAlike) {
+    m_thread.PostFftSize(1024, 0);
+    m_thread.PostSamples(Block16(16000), 16000 * 4, 2);
+    Drain();
+    EXPECT_EQ(Frames().size(), 15u);
+    EXPECT_EQ(m_thread.GetFilled(), 640);
+
+    // A block far larger than the conversion chunk gives the frames of the same pairs posted in
+    // small pieces, and 24-bit values give the frames of the 16-bit ones.
+    m_thread.PostFftSize(4096, 1024);
+    m_thread.PostSamples(Block16(200000), 200000 * 4, 2);
+    Drain();
+    std::vector<std::vector<float>> large;
+    for (const FftFrameRecord* frame : Frames()) {
+        large.push_back(frame->values);
+    }
+    ASSERT_EQ(large.size(), (200000u - 4096) / 3072 + 1);
+
+    m_thread.PostFftSize(4096, 1000);  // a different overlap alone starts afresh
+    m_thread.PostFftSize(4096, 1024);
+    for (int at = 0; at < 200000; at += 5000) {
+        m_thread.PostSamples(Block24(5000, at), 5000 * 6, 3);
+    }
+    Drain();
+    const auto small = Frames();
+    ASSERT_EQ(small.size(), large.size());
+    for (std::size_t f = 0; f < small.size(); ++f) {
+        ASSERT_EQ(small[f]->values, large[f]) << "frame " << f;
+    }
+}
+
+TEST_F(DataMainThreadTest, TheSameSizeAgainKeepsThePartialFrameAndBadSizesAreRefused) {
+    m_thread.PostFftSize(1024, 512);
+    m_thread.PostSamples(Block16(700), 700 * 4, 2);
+    m_thread.PostFftSize(1024, 512);
+    Drain();
+    EXPECT_EQ(m_thread.GetFilled(), 700);
+    EXPECT_EQ(Frames().size(), 0u);
+    m_thread.PostSamples(Block16(324 + 512), (324 + 512) * 4, 2);
+    Drain();
+    EXPECT_EQ(Frames().size(), 2u);  // one at 1024 pairs, the next 512 pairs later
+
+    for (const auto& [n, overlap] :
+         std::vector<std::pair<int, int>>{{1000, 0}, {1024, 1024}, {1024, -5}, {64, 0}}) {
+        m_thread.PostFftSize(n, overlap);
+    }
+    Drain();
+    EXPECT_EQ(m_thread.GetFftSize(), (CSpectrum::Size{1024, 512}));
+    EXPECT_EQ(m_thread.GetFilled(), 512);
+    const auto lines = LogTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Data Main: FFT size 1024 with overlap 1024 refused; the size stays 1024 "
+                        "with overlap 512"),
+              lines.end());
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("refused") != std::string::npos; }),
+        4);
+
+    m_thread.PostFftSize(1 << 23, (1 << 23) - 266666);
+    Drain();
+    EXPECT_EQ(m_thread.GetFftSize(), (CSpectrum::Size{1 << 22, (1 << 22) - 266666}));
+    EXPECT_EQ(m_thread.GetFilled(), 0);
+}
+
+TEST_F(DataMainThreadTest, BadBlocksAreDroppedAndWholePairsCounted) {
+    m_thread.PostFftSize(256, 0);
+    m_thread.PostSamples(Block16(256), 256 * 4, 4);        // no such width
+    m_thread.PostSamples(Block16(256), 256 * 4 + 100, 2);  // more bytes than the block holds
+    m_thread.PostSamples(nullptr, 1024, 2);                // nothing at all
+    Drain();
+    const auto lines = LogTexts();
+    ASSERT_FALSE(lines.empty());  // at most one line a second
+    EXPECT_EQ(lines[0],
+              "Data Main: Sample block of 1024 bytes at 4 bytes per value dropped (1 so far)");
+    EXPECT_EQ(Frames().size(), 0u);
+    EXPECT_EQ(m_thread.GetFilled(), 0);
+
+    m_thread.PostSamples(Block16(300), 255 * 4 + 3, 2);  // 255 pairs and a half
+    m_thread.PostSamples(Block24(300), 1 * 6 + 5, 3);    // 1 pair and most of another
+    Drain();
+    EXPECT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(m_thread.GetFilled(), 0);
+}
+
+TEST_F(DataMainThreadTest, ActiveChannelsShareEachGatheredBlockWithTheSampleRate) {
+    m_thread.PostFftSize(1024, 0);
+    m_thread.SampleRateWord().store(192000);
+    m_thread.SetDemodulation(true);
+    m_thread.SetChannelActive(2, true);
+    m_thread.SetChannelActive(5, true);
+    for (int b = 0; b < 5; ++b) {
+        m_thread.PostSamples(Block16(16000, b * 16000), 16000 * 4, 2);
+    }
+    Drain();
+    for (int c = 0; c < CDataMainThread::kChannelCount; ++c) {
+        const auto blocks = m_receivers[static_cast<std::size_t>(c)].Blocks();
+        if (c != 2 && c != 5) {
+            EXPECT_TRUE(blocks.empty()) << c;
+            continue;
+        }
+        ASSERT_EQ(blocks.size(), 1u) << c;
+        EXPECT_EQ(blocks[0].second, 192000u);
+        ASSERT_EQ(blocks[0].first->size(), 80000u);  // gathered until 65536 or more
+        for (std::size_t p = 0; p < 80000; ++p) {
+            const auto i = static_cast<float>(static_cast<int>(p) % 30000);
+            ASSERT_EQ((*blocks[0].first)[p], ComplexFloat(i, -i)) << p;
+        }
+    }
+    // One block, shared read-only by both.
+    EXPECT_EQ(m_receivers[2].Blocks()[0].first, m_receivers[5].Blocks()[0].first);
+}
+
+TEST_F(DataMainThreadTest, NothingIsGatheredWhileNobodyListens) {
+    m_thread.PostFftSize(1024, 0);
+    m_thread.SampleRateWord().store(96000);
+    m_thread.SetDemodulation(true);  // on, but no channel active
+    m_thread.PostSamples(Block16(60000, 0), 60000 * 4, 2);
+    Drain();
+    m_thread.SetChannelActive(7, true);
+    m_thread.PostSamples(Block16(60000, 1000), 60000 * 4, 2);
+    Drain();
+    EXPECT_TRUE(m_receivers[7].Blocks().empty());  // the first 60000 were not kept
+    m_thread.SetDemodulation(false);               // off: what was gathered is dropped too
+    m_thread.PostSamples(Block16(60000, 2000), 60000 * 4, 2);
+    Drain();
+    m_thread.SetDemodulation(true);
+    m_thread.PostSamples(Block16(40000, 5000), 40000 * 4, 2);
+    m_thread.PostSamples(Block16(40000, 5000 + 40000), 40000 * 4, 2);
+    Drain();
+    const auto blocks = m_receivers[7].Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].first->size(), 80000u);
+    EXPECT_EQ(blocks[0].first->front(), ComplexFloat(5000, -5000));
+    EXPECT_EQ(blocks[0].second, 96000u);
+    EXPECT_EQ(Frames().size(), (60000u * 3 + 80000) / 1024);
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,161 @@
+// A channel's worker: gathering into units, the chain's output to the soundcard, its work items
+// and its bounded backlog.
+#include "engine/DemodThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "core/AppState.h"
+#include "core/RegisteredMessages.h"
+#include "engine/SampleConvert.h"
+#include "tests/support/RecordingWindow.h"
+
+namespace kestrel {
+namespace {
+
+// A device that plays everything at once and counts what it was given.
+class CCountingDevice : public IAudioOutput {
+  public:
+    explicit CCountingDevice(std::atomic<std::uint64_t>& written) : m_written(written) {}
+    int Open(const std::string&, unsigned, const AudioFormat&) override {
+        m_bOpen = true;
+        return kAudioOk;
+    }
+    int Pause() override { return kAudioOk; }
+    int Restart() override { return kAudioOk; }
+    int Write(const void*, std::size_t bytes) override {
+        m_written += bytes;
+        return kAudioOk;
+    }
+    std::uint64_t QueuedBytes() override { return 0; }
+    int Reset() override { return kAudioOk; }
+    int Close() override {
+        m_bOpen = false;
+        return kAudioOk;
+    }
+    bool IsOpen() const override { return m_bOpen; }
+    std::string LastErrorDetail() const override { return {}; }
+
+  private:
+    std::atomic<std::uint64_t>& m_written;
+    bool m_bOpen = false;
+};
+
+SharedSampleBlock Pairs(std::size_t count) {
+    return std::make_shared<const SampleBlock>(count, ComplexFloat(1000, -1000));
+}
+
+class DemodThreadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetMainWindow(&m_window);
+        ASSERT_TRUE(m_thread.Start());
+        m_thread.PostOpenSoundcard("Speakers", 3);
+    }
+    void TearDown() override {
+        m_thread.Stop();
+        SetMainWindow(nullptr);
+    }
+    void Drain() { ASSERT_TRUE(m_thread.WaitQueueEmpty(20000)); }
+
+    testing::CRecordingWindow m_window;
+    std::atomic<std::uint64_t> m_written{0};
+    CDemodThread m_thread{4, 15, std::make_unique<CCountingDevice>(m_written)};
+};
+
+TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
+    EXPECT_EQ(m_thread.GetName(), "Demod 4 of 15");
+    m_thread.PostSamples(Pairs(70000), 192000);
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 1u);
+    EXPECT_EQ(m_thread.Gathered(), 4464u);
+    // One unit at four times 48000 Hz gives 16384 samples: eight whole buffers.
+    EXPECT_EQ(m_written.load(), 16384u * 2);
+
+    m_thread.PostSamples(Pairs(70000), 192000);  // completes a unit after 61072 pairs
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 2u);
+    EXPECT_EQ(m_thread.Gathered(), 8928u);
+
+    m_thread.PostSamples(Pairs(65536 - 8928), 192000);
+    m_thread.PostSamples(Pairs(65536), 192000);  // exactly one unit into an empty gathering
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 4u);
+    EXPECT_EQ(m_thread.Gathered(), 0u);
+    EXPECT_EQ(m_written.load(), 4u * 16384 * 2);
+}
+
+TEST_F(DemodThreadTest, AUnitWithoutOutputWritesNothing) {
+    m_thread.PostSamples(Pairs(65536), 0);  // no sample rate: the chain gives nothing
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 1u);
+    EXPECT_EQ(m_written.load(), 0u);
+}
+
+TEST_F(DemodThreadTest, ModeItemsReachTheChainAndOthersChangeNothing) {
+    m_thread.PostSamples(Pairs(1000), 96000);
+    m_thread.PostSetMode(3);
+    m_thread.PostSetFilter(300, 2700);
+    m_thread.Post(21, 5, 6, "x");
+    m_thread.Post(99);
+    Drain();
+    EXPECT_EQ(m_thread.GetChannel().GetMode(), 3);
+    EXPECT_EQ(m_thread.Gathered(), 1000u);
+    EXPECT_EQ(m_thread.UnitsRun(), 0u);
+    m_thread.PostSetMode(17);
+    Drain();
+    EXPECT_EQ(m_thread.GetChannel().GetMode(), 17);
+}
+
+TEST_F(DemodThreadTest, AChannelThatFallsBehindDropsItsOldestBlocks) {
+    {
+        // Hold the channel in an open while 40 MB of samples arrive.
+        const std::lock_guard<std::mutex> lock(SoundcardLock());
+        m_thread.PostOpenSoundcard("Speakers", 3);
+        for (int b = 0; b < 40; ++b) {
+            m_thread.PostSamples(Pairs(131072), 192000);  // 1 MB each
+        }
+        EXPECT_EQ(m_thread.DroppedBlocks(), 8u);
+    }
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 64u);  // the 32 newest blocks
+    EXPECT_EQ(m_thread.Gathered(), 0u);
+    const auto lines = m_window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         std::make_pair(
+                             std::string("Demod 4 of 15"),
+                             std::string("Falling behind the stream: 1 sample blocks dropped"))),
+              1);
+}
+
+TEST_F(DemodThreadTest, TheTitleSetOnAnotherThreadNamesTheChannelInTheLog) {
+    std::thread viewThread([this] { m_thread.SetChannel(6, "Approach 119.1"); });
+    viewThread.join();
+    m_thread.PostOpenSoundcard("Headphones", 2);
+    m_thread.PostCloseSoundcard();
+    Drain();
+    const auto lines = m_window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+    const auto has = [&](const char* source, const char* text) {
+        return std::find(lines.begin(), lines.end(),
+                         std::make_pair(std::string(source), std::string(text))) != lines.end();
+    };
+    EXPECT_TRUE(has("Output Soundcard", "Channel .......................: 6, Approach 119.1"));
+    EXPECT_TRUE(has("", "Opening .......................: Headphones, (ID = 2)"));
+    EXPECT_TRUE(has("Output Soundcard", "Channel 6, Approach 119.1"));
+    EXPECT_FALSE(m_thread.Soundcard().IsOpen());
+}
+
+TEST(AudioConversionTest, RoundsHalfToEvenAndSaturates) {
+    const float in[] = {40000.0F, -40000.0F, 1.5F, 2.5F, -1.5F, -2.5F, 32767.4F, -32768.6F, 0.49F};
+    const std::int16_t expected[] = {32767, -32768, 2, 2, -2, -2, 32767, -32768, 0};
+    std::int16_t out[std::size(in)] = {};
+    ConvertAudio16(in, std::size(in), out);
+    for (std::size_t i = 0; i < std::size(in); ++i) {
+        EXPECT_EQ(out[i], expected[i]) << in[i];
+    }
+}
+
+}  // namespace
+}  // namespace kestrel
