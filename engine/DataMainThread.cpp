@@ -100,7 +100,7 @@ void CDataMainThread::OnSamples(const RawSampleBlock& block, std::size_t bytes, 
         LogDroppedBlock(bytes, bytesPerValue);
         return;
     }
-    const auto pairBytes = static_cast<std::size_t>(2 * bytesPerValue);
+    const std::size_t pairBytes = 2 * static_cast<std::size_t>(bytesPerValue);
     std::size_t pairs = bytes / pairBytes;
     const std::uint8_t* from = block.Data();
     const auto toMainWindow = [](std::unique_ptr<FftFrameRecord> record) {

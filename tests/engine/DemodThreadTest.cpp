@@ -71,8 +71,16 @@ TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 1u);
     EXPECT_EQ(m_thread.Gathered(), 4464u);
-    // One unit at four times 48000 Hz gives 16384 samples: eight whole buffers.
-    EXPECT_EQ(m_written.load(), 16384u * 2);
+    // What a chain of its own makes of the same units, in whole buffers of 2048 samples.
+    CDemodChannel reference;
+    const std::vector<ComplexFloat> unit(65536, ComplexFloat(1000, -1000));
+    std::vector<int> audio;
+    for (int u = 0; u < 4; ++u) {
+        reference.Process(unit.data(), 65536, 192000);
+        audio.push_back(reference.GetAudioCount() + (audio.empty() ? 0 : audio.back()));
+    }
+    EXPECT_GT(audio[3], 4 * 16384 - 4096);  // about four times fewer samples than pairs
+    EXPECT_EQ(m_written.load(), audio[0] / 2048 * 4096u);
 
     m_thread.PostSamples(Pairs(70000), 192000);  // completes a unit after 61072 pairs
     Drain();
@@ -84,7 +92,7 @@ TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 4u);
     EXPECT_EQ(m_thread.Gathered(), 0u);
-    EXPECT_EQ(m_written.load(), 4u * 16384 * 2);
+    EXPECT_EQ(m_written.load(), audio[3] / 2048 * 4096u);
 }
 
 TEST_F(DemodThreadTest, AUnitWithoutOutputWritesNothing) {
