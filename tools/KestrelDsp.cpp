@@ -5,6 +5,10 @@
 //       stdin: interleaved little-endian signed I/Q values at the stream rate; stdout: the
 //       channel's audio, little-endian signed 16-bit mono at 48000 Hz.
 //
+//   kestrel-dsp spectrum --fft N --overlap O [--format s16|s24]
+//       stdin: as for chain; stdout: for each spectrum frame N little-endian 32-bit floats in
+//       display units, negative frequencies first: the values of Data Main's frames.
+//
 // Bad arguments: a one-line error on stderr and exit status 2.
 #include <unistd.h>
 
@@ -13,12 +17,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/DemodChannel.h"
 #include "engine/SampleConvert.h"
+#include "engine/Spectrum.h"
 
 namespace {
 
@@ -172,6 +179,44 @@ int RunChain(int argc, char** argv) {
     return 0;
 }
 
+int RunSpectrum(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv, {"--fft", "--overlap", "--format"});
+    const int n = ParseInt(Required(options, "--fft"), "--fft");
+    const int overlap = ParseInt(Required(options, "--overlap"), "--overlap");
+    const int valueBytes = ValueBytes(options);
+    // The sizes Data Main accepts, brought down as Data Main brings them down.
+    const std::optional<CSpectrum::Size> size = CSpectrum::Normalise(n, overlap);
+    if (!size) {
+        throw UsageError{"--fft must be a power of two of at least " +
+                         std::to_string(1 << CSpectrum::kMinOrder) +
+                         " and --overlap from 0 to below it"};
+    }
+    CSpectrum spectrum;
+    if (!spectrum.Configure(*size)) {
+        (void)std::fprintf(stderr, "kestrel-dsp spectrum: not enough memory for %d points\n",
+                           size->n);
+        return 1;
+    }
+    bool written = true;
+    const auto writeFrame = [&written](std::unique_ptr<FftFrameRecord> frame) {
+        // Little-endian floats, the byte order of every target we build for.
+        written = written && WriteAll(frame->values.data(), frame->values.size() * sizeof(float));
+    };
+    CIqReader reader(valueBytes);
+    std::vector<ComplexFloat> chunk(CDemodChannel::kUnitPairs);
+    for (;;) {
+        const std::size_t pairs = reader.ReadUnit(chunk.data(), chunk.size());
+        spectrum.Feed(chunk.data(), pairs, writeFrame);
+        if (!written) {
+            (void)std::fprintf(stderr, "kestrel-dsp spectrum: cannot write the frames\n");
+            return 1;
+        }
+        if (pairs < chunk.size()) {
+            return 0;
+        }
+    }
+}
+
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
@@ -179,13 +224,14 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"chain", RunChain},
+    {"spectrum", RunSpectrum},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        (void)std::fprintf(stderr, "kestrel-dsp: missing command (chain)\n");
+        (void)std::fprintf(stderr, "kestrel-dsp: missing command (chain, spectrum)\n");
         return kUsageError;
     }
     const std::string_view name = argv[1];
