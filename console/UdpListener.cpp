@@ -21,7 +21,6 @@ std::atomic<bool> g_bUdpListening{false};
 namespace {
 
 constexpr const char* kSource = "UDP Listener";
-constexpr int kTimeoutCode = 10060;
 constexpr int kErrorPauseMs = 1000;
 
 bool IsListening() {
