@@ -123,11 +123,13 @@ inline void FoldedFirBlocks(const float* __restrict x, std::size_t nFloats,
         for (std::size_t i = 0; i < n; ++i) {
             acc += taps[i] * (x[t + 2 * i] + x[t + last - 2 * i]);
         }
+        const std::size_t pair = t / 2;
         if (odd == nullptr) {
             out[t] = acc;
+        } else if (pair % 2 == 0) {
+            out[pair / 2 * 2 + t % 2] = acc;
         } else {
-            const std::size_t pair = t / 2;
-            (pair % 2 == 0 ? out : odd)[pair / 2 * 2 + t % 2] = acc;
+            odd[pair / 2 * 2 + t % 2] = acc;
         }
     }
 }

@@ -295,8 +295,8 @@ TEST(DecimatorTest, OddPiecesGiveTheSameOutputAsWholeUnits) {
     const std::vector<ComplexFloat> pieces = run(true);
     ASSERT_EQ(whole.size(), pieces.size());
     for (std::size_t i = 0; i < whole.size(); ++i) {
-        ASSERT_NEAR(whole[i].real(), pieces[i].real(), 0.05) << i;
-        ASSERT_NEAR(whole[i].imag(), pieces[i].imag(), 0.05) << i;
+        ASSERT_NEAR(whole[i].real(), pieces[i].real(), 0.01) << i;
+        ASSERT_NEAR(whole[i].imag(), pieces[i].imag(), 0.01) << i;
     }
 }
 
