@@ -189,7 +189,6 @@ TEST_F(ConsoleConnectionTest, KeepAliveSendsEveryAckAndLogsTheFirstTen) {
         "<Vantreco xml:lang=\"EN\" Description=\"Vantreco interface XML\" "
         "Created=\"07-Mar-2026 14:05\"><Defn Command=\"Ack\"/></Vantreco>";
     EXPECT_EQ(simulator->Commands().back().frame, sim::CConsoleSimulator::Frame(ack));
-    EXPECT_EQ(IndexOf(lines, Line{"Ack", ack}), IndexOf(lines, Line{"Ack", ack}));
     EXPECT_EQ(workerLog.CountOf(RegMsgZUZ::nMsgCommsStatus), 14U);
 }
 

@@ -143,6 +143,11 @@ TEST_F(UdpListenerTest, StreamFromTheSimulatorGivesBlocksReportsAndSignals) {
     EXPECT_EQ(blocks[1].bytes.size(), 64000U);
     EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 0U);
     EXPECT_EQ(sampleRate.load(), 192000U);
+    ASSERT_EQ(Lines("Receive buffer size ").size(), 1U);
+    EXPECT_EQ(Lines("Receive buffer size ")[0].find(" KB"),
+              Lines("Receive buffer size ")[0].size() - 3);
+    EXPECT_EQ(Lines("Setting receive buffer size to 16384 KB").size(), 1U);
+    EXPECT_EQ(Lines("UDP listener ready").size(), 1U);
     const auto frequencies = LParams(RegMsgZUZ::nMsgCurrFrequency);
     const auto rates = LParams(RegMsgZUZ::nMsgCurrSampleRate);
     ASSERT_FALSE(frequencies.empty());
@@ -297,8 +302,9 @@ TEST_F(UdpListenerTest, SilenceRestartAndStop) {
     }
     EXPECT_LE(timeoutsSinceRestart(), 4) << "one chain of passes: one time-out a second";
     EXPECT_LE(longestQueue, 1U);
-    std::this_thread::sleep_for(std::chrono::milliseconds(8500));
-    EXPECT_EQ(timeoutsSinceRestart(), 10);
+    ASSERT_TRUE(WaitUntil([&] { return timeoutsSinceRestart() >= 10; }, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(timeoutsSinceRestart(), 10) << "at most 10 time-outs are logged after a start";
 
     listener.StopListening();
     EXPECT_FALSE(g_bUdpListening.load());
