@@ -12,8 +12,14 @@
 #include "engine/FftwPlanner.h"
 
 // The two per-pair loops of a frame run over up to 4 M pairs 30 times a second: each is built
-// for AVX2 and for the baseline x86-64, and the loader picks what the processor runs.
-#if defined(__x86_64__)
+// for AVX2 and for the baseline x86-64, and the loader picks what the processor runs. Not under
+// ThreadSanitizer: the loader runs the variant choosers before the sanitizer's runtime is ready.
+#if defined(__has_feature)
+#define KESTREL_HAS_TSAN_FEATURE __has_feature(thread_sanitizer)
+#else
+#define KESTREL_HAS_TSAN_FEATURE 0
+#endif
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !KESTREL_HAS_TSAN_FEATURE
 #define KESTREL_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define KESTREL_MULTIVERSION
