@@ -1,6 +1,7 @@
 // Pairs per second through one channel's whole chain (shift, decimation, band-pass,
 // demodulation, AGC, resampling to 48000 Hz), and through its first stage alone.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <complex>
@@ -12,6 +13,7 @@
 #include "engine/Decimator.h"
 #include "engine/DemodChannel.h"
 #include "engine/DemodMode.h"
+#include "engine/SincTable.h"
 
 namespace {
 
@@ -94,6 +96,34 @@ BENCHMARK(BM_Decimator)
     ->Args({2000000, 16000})
     ->Args({8000000, 8000})
     ->Unit(benchmark::kMicrosecond);
+
+// Heap bytes one more channel takes once it has run (the shared table is built beforehand and
+// counted on its own).
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small blocks and mapped large ones
+}
+
+void BM_ChannelMemory(benchmark::State& state) {
+    const std::vector<ComplexFloat> input = MakeInput(2000000);
+    const std::size_t before = HeapInUse();
+    kestrel::CSincTable::Get();
+    const std::size_t table = HeapInUse() - before;
+    std::size_t channel = 0;
+    for (auto _ : state) {
+        const std::size_t start = HeapInUse();
+        {
+            CDemodChannel demod;
+            demod.SetFilter(300, 2700);
+            demod.Process(input.data(), kUnit, 2000000);
+            channel = HeapInUse() - start;
+        }
+    }
+    state.counters["channel bytes"] = static_cast<double>(channel);
+    state.counters["shared table bytes"] = static_cast<double>(table);
+}
+
+BENCHMARK(BM_ChannelMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
