@@ -439,5 +439,21 @@ TEST_F(DemodChannelTest, ModeChangesWhileRunning) {
     EXPECT_GT(Amplitude(Tail(run.audio, 0.5), 1000.0), 10000.0);
 }
 
+// The console may change its rate while the channel runs: the shift and decimation follow at
+// the next unit, and the channel plays on.
+TEST_F(DemodChannelTest, StreamRateChangesWhileRunning) {
+    channel.SetMode(1);
+    channel.SetFilter(300, 2700);
+    channel.SetOffset(12000);
+    for (const int rate : {192000, 2000000, 48000, 192000}) {
+        SCOPED_TRACE(rate);
+        const int units = static_cast<int>(std::ceil(0.75 * rate / kUnit)) + 1;
+        const ChainRun run = Feed(channel, Tones({{13000.0, 1000.0}}, rate), rate, units);
+        const double expected = units * static_cast<double>(kUnit) * kAudioRate / rate;
+        EXPECT_NEAR(static_cast<double>(run.audio.size()), expected, kMaxHeldBack);
+        EXPECT_GT(Amplitude(Tail(run.audio, 0.25), 1000.0), 10000.0);
+    }
+}
+
 }  // namespace
 }  // namespace kestrel
