@@ -390,7 +390,8 @@ std::uint64_t CPulseOutput::QueuedBytes() {
 }
 
 std::uint64_t CPulseOutput::QueuedBytesLocked() {
-    if (m_pStream == nullptr) {
+    // A stream that has ended (its device or the server went away) will play nothing more.
+    if (m_pStream == nullptr || pa_stream_get_state(m_pStream) != PA_STREAM_READY) {
         return 0;
     }
     const std::uint64_t sinceReset = m_nWritten - m_nResetFloor;
