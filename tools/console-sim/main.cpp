@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +71,34 @@ bool Parse(int argc, char** argv, SimulatorOptions& options) {
         if (arg == "--no-reports") {
             options.signalReports = false;
             continue;
+        }
+        static const std::set<std::string> kValued = {"--bind",
+                                                      "--port",
+                                                      "--rate",
+                                                      "--bits",
+                                                      "--values",
+                                                      "--centre",
+                                                      "--tone",
+                                                      "--am",
+                                                      "--fm",
+                                                      "--noise",
+                                                      "--file",
+                                                      "--password",
+                                                      "--signal",
+                                                      "--gap-every",
+                                                      "--short-every",
+                                                      "--truncated-every",
+                                                      "--oversized-every",
+                                                      "--widthless-every",
+                                                      "--foreign-every",
+                                                      "--foreign-address",
+                                                      "--udp-source",
+                                                      "--say",
+                                                      "--abrupt-close",
+                                                      "--reply-fault"};
+        if (kValued.count(arg) == 0) {
+            std::cerr << "console-sim: unknown option " << arg << "\n" << kUsage;
+            return false;
         }
         if (i + 1 >= argc) {
             std::cerr << "console-sim: " << arg << " needs a value\n" << kUsage;
