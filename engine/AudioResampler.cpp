@@ -100,6 +100,14 @@ int CAudioResampler::Process(const float* input, int count, float* output) {
     }
     int produced = 0;
     // Outputs while the time is below fill - 128, so 128 samples of look-ahead follow each.
+    if (m_phases == 1 && m_stride == 1) {
+        // Equal rates: every input time is an output time, a plain FIR.
+        const auto n = static_cast<std::size_t>(m_fill - kHistory - m_timeWhole);
+        vec::RealFir(m_buffer.data() + (m_timeWhole - (kHistory - 1)), m_bank.data(), kTaps, n,
+                     output);
+        produced = static_cast<int>(n);
+        m_timeWhole += static_cast<std::int64_t>(n);
+    }
     while (m_timeWhole < m_fill - kHistory) {
         if (m_stride == 1 && m_timePhase == 0) {
             // Upsampling by a whole factor: the next L outputs share their input samples.

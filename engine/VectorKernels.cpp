@@ -288,6 +288,39 @@ void PhaseDots(const float* __restrict x, const float* __restrict bank, std::siz
 }
 
 KESTREL_MULTIVERSION
+void RealFir(const float* __restrict x, const float* __restrict taps, std::size_t nTaps,
+             std::size_t count, float* __restrict out) {
+    // Blocks of 32 outputs in registers; each tap is broadcast once per block, so every input
+    // vector loaded feeds one multiply-add (a dot product per output needs two loads for it).
+    std::size_t t0 = 0;
+    for (; t0 + 32 <= count; t0 += 32) {
+        V8f acc0{};
+        V8f acc1{};
+        V8f acc2{};
+        V8f acc3{};
+        const float* base = x + t0;
+        for (std::size_t j = 0; j < nTaps; ++j) {
+            const float h = taps[j];
+            acc0 += h * Load<V8f>(base + j);
+            acc1 += h * Load<V8f>(base + j + 8);
+            acc2 += h * Load<V8f>(base + j + 16);
+            acc3 += h * Load<V8f>(base + j + 24);
+        }
+        std::memcpy(out + t0, &acc0, sizeof acc0);
+        std::memcpy(out + t0 + 8, &acc1, sizeof acc1);
+        std::memcpy(out + t0 + 16, &acc2, sizeof acc2);
+        std::memcpy(out + t0 + 24, &acc3, sizeof acc3);
+    }
+    for (; t0 < count; ++t0) {
+        float sum = 0.0F;
+        for (std::size_t j = 0; j < nTaps; ++j) {
+            sum += taps[j] * x[t0 + j];
+        }
+        out[t0] = sum;
+    }
+}
+
+KESTREL_MULTIVERSION
 void PlanarDotReal(const double* __restrict re, const double* __restrict im,
                    const double* __restrict taps, std::size_t n, double* outRe, double* outIm) {
     V4d accRe0{};

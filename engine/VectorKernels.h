@@ -38,6 +38,10 @@ void SplitEvenOdd(const float* in, std::size_t nPairs, float* even, float* odd);
 // sum of a[i] * b[i] for i < n.
 float DotProduct(const float* a, const float* b, std::size_t n);
 
+// out[k] = sum over j < nTaps of taps[j] * x[k + j] for k < count: a real FIR over
+// consecutive outputs.
+void RealFir(const float* x, const float* taps, std::size_t nTaps, std::size_t count, float* out);
+
 // out[p] = DotProduct(bank + p * taps, x, taps) for p < phases, sharing the loads of x.
 void PhaseDots(const float* x, const float* bank, std::size_t taps, std::size_t phases, float* out);
 
