@@ -40,6 +40,7 @@ class CPollEventSource : public ISocketEventSource {
   public:
     bool Watch(int fd, std::uint64_t id, bool watchWrite) override {
         m_watched[id] = {fd, watchWrite};
+        lastId = id;
         return true;
     }
     void WatchWrite(std::uint64_t id, bool watchWrite) override {
@@ -90,6 +91,8 @@ class CPollEventSource : public ISocketEventSource {
             connection.OnSocketReady(ids[i], readable, writable);
         }
     }
+
+    std::uint64_t lastId = 0;
 
   private:
     std::map<std::uint64_t, std::pair<int, bool>> m_watched;

@@ -379,6 +379,11 @@ TEST_F(ConsoleConnectionTest, ConsoleClosingTheConnectionStopsEverythingWithoutA
     EXPECT_EQ(events.Watched(), 0U);
     const auto lines = UiLines();
     EXPECT_LT(IndexOf(lines, Line{"Console Connection", "Closing..."}), lines.size());
+    // A late event of the closed socket changes nothing.
+    const std::size_t logged = UiLines().size();
+    connection->OnSocketReady(events.lastId, true, true);
+    EXPECT_EQ(UiLines().size(), logged);
+    EXPECT_TRUE(ui.boxes.empty());
     // Commands still queued for the closed socket fail and are logged, without a signal.
     connection->OnKeepAliveTimer();
     comms.Send("late");
