@@ -22,7 +22,6 @@ class CMixer {
     // The same for an even n, with the even-indexed results to even[] and the odd to odd[].
     void MixSplit(const ComplexFloat* in, int n, int offsetHz, int rate, ComplexFloat* even,
                   ComplexFloat* odd);
-    double GetPhase() const { return m_phase; }
 
   private:
     void Prepare(int offsetHz, int rate);
@@ -139,8 +138,6 @@ class CDecimator {
     int GetStageCount() const { return m_stageCount; }
     double GetResidualRatio() const;
     double GetCutoff() const { return m_cutoff; }
-    const CLowPass& GetLowPass() const { return m_lowPass; }
-    double GetMixerPhase() const { return m_mixer.GetPhase(); }
 
   private:
     void SetUp();
