@@ -1,0 +1,71 @@
+#include "shell/WorkerThreads.h"
+
+#include "core/AppState.h"
+#include "core/Logfile.h"
+
+namespace kestrel {
+namespace {
+constexpr int kNormalPriority = 0;
+constexpr int kBelowNormalPriority = -1;
+}  // namespace
+
+CWorkerThreads::CWorkerThreads() {
+    m_comms.SetName("TCP/IP Comms");
+    m_listener.SetName("UDP Listener");
+    m_dataMain.SetName("Data Main");
+    m_listener.SetDataMain(&m_dataMain, &m_dataMain.SampleRateWord());
+    for (int i = 0; i < kDemodCount; ++i) {
+        auto& demod = m_demods[static_cast<std::size_t>(i)];
+        demod = std::make_unique<CDemodThread>(i + 1, kDemodCount);
+        m_dataMain.SetChannelReceiver(i, demod.get());
+    }
+}
+
+CWorkerThreads::~CWorkerThreads() {
+    // Destroyed in the reverse order of building: the Demod threads (each closes its soundcard)
+    // from the last down, then the listener, Data Main and Comms.
+    for (auto it = m_demods.rbegin(); it != m_demods.rend(); ++it) {
+        it->reset();
+    }
+}
+
+bool CWorkerThreads::StartAll() {
+    bool all = StartOne(m_comms, kNormalPriority);
+    all = StartOne(m_listener, kNormalPriority) && all;
+    all = StartOne(m_dataMain, kNormalPriority) && all;
+    for (auto& demod : m_demods) {
+        all = StartOne(*demod, kBelowNormalPriority) && all;
+    }
+    AppRunningFlag().store(true, std::memory_order_release);
+    return all;
+}
+
+bool CWorkerThreads::StartOne(CMsgThread& thread, int priority) {
+    if (!thread.Start()) {
+        GetLogfile().WriteText(thread.GetName(), "Thread did not start; its work will not be done");
+        return false;
+    }
+    thread.SetPriority(priority);
+    if (!thread.WaitQueueEmpty(kStartWaitMs)) {
+        GetLogfile().Write(thread.GetName(), "Thread did not start within %u ms", kStartWaitMs);
+        return false;
+    }
+    return true;
+}
+
+bool CWorkerThreads::StopAll() {
+    bool all = StopOne(m_comms);
+    all = StopOne(m_dataMain) && all;
+    all = StopOne(m_listener) && all;
+    for (auto& demod : m_demods) {
+        all = StopOne(*demod) && all;
+    }
+    return all;
+}
+
+bool CWorkerThreads::StopOne(CMsgThread& thread) {
+    thread.WaitQueueEmpty(kDrainWaitMs);
+    return thread.Stop();
+}
+
+}  // namespace kestrel

@@ -1,0 +1,53 @@
+#pragma once
+// The application's 18 worker threads, wired together, started in the program's order with their
+// priorities and stopped in the closing order with bounded waits.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "console/CommsThread.h"
+#include "console/UdpListener.h"
+#include "engine/DataMainThread.h"
+#include "engine/DemodThread.h"
+
+namespace kestrel {
+
+class CWorkerThreads {
+public:
+    static constexpr int kDemodCount = CDataMainThread::kChannelCount;
+    // How long start-up waits for a new thread to take its priority item. A thread that has not
+    // taken it by then is reported and start-up goes on.
+    static constexpr std::uint32_t kStartWaitMs = 10000;
+    static constexpr std::uint32_t kDrainWaitMs = 5000;
+
+    CWorkerThreads();
+    ~CWorkerThreads();
+    CWorkerThreads(const CWorkerThreads&) = delete;
+    CWorkerThreads& operator=(const CWorkerThreads&) = delete;
+
+    // "TCP/IP Comms", "UDP Listener", "Data Main" at normal priority, then "Demod 1 of 15" ..
+    // "Demod 15 of 15" below normal; each started, given its priority and drained before the
+    // next. Sets the application's running flag at the end. Returns whether every thread runs.
+    bool StartAll();
+
+    // The closing order: "TCP/IP Comms", "Data Main", "UDP Listener", then Demod 1 .. 15, each
+    // drained (up to kDrainWaitMs) and stopped. The caller has cleared the running flag, set the
+    // closing flag and disconnected from the console first. Returns whether every thread stopped.
+    bool StopAll();
+
+    CCommsThread& Comms() { return m_comms; }
+    CUdpListener& Listener() { return m_listener; }
+    CDataMainThread& DataMain() { return m_dataMain; }
+    CDemodThread& Demod(int index) { return *m_demods.at(static_cast<std::size_t>(index)); }
+
+private:
+    bool StartOne(CMsgThread& thread, int priority);
+    bool StopOne(CMsgThread& thread);
+
+    CCommsThread m_comms;
+    CDataMainThread m_dataMain;
+    CUdpListener m_listener;
+    std::array<std::unique_ptr<CDemodThread>, kDemodCount> m_demods;
+};
+
+}  // namespace kestrel
