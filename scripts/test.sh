@@ -29,7 +29,7 @@ step "tests with the default VOLK kernels"
 VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs" -L dsp
 
 step "sanitizers: address, undefined"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=address,undefined \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
   -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

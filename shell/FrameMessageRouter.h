@@ -19,7 +19,7 @@ class CDataMainThread;
 
 // A multi-channel view: it reads the records during the call and keeps no pointer to them.
 class IFrameView {
-public:
+  public:
     IFrameView() = default;
     IFrameView(const IFrameView&) = delete;
     IFrameView& operator=(const IFrameView&) = delete;
@@ -30,7 +30,7 @@ public:
 };
 
 class CFrameMessageRouter {
-public:
+  public:
     static constexpr int kDefaultWaterfallSpeed = 1;  // "Medium"
 
     explicit CFrameMessageRouter(CDataMainThread* dataMain) : m_pDataMain(dataMain) {}
@@ -54,7 +54,7 @@ public:
     std::uint32_t CentreFrequency() const { return m_nCentreFrequency; }
     std::uint32_t SampleRate() const { return m_nSampleRate; }
 
-private:
+  private:
     void OnSampleRate(std::uint32_t sampleRate);
     void OnSpectrumFrame(WindowMessage& message);
     void PostToPanel(WindowMessage& message);

@@ -6,9 +6,9 @@
 namespace kestrel {
 
 CHeadlessApp::CHeadlessApp() : m_router(&m_threads.DataMain()) {
-    m_pConnection = std::make_unique<CConsoleConnection>(*this, m_loop, m_threads.Comms(),
-                                                         m_threads.Listener(),
-                                                         &m_threads.DataMain());
+    IConnectionUi& ui = *this;
+    m_pConnection = std::make_unique<CConsoleConnection>(
+        ui, m_loop, m_threads.Comms(), m_threads.Listener(), &m_threads.DataMain());
     m_loop.SetHandlers(
         [this](WindowMessage& message) {
             if (!m_router.Handle(message) && m_onOther) {

@@ -16,18 +16,18 @@
 namespace kestrel {
 
 struct ChannelSetup {
-    int index = 0;          // 0 .. 14: the Demod thread and Data Main's channel flag
-    std::string title;      // shown in the channel's log lines
-    int offsetHz = 0;       // the channel's frequency minus the stream's centre frequency
-    int mode = 1;           // DemodMode number
-    int filterLow = 300;    // band edges in Hz
+    int index = 0;        // 0 .. 14: the Demod thread and Data Main's channel flag
+    std::string title;    // shown in the channel's log lines
+    int offsetHz = 0;     // the channel's frequency minus the stream's centre frequency
+    int mode = 1;         // DemodMode number
+    int filterLow = 300;  // band edges in Hz
     int filterHigh = 2700;
     std::string soundcard;  // the device's name (its description); empty: the default device
     unsigned deviceId = 0;
 };
 
 class CHeadlessApp final : private IConnectionUi {
-public:
+  public:
     CHeadlessApp();
     ~CHeadlessApp() override;
     CHeadlessApp(const CHeadlessApp&) = delete;
@@ -58,7 +58,7 @@ public:
         m_onOther = std::move(handler);
     }
 
-private:
+  private:
     void ShowErrorBox(const std::string& text, const std::string& caption) override;
     void StartTimer(unsigned id, unsigned ms) override { m_loop.StartTimer(id, ms); }
     void StopTimer(unsigned id) override { m_loop.StopTimer(id); }

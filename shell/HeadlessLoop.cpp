@@ -16,7 +16,9 @@ CHeadlessLoop::CHeadlessLoop() : m_nWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC
     }
 }
 
-CHeadlessLoop::~CHeadlessLoop() { close(m_nWakeFd); }
+CHeadlessLoop::~CHeadlessLoop() {
+    close(m_nWakeFd);
+}
 
 void CHeadlessLoop::SetHandlers(MessageHandler onMessage, SocketHandler onSocket,
                                 TimerHandler onTimer) {
@@ -49,14 +51,18 @@ void CHeadlessLoop::WatchWrite(std::uint64_t id, bool watchWrite) {
     }
 }
 
-void CHeadlessLoop::Unwatch(std::uint64_t id) { m_watched.erase(id); }
+void CHeadlessLoop::Unwatch(std::uint64_t id) {
+    m_watched.erase(id);
+}
 
 void CHeadlessLoop::StartTimer(unsigned id, unsigned ms) {
     const std::chrono::milliseconds period(std::max(1U, ms));
     m_timers[id] = Timer{period, std::chrono::steady_clock::now() + period};
 }
 
-void CHeadlessLoop::StopTimer(unsigned id) { m_timers.erase(id); }
+void CHeadlessLoop::StopTimer(unsigned id) {
+    m_timers.erase(id);
+}
 
 void CHeadlessLoop::Quit() {
     m_bQuit.store(true, std::memory_order_release);
@@ -93,7 +99,8 @@ void CHeadlessLoop::RunOnce(std::chrono::steady_clock::time_point end) {
     std::vector<pollfd> entries{{m_nWakeFd, POLLIN, 0}};
     std::vector<std::uint64_t> ids{0};
     for (const auto& [id, watch] : m_watched) {
-        entries.push_back({watch.first, static_cast<short>(POLLIN | (watch.second ? POLLOUT : 0)), 0});
+        entries.push_back(
+            {watch.first, static_cast<short>(POLLIN | (watch.second ? POLLOUT : 0)), 0});
         ids.push_back(id);
     }
     const int timeout = static_cast<int>(std::clamp<std::int64_t>(wait.count() + 1, 0, 1000));

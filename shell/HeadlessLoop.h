@@ -17,7 +17,7 @@
 namespace kestrel {
 
 class CHeadlessLoop final : public IMessageWindow, public ISocketEventSource {
-public:
+  public:
     using MessageHandler = std::function<void(WindowMessage&)>;
     using SocketHandler = std::function<void(std::uint64_t id, bool readable, bool writable)>;
     using TimerHandler = std::function<void(unsigned id)>;
@@ -47,7 +47,7 @@ public:
     // Any thread, also a signal handler: ends the running loop.
     void Quit();
 
-private:
+  private:
     struct Timer {
         std::chrono::milliseconds period{0};
         std::chrono::steady_clock::time_point due;

@@ -21,7 +21,8 @@ bool CLogStreamWriter::PostMessage(WindowMessage message) {
     (void)std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
     const std::lock_guard<std::mutex> guard(m_lock);
     // The text is data, never a format.
-    (void)std::fprintf(m_pStream, "%s  %-20s %s\n", stamp, line->source.c_str(), line->text.c_str());
+    (void)std::fprintf(m_pStream, "%s  %-20s %s\n", stamp, line->source.c_str(),
+                       line->text.c_str());
     (void)std::fflush(m_pStream);
     return true;
 }

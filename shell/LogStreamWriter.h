@@ -9,13 +9,13 @@
 namespace kestrel {
 
 class CLogStreamWriter final : public IMessageWindow {
-public:
+  public:
     explicit CLogStreamWriter(std::FILE* stream) : m_pStream(stream) {}
 
     // Takes the log's "RegMsgZUZ::nMsgAddText" lines; the replay markers carry no line.
     bool PostMessage(WindowMessage message) override;
 
-private:
+  private:
     std::mutex m_lock;
     std::FILE* m_pStream;
 };

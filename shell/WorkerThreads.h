@@ -13,7 +13,7 @@
 namespace kestrel {
 
 class CWorkerThreads {
-public:
+  public:
     static constexpr int kDemodCount = CDataMainThread::kChannelCount;
     // How long start-up waits for a new thread to take its priority item. A thread that has not
     // taken it by then is reported and start-up goes on.
@@ -40,7 +40,7 @@ public:
     CDataMainThread& DataMain() { return m_dataMain; }
     CDemodThread& Demod(int index) { return *m_demods.at(static_cast<std::size_t>(index)); }
 
-private:
+  private:
     bool StartOne(CMsgThread& thread, int priority);
     bool StopOne(CMsgThread& thread);
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/Logfile.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
 #include "engine/DemodMode.h"
 #include "shell/HeadlessApp.h"
 #include "shell/LogStreamWriter.h"
@@ -134,6 +136,9 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
 
+    // The headless program keeps no settings between runs.
+    kestrel::CMemorySettingsStore settings;
+    kestrel::GetRegistryOptions().SetStore(&settings);
     kestrel::CLogStreamWriter logWriter(stderr);
     kestrel::GetLogfile().SetWindow(&logWriter);
 
@@ -162,5 +167,6 @@ int main(int argc, char** argv) {
         g_pApp = nullptr;
     }
     kestrel::GetLogfile().SetWindow(nullptr);
+    kestrel::GetRegistryOptions().SetStore(nullptr);
     return status;
 }

@@ -1,0 +1,267 @@
+// The whole road of the samples: a console on loopback streams datagrams, the program's worker
+// threads carry them to several channels, and each channel's tone is read back from its sink.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
+#include "engine/DemodMode.h"
+#include "shell/HeadlessApp.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tests/engine/SoundTestSupport.h"
+#include "tests/support/RecordingWindow.h"
+#include "tools/console-sim/ConsoleSimulator.h"
+
+namespace kestrel {
+namespace {
+
+using testing::CMonitorRecorder;
+using testing::CRecordingWindow;
+
+// The level of one frequency in a recording, as an amplitude: Hann-windowed Goertzel over 20 ms
+// blocks, powers averaged, so that a phase jump (a sequence gap) does not cancel the tone.
+double LevelAt(const std::vector<std::int16_t>& samples, double frequency) {
+    constexpr std::size_t kBlock = 960;
+    const double w = 2.0 * M_PI * frequency / 48000.0;
+    double power = 0.0;
+    std::size_t blocks = 0;
+    for (std::size_t start = 0; start + kBlock <= samples.size(); start += kBlock, ++blocks) {
+        double re = 0.0;
+        double im = 0.0;
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / kBlock);
+            const double x = hann * samples[start + i];
+            re += x * std::cos(w * static_cast<double>(i));
+            im -= x * std::sin(w * static_cast<double>(i));
+        }
+        const double amplitude = 4.0 * std::hypot(re, im) / kBlock;  // Hann's gain is 1/2
+        power += amplitude * amplitude;
+    }
+    return blocks == 0 ? 0.0 : std::sqrt(power / static_cast<double>(blocks));
+}
+
+// The stretch of a recording after the sound started, at most seconds long.
+std::vector<std::int16_t> SoundAfterOnset(const std::vector<std::int16_t>& samples, double seconds,
+                                          int threshold = 500) {
+    std::size_t first = 0;
+    while (first < samples.size() && std::abs(samples[first]) <= threshold) {
+        ++first;
+    }
+    first = std::min(samples.size(), first + 24000);  // skip the AGC's attack
+    const std::size_t end =
+        std::min(samples.size(), first + static_cast<std::size_t>(seconds * 48000));
+    return {samples.begin() + static_cast<std::ptrdiff_t>(first),
+            samples.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+struct Carrier {
+    sim::SceneSignal signal;
+    ChannelSetup channel;
+    double toneHz;  // what the channel should play
+};
+
+class RoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppClosingFlag() = false;
+        AppRunningFlag() = false;
+        GetLogfile().SetWindow(&log);
+        GetRegistryOptions().SetStore(&settings);
+    }
+    void TearDown() override {
+        app.reset();
+        simulator.reset();
+        GetRegistryOptions().SetStore(nullptr);
+        GetLogfile().SetWindow(nullptr);
+        AppClosingFlag() = false;
+        AppRunningFlag() = false;
+    }
+
+    void StartSimulator(sim::SimulatorOptions options) {
+        options.tcpPort = 0;
+        simulator = std::make_unique<sim::CConsoleSimulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(simulator->Start(error)) << error;
+    }
+
+    ConsoleConnectSettings Console(int udpPort) const {
+        ConsoleConnectSettings console;
+        console.address = "127.0.0.1";
+        console.tcpPort = std::to_string(simulator->Port());
+        console.udpPort = std::to_string(udpPort);
+        return console;
+    }
+
+    // Records each sink for the given time while the program's loop runs.
+    std::vector<std::vector<std::int16_t>> Record(const std::vector<std::string>& sinks,
+                                                  double seconds) {
+        std::vector<std::unique_ptr<CMonitorRecorder>> recorders;
+        for (const std::string& sink : sinks) {
+            recorders.push_back(std::make_unique<CMonitorRecorder>(sink));
+            EXPECT_TRUE(recorders.back()->IsOpen()) << recorders.back()->Error();
+        }
+        std::vector<std::vector<std::int16_t>> recordings(sinks.size());
+        std::atomic<int> finished{0};
+        std::vector<std::thread> readers;
+        for (std::size_t i = 0; i < sinks.size(); ++i) {
+            readers.emplace_back([&, i] {
+                recordings[i] = recorders[i]->Read(seconds);
+                ++finished;
+            });
+        }
+        app->RunUntil([&] { return finished.load() == static_cast<int>(sinks.size()); },
+                      std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 20000));
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        return recordings;
+    }
+
+    bool LogHas(const std::string& source, const std::string& text) const {
+        for (const auto& [s, t] : log.LogLines(RegMsgZUZ::nMsgAddText)) {
+            if ((source.empty() || s == source) && t.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    CRecordingWindow log;
+    CMemorySettingsStore settings;
+    std::unique_ptr<sim::CConsoleSimulator> simulator;
+    std::unique_ptr<CHeadlessApp> app;
+};
+
+TEST_F(RoadTest, EachChannelPlaysItsOwnCarrierAndTheProgramStopsCleanly) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    using Kind = sim::SceneSignal::Kind;
+    const std::vector<Carrier> carriers = {
+        {{Kind::kTone, 10000, -20, 0, 0, 0},
+         {0, "USB", 9000, 1, 300, 2700, "Kestrel_Test_Sink_1"},
+         1000},
+        {{Kind::kAm, -200000, -20, 400, 0.8, 0},
+         {1, "AM", -200000, 6, -4000, 4000, "Kestrel_Test_Sink_2"},
+         400},
+        {{Kind::kFm, 300000, -20, 700, 0, 3000},
+         {2, "FM", 300000, 7, -6000, 6000, "Kestrel_Test_Sink_3"},
+         700},
+        {{Kind::kAm, 500000, -20, 1300, 0.8, 0},
+         {3, "SAM", 500000, 10, -4000, 4000, "Kestrel_Test_Sink_4"},
+         1300},
+    };
+    sim::SimulatorOptions options;
+    options.scene.sampleRate = 2000000;
+    for (const Carrier& carrier : carriers) {
+        options.scene.signals.push_back(carrier.signal);
+    }
+    StartSimulator(options);
+
+    app = std::make_unique<CHeadlessApp>();
+    ASSERT_TRUE(app->Start());
+    for (const Carrier& carrier : carriers) {
+        app->ApplyChannel(carrier.channel);
+    }
+    app->Connect(Console(testing::FreePort(SOCK_DGRAM)));
+    ASSERT_TRUE(app->RunUntil([&] { return app->Threads().Demod(0).UnitsRun() > 0; },
+                              std::chrono::seconds(20)));
+
+    std::vector<std::string> sinks;
+    for (const Carrier& carrier : carriers) {
+        sinks.push_back("kestrel_sink_" + std::to_string(carrier.channel.index + 1));
+    }
+    const auto recordings = Record(sinks, 5.0);
+    for (std::size_t i = 0; i < carriers.size(); ++i) {
+        SCOPED_TRACE(carriers[i].channel.title);
+        const auto sound = SoundAfterOnset(recordings[i], 1.5);
+        ASSERT_GT(sound.size(), 24000U) << "no sound on " << sinks[i];
+        const double own = LevelAt(sound, carriers[i].toneHz);
+        EXPECT_GT(own, 2000.0);
+        for (std::size_t j = 0; j < carriers.size(); ++j) {
+            if (j != i) {
+                EXPECT_LT(LevelAt(sound, carriers[j].toneHz), own / 30.0)  // 30 dB down
+                    << "tone of " << carriers[j].channel.title;
+            }
+        }
+    }
+
+    EXPECT_EQ(app->Router().SampleRate(), 2000000U);
+    EXPECT_EQ(app->Router().CurrentFft(), (std::pair<std::int32_t, std::int32_t>{262144, 62144}));
+    EXPECT_TRUE(app->Shutdown());
+    EXPECT_FALSE(app->Threads().Comms().IsRunning());
+    EXPECT_FALSE(app->Threads().Listener().IsRunning());
+    EXPECT_FALSE(app->Threads().DataMain().IsRunning());
+    for (int i = 0; i < CWorkerThreads::kDemodCount; ++i) {
+        EXPECT_FALSE(app->Threads().Demod(i).IsRunning()) << i;
+    }
+}
+
+TEST_F(RoadTest, FaultsOnTheRoadAreSurvivedAndSoundResumesWithTheData) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const sim::SceneSignal tone{sim::SceneSignal::Kind::kTone, 10000, -20, 0, 0, 0};
+    const ChannelSetup usb{0, "USB", 9000, 1, 300, 2700, "Kestrel_Test_Sink_5"};
+    const std::vector<std::string> sink{"kestrel_sink_5"};
+    std::atomic<int> syncLost{0};
+
+    // A console with every datagram fault, some datagrams from another address.
+    sim::SimulatorOptions faulty;
+    faulty.scene.sampleRate = 2000000;
+    faulty.scene.signals = {tone};
+    faulty.gapEvery = 40;
+    faulty.shortEvery = 37;
+    faulty.truncatedEvery = 43;
+    faulty.oversizedEvery = 41;
+    faulty.widthlessEvery = 47;
+    faulty.foreignEvery = 29;
+    StartSimulator(faulty);
+
+    app = std::make_unique<CHeadlessApp>();
+    app->SetOtherMessageHandler(
+        [&](WindowMessage& message) { syncLost += message.id == RegMsgZUZ::nMsgSyncLost ? 1 : 0; });
+    ASSERT_TRUE(app->Start());
+    app->ApplyChannel(usb);
+    app->Connect(Console(testing::FreePort(SOCK_DGRAM)));
+    auto rec = Record(sink, 4.0)[0];
+    auto sound = SoundAfterOnset(rec, 1.0);
+    ASSERT_GT(sound.size(), 24000U) << "no sound through the faults";
+    EXPECT_GT(LevelAt(sound, 1000), 2000.0);
+    EXPECT_GT(syncLost.load(), 0);
+    EXPECT_TRUE(
+        LogHas("UDP Listener", "Datagram from 127.0.0.2 dropped, the console is at 127.0.0.1"));
+    EXPECT_TRUE(LogHas("UDP Listener", "dropped"));
+
+    // The console disappears: the program notices, stops listening and runs on.
+    simulator->Stop();
+    ASSERT_TRUE(
+        app->RunUntil([&] { return !app->Connection().IsConnected(); }, std::chrono::seconds(10)));
+    // What the channel had queued plays out meanwhile.
+    app->RunUntil([] { return false; }, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(app->Threads().DataMain().IsRunning());
+    EXPECT_TRUE(app->Threads().Demod(0).IsRunning());
+    EXPECT_TRUE(LogHas("Console Connection", "Closing..."));
+
+    // A console comes back at another sample rate: the spectrum follows it and sound resumes.
+    sim::SimulatorOptions slower;
+    slower.scene.sampleRate = 1000000;
+    slower.scene.signals = {tone};
+    StartSimulator(slower);
+    app->Connect(Console(testing::FreePort(SOCK_DGRAM)));
+    rec = Record(sink, 4.0)[0];
+    sound = SoundAfterOnset(rec, 1.0);
+    ASSERT_GT(sound.size(), 24000U) << "no sound after the console came back";
+    EXPECT_GT(LevelAt(sound, 1000), 2000.0);
+    EXPECT_EQ(app->Router().SampleRate(), 1000000U);
+    EXPECT_EQ(app->Router().CurrentFft(), (std::pair<std::int32_t, std::int32_t>{131072, 31072}));
+    EXPECT_TRUE(app->Shutdown());
+}
+
+}  // namespace
+}  // namespace kestrel
