@@ -42,10 +42,11 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const std::string& error) {
-    std::fprintf(stderr, "kestrel-headless: %s\n", error.c_str());
-    std::fprintf(stderr,
-                 "usage: kestrel-headless [--console HOST] [--port TCP] [--udp UDP] [--seconds N] "
-                 "[--speed 0|1|2] [--enhanced] --channel OFFSET,MODE,LOW,HIGH[,SOUNDCARD] ...\n");
+    (void)std::fprintf(stderr, "kestrel-headless: %s\n", error.c_str());
+    (void)std::fprintf(
+        stderr,
+        "usage: kestrel-headless [--console HOST] [--port TCP] [--udp UDP] [--seconds N] "
+        "[--speed 0|1|2] [--enhanced] --channel OFFSET,MODE,LOW,HIGH[,SOUNDCARD] ...\n");
     std::exit(2);
 }
 
