@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
-exec scripts/run-headless.sh "$@"
+exec scripts/run-headless.sh
