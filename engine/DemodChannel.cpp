@@ -31,8 +31,7 @@ class CChannelChain {
         : channel(kChannelCapacity),
           bandIn(kChannelCapacity),
           bandOut(kChannelCapacity),
-          demodulated(kDemodCapacity),
-          audio(CDemodChannel::kMaxAudioPerUnit) {}
+          demodulated(kDemodCapacity) {}
 
     void ApplyFilter(int first, int second, int rate);
     void Process(const ComplexFloat* block, int count, int streamRate, int offsetHz);
@@ -54,7 +53,7 @@ class CChannelChain {
     std::vector<ComplexDouble> bandIn;
     std::vector<ComplexDouble> bandOut;
     std::vector<float> demodulated;
-    std::vector<float> audio;
+    std::vector<float> audio;  // sized on the first unit: channels that never run stay small
     int audioCount = 0;
     std::int64_t silenceOwed = 0;  // audio samples owed x stream rate while the chain is idle
 
@@ -163,6 +162,9 @@ void CChannelChain::RunBaseband() {
 
 void CChannelChain::Process(const ComplexFloat* block, int count, int rate, int offsetHz) {
     audioCount = 0;
+    if (audio.empty()) {
+        audio.resize(CDemodChannel::kMaxAudioPerUnit);
+    }
     if (!UsableConfiguration(block, count, rate)) {
         if (block != nullptr) {
             OutputSilence(count, rate);

@@ -51,6 +51,7 @@ class CDemodChannel {
     // produces nothing and changes nothing.
     void Process(const ComplexFloat* block, int count, int streamRate);
 
+    // The audio of the last Process (null before the first).
     const float* GetAudio() const noexcept;
     int GetAudioCount() const noexcept;
 
