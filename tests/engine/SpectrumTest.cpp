@@ -97,7 +97,7 @@ TEST(SpectrumTest, FramesFollowEveryStepOfNMinusOverlapPairs) {
         const std::size_t waiting = expected == 0 ? total : row.overlap + (total - row.n) % step;
         EXPECT_EQ(static_cast<std::size_t>(spectrum.Filled()), waiting);
     }
-    // The Part's example: 1024 points, no overlap, 16000 pairs: 15 frames, 640 waiting.
+    // 1024 points, no overlap, 16000 pairs: 15 frames, 640 waiting.
     CSpectrum spectrum;
     ASSERT_TRUE(spectrum.Configure({1024, 0}));
     Frames frames;
