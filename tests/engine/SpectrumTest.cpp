@@ -3,9 +3,13 @@
 #include "engine/Spectrum.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -190,6 +194,37 @@ TEST(SpectrumTest, OverlappedFramesSeeTheStreamInOrder) {
         ASSERT_EQ(single.size(), 1u);
         EXPECT_EQ(frames[f]->values, single[0]->values) << "frame " << f;
     }
+}
+
+TEST(SpectrumTest, WithoutTheMemoryForASizeTheSpectrumStopsAndTheProgramRunsOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+#else
+    // In a child whose address space leaves room for small sizes only.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const auto limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (24 << 20));
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        CSpectrum spectrum;
+        bool ok = !spectrum.Configure({1 << 22, 0}) && !spectrum.IsReady();
+        Frames frames;
+        const std::vector<ComplexFloat> pairs(1 << 12);
+        spectrum.Feed(pairs.data(), pairs.size(), Collect(frames));  // off: nothing happens
+        ok = ok && frames.empty();
+        ok = ok && spectrum.Configure({1024, 0});
+        spectrum.Feed(pairs.data(), pairs.size(), Collect(frames));
+        ok = ok && frames.size() == 4;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace
