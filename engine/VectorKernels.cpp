@@ -10,8 +10,9 @@
 #endif
 
 // Not under ThreadSanitizer: the loader runs the variant choosers before the sanitizer's
-// runtime is ready, and the program crashes on start.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+// runtime is ready, and the program crashes on start. Not with clang either (the fuzzing build):
+// it refuses the 256-bit helper vectors in the baseline variant.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(__SANITIZE_THREAD__) && !KESTREL_HAS_TSAN_FEATURE
 #define KESTREL_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
