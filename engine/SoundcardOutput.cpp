@@ -163,7 +163,9 @@ void CSoundcardOutput::QueueBuffer() {
         }
         return;
     }
+    m_nLastQueued.store(queued, std::memory_order_relaxed);
     if (queued <= 1 && !m_bPaused) {
+        m_nUnderruns.fetch_add(1, std::memory_order_relaxed);
         m_bPaused = true;
         m_nSincePause = 0;
         if (const int result = m_pDevice->Pause(); result != kAudioOk) {

@@ -6,6 +6,7 @@
 // Threads: everything runs on the channel's own thread; the destructor's close runs after that
 // thread has stopped. Only one channel at a time opens a device (SoundcardLock).
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,10 @@ class CSoundcardOutput {
     int RingCounter() const { return m_nRingCounter; }
     int StagedSamples() const { return m_nStaged; }
     std::uint64_t DroppedBuffers() const { return m_nDropped; }
+    // Any thread: how often playback ran dry and paused, and how many buffers were queued ahead
+    // of playback when the last one was written (the audio delay the ring adds).
+    std::uint64_t Underruns() const { return m_nUnderruns.load(std::memory_order_relaxed); }
+    int QueuedAtLastWrite() const { return m_nLastQueued.load(std::memory_order_relaxed); }
     // How many ring buffers the device has not played yet.
     int CountQueued();
 
@@ -79,6 +84,8 @@ class CSoundcardOutput {
     std::uint64_t m_nWrittenBytes = 0;
 
     std::uint64_t m_nDropped = 0;
+    std::atomic<std::uint64_t> m_nUnderruns{0};
+    std::atomic<int> m_nLastQueued{0};
     std::uint64_t m_nDroppedLogged = 0;
     std::chrono::steady_clock::time_point m_lastDropLog{};
 };

@@ -28,7 +28,7 @@ if ! pactl info >/dev/null 2>&1; then
 fi
 
 "$build/tools/console-sim/console-sim" --port "$port" --rate 2000000 \
-  --tone 10000,20 --am -200000,20,400,0.8 --fm 300000,20,700,3000 --am 500000,20,1300,0.8 &
+  --tone 10000,-20 --am -200000,-20,400,0.8 --fm 300000,-20,700,3000 --am 500000,-20,1300,0.8 &
 simulator=$!
 cleanup() {
   kill "$simulator" 2>/dev/null || true

@@ -1,0 +1,351 @@
+// bench_road: the program's whole road under load. The console simulator streams in its own
+// process; this process runs the 18 worker threads with up to 15 channels, each on its own sink
+// of the private sound server. Reports the program's CPU use (all threads, in cores), sequence
+// gaps, dropped blocks, audio underruns, the delay the pipeline and the sound ring add, and
+// memory over the run. The simulator's and the sound server's CPU use are reported apart.
+//
+//   scripts/with-test-services.sh build/bench/bench_road [--rate HZ] [--seconds N] [--channels N]
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <pulse/simple.h>
+
+#include <thread>
+
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
+#include "shell/HeadlessApp.h"
+#include "shell/LogStreamWriter.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int rate = 2000000;
+    int seconds = 60;
+    int channels = 15;
+    int warmUpSeconds = 5;
+};
+
+int ParseInt(const char* text) {
+    int value = 0;
+    const std::string s(text);
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size()) {
+        (void)std::fprintf(stderr, "bench_road: not a whole number: %s\n", text);
+        std::exit(2);
+    }
+    return value;
+}
+
+double CpuSecondsOfSelf() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of another process, from /proc (0 when it cannot be read).
+double CpuSecondsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return 0.0;
+    }
+    std::vector<std::string> fields;
+    std::string field;
+    for (std::size_t i = close + 2; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += line[i];
+        }
+    }
+    if (fields.size() < 13) {
+        return 0.0;
+    }
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;  // utime, stime
+}
+
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+pid_t SoundServerPid() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr) {
+        return 0;
+    }
+    std::ifstream pidFile(std::string(runtime) + "/pulse/pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    return pid;
+}
+
+int ChannelOffset(const Options& options, int index) {
+    // Spread over the middle 80 % of the stream, 10 kHz clear of the centre.
+    const int step = options.rate / 2 * 8 / 10 / 8;
+    return (index - 7) * step + 10000;
+}
+
+pid_t StartSimulator(const Options& options, int port) {
+    std::vector<std::string> args = {KESTREL_CONSOLE_SIM, "--port", std::to_string(port), "--rate",
+                                     std::to_string(options.rate)};
+    for (int i = 0; i < options.channels; ++i) {
+        args.emplace_back("--tone");
+        args.push_back(std::to_string(ChannelOffset(options, i)) + ",-20");
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
+}
+
+// Plays the part of a real soundcard's clock: reads a sink's monitor continuously (an unread null
+// sink plays in irregular bursts) and counts 50 ms stretches of silence once sound has begun.
+class CSinkListener {
+  public:
+    explicit CSinkListener(int sink) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = 2400 * 2;
+        const std::string device = "kestrel_sink_" + std::to_string(sink) + ".monitor";
+        m_pStream = pa_simple_new(nullptr, "bench_road", PA_STREAM_RECORD, device.c_str(),
+                                  "monitor", &spec, nullptr, &attr, nullptr);
+        if (m_pStream != nullptr) {
+            m_thread = std::thread([this] { Listen(); });
+        }
+    }
+    ~CSinkListener() {
+        m_bStop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        if (m_pStream != nullptr) {
+            pa_simple_free(m_pStream);
+        }
+    }
+    CSinkListener(const CSinkListener&) = delete;
+    CSinkListener& operator=(const CSinkListener&) = delete;
+
+    void StartCounting() { m_bCounting = true; }
+    long SilentStretches() const { return m_nSilent.load(); }
+
+  private:
+    void Listen() {
+        std::vector<std::int16_t> block(2400);
+        while (!m_bStop) {
+            if (pa_simple_read(m_pStream, block.data(), block.size() * 2, nullptr) < 0) {
+                return;
+            }
+            double energy = 0.0;
+            for (std::int16_t v : block) {
+                energy += static_cast<double>(v) * v;
+            }
+            const bool silent = energy / static_cast<double>(block.size()) < 100.0 * 100.0;
+            if (m_bCounting && silent) {
+                ++m_nSilent;
+            }
+        }
+    }
+
+    pa_simple* m_pStream = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bCounting{false};
+    std::atomic<long> m_nSilent{0};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--rate") {
+            options.rate = ParseInt(argv[i + 1]);
+        } else if (arg == "--seconds") {
+            options.seconds = ParseInt(argv[i + 1]);
+        } else if (arg == "--channels") {
+            options.channels = std::min(15, std::max(1, ParseInt(argv[i + 1])));
+        } else {
+            (void)std::fprintf(stderr,
+                               "usage: bench_road [--rate HZ] [--seconds N] [--channels N]\n");
+            return 2;
+        }
+    }
+    if (std::getenv("KESTREL_TEST_PULSE") == nullptr) {
+        (void)std::fprintf(stderr, "bench_road: run under scripts/with-test-services.sh\n");
+        return 2;
+    }
+
+    kestrel::CMemorySettingsStore settings;
+    kestrel::GetRegistryOptions().SetStore(&settings);
+    const std::string logPath =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_road.log";
+    std::FILE* logFile = std::fopen(logPath.c_str(), "w");
+    kestrel::CLogStreamWriter logWriter(logFile != nullptr ? logFile : stderr);
+    kestrel::GetLogfile().SetWindow(&logWriter);
+
+    const int port = 50400 + static_cast<int>(getpid() % 500);
+    const pid_t simulator = StartSimulator(options, port);
+    if (simulator == 0) {
+        (void)std::fprintf(stderr, "bench_road: could not start %s\n", KESTREL_CONSOLE_SIM);
+        return 1;
+    }
+    usleep(500000);
+
+    std::atomic<long> gaps{0};
+    int status = 0;
+    std::vector<std::unique_ptr<CSinkListener>> listeners;
+    for (int i = 0; i < options.channels; ++i) {
+        listeners.push_back(std::make_unique<CSinkListener>(i + 1));
+    }
+    {
+        kestrel::CHeadlessApp app;
+        app.SetOtherMessageHandler([&](kestrel::WindowMessage& message) {
+            gaps += message.id == kestrel::RegMsgZUZ::nMsgSyncLost ? 1 : 0;
+        });
+        app.Start();
+        for (int i = 0; i < options.channels; ++i) {
+            kestrel::ChannelSetup channel;
+            channel.index = i;
+            channel.title = "Channel " + std::to_string(i + 1);
+            channel.offsetHz = ChannelOffset(options, i) - 1000;
+            channel.mode = 1;
+            channel.soundcard = "Kestrel_Test_Sink_" + std::to_string(i + 1);
+            app.ApplyChannel(channel);
+        }
+        kestrel::ConsoleConnectSettings console;
+        console.address = "127.0.0.1";
+        console.tcpPort = std::to_string(port);
+        console.udpPort = std::to_string(port + 1);
+        app.Connect(console);
+        app.RunUntil([] { return false; }, std::chrono::seconds(options.warmUpSeconds));
+
+        auto sum = [&](auto read) {
+            std::uint64_t total = 0;
+            for (int i = 0; i < options.channels; ++i) {
+                total += read(app.Threads().Demod(i));
+            }
+            return total;
+        };
+        auto underruns = [](kestrel::CDemodThread& d) { return d.Soundcard().Underruns(); };
+        auto dropped = [](kestrel::CDemodThread& d) { return d.DroppedBlocks(); };
+        auto units = [](kestrel::CDemodThread& d) { return d.UnitsRun(); };
+
+        for (auto& listener : listeners) {
+            listener->StartCounting();
+        }
+        const pid_t soundServer = SoundServerPid();
+        const double cpu0 = CpuSecondsOfSelf();
+        const double sim0 = CpuSecondsOf(simulator);
+        const double pulse0 = soundServer != 0 ? CpuSecondsOf(soundServer) : 0.0;
+        const long gaps0 = gaps.load();
+        const std::uint64_t underruns0 = sum(underruns);
+        const std::uint64_t dropped0 = sum(dropped);
+        const std::uint64_t units0 = sum(units);
+        const auto start = Clock::now();
+        std::vector<long> resident;
+        double queuedSum = 0.0;
+        int queuedSamples = 0;
+        while (Clock::now() - start < std::chrono::seconds(options.seconds)) {
+            app.RunUntil([] { return false; }, std::chrono::seconds(5));
+            resident.push_back(ResidentKb());
+            for (int i = 0; i < options.channels; ++i) {
+                queuedSum += app.Threads().Demod(i).Soundcard().QueuedAtLastWrite();
+                ++queuedSamples;
+            }
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cores = (CpuSecondsOfSelf() - cpu0) / wall;
+        const double simCores = (CpuSecondsOf(simulator) - sim0) / wall;
+        const double pulseCores =
+            soundServer != 0 ? (CpuSecondsOf(soundServer) - pulse0) / wall : 0.0;
+        const double queuedBuffers = queuedSamples > 0 ? queuedSum / queuedSamples : 0.0;
+        const double ringMs = queuedBuffers * 2048.0 / 48.0;
+        // Samples wait for a 64 KB staging block, for 65536 pairs at Data Main and for a whole
+        // unit at the channel: on average half of each.
+        const double bytesPerPair = 4.0;
+        const double gatherMs =
+            (65536.0 / bytesPerPair / 2 + 65536.0 / 2 + 65536.0 / 2) * 1000.0 / options.rate;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+
+        std::printf("bench_road: %d channels, %d Hz 16-bit stream, %.0f s measured after %d s\n",
+                    options.channels, options.rate, wall, options.warmUpSeconds);
+        std::printf("  program CPU (all threads) ....: %.3f cores\n", cores);
+        std::printf("  console simulator CPU (apart) : %.3f cores\n", simCores);
+        std::printf("  sound server CPU (apart) .....: %.3f cores\n", pulseCores);
+        std::printf("  sequence gaps ................: %ld\n", gaps.load() - gaps0);
+        std::printf("  dropped sample blocks ........: %llu\n",
+                    static_cast<unsigned long long>(sum(dropped) - dropped0));
+        std::printf("  audio underruns ..............: %llu\n",
+                    static_cast<unsigned long long>(sum(underruns) - underruns0));
+        long silent = 0;
+        for (auto& listener : listeners) {
+            silent += listener->SilentStretches();
+        }
+        std::printf("  silent 50 ms stretches heard .: %ld (all sinks)\n", silent);
+        std::printf("  units demodulated ............: %llu (%.1f per channel per second)\n",
+                    static_cast<unsigned long long>(sum(units) - units0),
+                    static_cast<double>(sum(units) - units0) / options.channels / wall);
+        std::printf(
+            "  delay, datagram to sink ......: %.0f ms (gathering %.0f ms + sound ring "
+            "%.1f buffers, %.0f ms; the server's own latency not counted)\n",
+            gatherMs + ringMs, gatherMs, queuedBuffers, ringMs);
+        std::printf("  memory, resident every 5 s (KB):");
+        for (long kb : resident) {
+            std::printf(" %ld", kb);
+        }
+        std::printf("\n  memory, peak resident ........: %ld KB\n", usage.ru_maxrss);
+        if (!app.Shutdown()) {
+            status = 1;
+        }
+    }
+    listeners.clear();
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
+    kestrel::GetLogfile().SetWindow(nullptr);
+    kestrel::GetRegistryOptions().SetStore(nullptr);
+    if (logFile != nullptr) {
+        (void)std::fclose(logFile);
+    }
+    return status;
+}
