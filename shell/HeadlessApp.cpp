@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Logfile.h"
+#include "engine/SinCosDll.h"
 
 namespace kestrel {
 
@@ -33,6 +34,9 @@ CHeadlessApp::~CHeadlessApp() {
 
 bool CHeadlessApp::Start() {
     AppClosingFlag().store(false, std::memory_order_release);
+    // The vector library picks its kernels on first use; that must happen before any worker
+    // can race for it.
+    GetSinCosDll().Load();
     return m_threads.StartAll();
 }
 
