@@ -14,7 +14,7 @@ struct SceneSignal {
     enum class Kind { kTone, kAm, kFm };
     Kind kind = Kind::kTone;
     double offsetHz = 0;   // from the stream's centre
-    double levelDb = -20;  // carrier level, dB below full scale
+    double levelDb = -20;  // carrier level in dB relative to full scale: -20 is 20 dB below
     double modulationHz = 1000;
     double depth = 0.5;         // AM: modulation depth 0..1
     double deviationHz = 5000;  // FM: peak deviation
@@ -24,7 +24,7 @@ struct SceneOptions {
     std::uint32_t sampleRate = 2000000;
     int bytesPerValue = 2;  // 2 or 3
     std::vector<SceneSignal> signals;
-    double noiseDb = -70;  // noise level per component, dB below full scale; below -200: none
+    double noiseDb = -70;  // noise per component in dB relative to full scale; below -200: none
     std::size_t loopPairs = std::size_t{1} << 20;
 };
 

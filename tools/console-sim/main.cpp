@@ -34,10 +34,13 @@ I/Q datagrams to the sender at the UDP port the command names, in real time.
   --bits 16|24          value width (default 16)
   --values N            values per datagram, even (default: as many as fit in 4095 bytes)
   --centre HZ           centre frequency in the headers (default 10000000)
-  --tone OFFSET,DB      a tone at OFFSET Hz from the centre, DB below full scale
-  --am OFFSET,DB,MODHZ,DEPTH   an AM carrier
-  --fm OFFSET,DB,MODHZ,DEVHZ   an FM carrier
-  --noise DB            noise level below full scale (default -70; -999: none)
+  --tone OFFSET,DB      a tone at OFFSET Hz from the centre, at DB dB relative to full
+                        scale: a signed level, -20 is 20 dB below full scale (default -20);
+                        levels near 0 and above clip
+  --am OFFSET,DB,MODHZ,DEPTH   an AM carrier, DB as for --tone
+  --fm OFFSET,DB,MODHZ,DEVHZ   an FM carrier, DB as for --tone
+  --noise DB            noise level per component in dB relative to full scale, signed
+                        (default -70; -999: none)
   --file PATH           play a raw I/Q file (in the stream's width) in a loop instead
   --password TEXT       the password "Start" must carry (default: any)
   --signal HZ,BW,MODE   the console's own channel in the once-a-second report
