@@ -123,7 +123,8 @@ bool Parse(int argc, char** argv, SimulatorOptions& options) {
             options.scene.sampleRate =
                 static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         } else if (arg == "--bits") {
-            options.scene.bytesPerValue = number() / 8;
+            const int bits = number();
+            options.scene.bytesPerValue = bits == 16 ? 2 : bits == 24 ? 3 : 0;  // 0: refused
         } else if (arg == "--values") {
             options.valuesPerDatagram = number();
         } else if (arg == "--centre") {
