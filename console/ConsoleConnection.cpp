@@ -344,12 +344,10 @@ void CConsoleConnection::OnClose() {
 }
 
 // Reads what the socket holds, a bounded amount per event (the event comes again while data
-// remains), and acts on every complete frame. Never waits.
+// remains), and acts on every complete frame. Never waits. Nothing in the loop reaches the user
+// interface (log lines are posted), so no event can come in the middle of it; the box, which
+// lets events in, is shown after it.
 void CConsoleConnection::OnRead() {
-    if (m_bReading) {
-        return;  // a box opened below lets events in; the outer read goes on
-    }
-    m_bReading = true;
     const ConsoleSocketPtr socket = m_socket;
     std::string firstError;
     bool hasError = false;
@@ -398,7 +396,6 @@ void CConsoleConnection::OnRead() {
             }
         }
     }
-    m_bReading = false;
     if (closed && socket == m_socket) {
         OnClose();
     }

@@ -115,7 +115,6 @@ class CConsoleConnection {
     bool m_bAutoConnectPending = false;
     bool m_bConnected = false;
     bool m_bConnecting = false;  // the request is under way and its completion not yet seen
-    bool m_bReading = false;
     bool m_bErrorBoxOpen = false;
     ConsoleSocketPtr m_socket;
     CFrameReader m_reader;
