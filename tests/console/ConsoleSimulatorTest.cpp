@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,12 @@ TEST_F(ConsoleSimulatorTest, StreamsFollowsTheCommandsAndReports) {
 TEST_F(ConsoleSimulatorTest, AWrongPasswordIsAnsweredWithAnErrorAndNoStream) {
     sim::SimulatorOptions options;
     options.password = "right";
+    std::mutex logLock;
+    std::vector<std::string> logged;
+    options.log = [&](const std::string& line) {
+        const std::lock_guard<std::mutex> guard(logLock);
+        logged.push_back(line);
+    };
     Begin(options);
     Command("Start", {{"UDPPort", std::to_string(udpPort)}, {"Password", "wrong"}});
     std::string reply;
@@ -138,6 +146,18 @@ TEST_F(ConsoleSimulatorTest, AWrongPasswordIsAnsweredWithAnErrorAndNoStream) {
     EXPECT_NE(text.find("Command=\"Error\" Message=\"Invalid password\""), std::string::npos)
         << text;
     EXPECT_TRUE(Receive(500).empty());
+
+    // The simulator's own log names the command but never shows a password.
+    simulator->Stop();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        "received Command=\"Start\" Password=\"********\" UDPPort=\"" +
+                            std::to_string(udpPort) + "\""),
+              logged.end());
+    for (const std::string& line : logged) {
+        EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
+        EXPECT_EQ(line.find("right"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

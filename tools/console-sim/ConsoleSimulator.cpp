@@ -89,6 +89,19 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// A received command for the log: its attributes, with the password's value masked.
+std::string LogText(const ReceivedCommand& command) {
+    if (command.attributes.empty()) {
+        return "received a frame of " + std::to_string(command.frame.size()) +
+               " bytes that holds no command";
+    }
+    std::string text = "received";
+    for (const auto& [name, value] : command.attributes) {
+        text += " " + name + "=\"" + (name == "Password" ? "********" : value) + "\"";
+    }
+    return text;
+}
+
 int UdpSocketFrom(const std::string& address) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -274,7 +287,7 @@ void CConsoleSimulator::ServeConnection(const std::shared_ptr<Connection>& conne
                 command.attributes[attribute.name()] = attribute.value();
             }
         }
-        Log("received " + command.text);
+        Log(LogText(command));
         HandleCommand(connection, command);
         {
             const std::lock_guard<std::mutex> guard(m_lock);
