@@ -503,7 +503,11 @@ void CConsoleSimulator::StreamLoop(const std::shared_ptr<Connection>& connection
             m_scene.Copy(position, datagram.data() + kDatagramHeaderBytes, payload);
             position += payload;
             const std::size_t size = kDatagramHeaderBytes + payload;
-            if (::sendto(fd, datagram.data(), size, 0, target, sizeof to) < 0 && errno == ENOBUFS) {
+            // A datagram refused for want of buffer space was not sent: it goes again, or the
+            // program would see a gap that the console never made.
+            while (::sendto(fd, datagram.data(), size, 0, target, sizeof to) < 0 &&
+                   (errno == ENOBUFS || errno == EINTR) && connection->streaming.load() &&
+                   !m_bStop.load()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
             if (every(m_options.foreignEvery, index) && foreign >= 0) {
