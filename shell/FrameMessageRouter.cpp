@@ -85,12 +85,7 @@ void CFrameMessageRouter::PostToPanel(WindowMessage& message) {
         message.payload.reset();
         return;
     }
-    WindowMessage forward;
-    forward.id = message.id;
-    forward.wParam = message.wParam;
-    forward.lParam = message.lParam;
-    forward.payload = std::move(message.payload);
-    m_pSpectrumPanel->PostMessage(std::move(forward));
+    m_pSpectrumPanel->PostMessage(std::move(message));
 }
 
 }  // namespace kestrel

@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
             app.ApplyChannel(channel);
         }
         app.Connect(options.console);
-        const auto limit = options.seconds > 0 ? std::chrono::milliseconds(options.seconds * 1000LL)
-                                               : std::chrono::milliseconds::max() / 2;
+        const auto limit = options.seconds > 0
+                               ? std::chrono::milliseconds(options.seconds * 1000LL)
+                               : std::chrono::milliseconds(std::chrono::hours(24 * 365));
         app.RunUntil([] { return false; }, limit);
         if (!app.Shutdown()) {
             status = 1;
