@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,7 +92,8 @@ int ValueBytes(const Options& options) {
     throw UsageError{"--format must be s16 or s24, not '" + it->second + "'"};
 }
 
-// Reads stdin whole units at a time; returns the pairs read into out (fewer only at the end).
+// Reads stdin whole units at a time; returns the pairs read into out (fewer only at the end of
+// the input or after a read error, which Failed() then tells).
 class CIqReader {
   public:
     explicit CIqReader(int valueBytes) : m_valueBytes(valueBytes) {}
@@ -105,7 +107,11 @@ class CIqReader {
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n <= 0) {
+            if (n < 0) {
+                m_error = errno;
+                break;
+            }
+            if (n == 0) {
                 break;
             }
             got += static_cast<std::size_t>(n);
@@ -119,8 +125,19 @@ class CIqReader {
         return whole;
     }
 
+    // Whether reading stopped on an error rather than at the end of the input; says which.
+    bool Failed(const char* command) const {
+        if (m_error == 0) {
+            return false;
+        }
+        (void)std::fprintf(stderr, "kestrel-dsp %s: cannot read the samples: %s\n", command,
+                           std::strerror(m_error));
+        return true;
+    }
+
   private:
     int m_valueBytes;
+    int m_error = 0;
     std::vector<std::uint8_t> m_bytes;
 };
 
@@ -176,7 +193,7 @@ int RunChain(int argc, char** argv) {
             return 1;
         }
     }
-    return 0;
+    return reader.Failed("chain") ? 1 : 0;
 }
 
 int RunSpectrum(int argc, char** argv) {
@@ -212,7 +229,7 @@ int RunSpectrum(int argc, char** argv) {
             return 1;
         }
         if (pairs < chunk.size()) {
-            return 0;
+            return reader.Failed("spectrum") ? 1 : 0;
         }
     }
 }

@@ -128,6 +128,24 @@ TEST(DspRunnerTest, BadArgumentsGiveOneLineAndStatus2) {
     }
 }
 
+// Input that cannot be read (here a folder as stdin) is a failure, not an empty success.
+TEST(DspRunnerTest, AnUnreadableInputFailsWithOneLine) {
+    testing::CTempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"chain", "--stream-rate", "192000", "--offset", "0", "--mode", "1", "--filter",
+         "300,2700"},
+        {"spectrum", "--fft", "1024", "--overlap", "0"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = RunTool(args, dir.Path(), dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_NE(run.err.find("cannot read the samples"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
 // The runner does to one channel exactly what the program does, for 16- and 24-bit input; a
 // partial unit at the end is dropped.
 TEST(DspRunnerTest, ChainGivesTheProgramsAudio) {
