@@ -38,6 +38,7 @@ void CDemodThread::PostSamples(SharedSampleBlock block, std::uint32_t sampleRate
         return;
     }
     const std::size_t bytes = block->size() * sizeof(ComplexFloat);
+    bool post = false;
     {
         const std::lock_guard<std::mutex> lock(m_backlogLock);
         m_backlog.push_back({std::move(block), sampleRate});
@@ -55,8 +56,15 @@ void CDemodThread::PostSamples(SharedSampleBlock block, std::uint32_t sampleRate
                 static_cast<unsigned long long>(m_nDropped - m_nDroppedLogged));
             m_nDroppedLogged = m_nDropped;
         }
+        // A block that took the place of dropped ones is served by their items.
+        if (m_nSampleItems < m_backlog.size()) {
+            ++m_nSampleItems;
+            post = true;
+        }
     }
-    Post(TM_SAMPLES);
+    if (post) {
+        Post(TM_SAMPLES);
+    }
 }
 
 void CDemodThread::PostOpenSoundcard(std::string deviceName, unsigned deviceId) {
@@ -97,6 +105,7 @@ void CDemodThread::Process(CThreadMsg& item) {
             PendingBlock pending;
             {
                 const std::lock_guard<std::mutex> lock(m_backlogLock);
+                m_nSampleItems -= m_nSampleItems > 0 ? 1 : 0;  // also items posted by others
                 if (m_backlog.empty()) {
                     return;  // its block was dropped
                 }

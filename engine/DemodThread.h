@@ -76,6 +76,9 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     mutable std::mutex m_backlogLock;
     std::deque<PendingBlock> m_backlog;
     std::size_t m_nBacklogBytes = 0;
+    // Work items queued to take a block: never more than the blocks waiting, so that a channel
+    // that falls behind does not fill its queue with items and keep other items waiting.
+    std::size_t m_nSampleItems = 0;
     std::uint64_t m_nDropped = 0;
     std::uint64_t m_nDroppedLogged = 0;
     std::chrono::steady_clock::time_point m_lastDropLog{};

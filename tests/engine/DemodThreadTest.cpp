@@ -138,6 +138,25 @@ TEST_F(DemodThreadTest, AChannelThatFallsBehindDropsItsOldestBlocks) {
               1);
 }
 
+// However long the channel is held up, its queue holds no more sample items than blocks wait,
+// so an item posted after them is not kept waiting behind ever more of them.
+TEST_F(DemodThreadTest, AChannelHeldUpKeepsItsQueueBounded) {
+    {
+        const std::lock_guard<std::mutex> lock(SoundcardLock());
+        m_thread.PostOpenSoundcard("Speakers", 3);
+        const SharedSampleBlock block = Pairs(131072);  // 1 MB, the same block each time
+        for (int b = 0; b < 400; ++b) {
+            m_thread.PostSamples(block, 192000);
+        }
+        EXPECT_EQ(m_thread.DroppedBlocks(), 368u);
+        EXPECT_LE(m_thread.GetQueueLength(), 32u + 2u);  // the blocks kept, and the opens
+        m_thread.PostSetMode(3);
+    }
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 64u);
+    EXPECT_EQ(m_thread.GetChannel().GetMode(), 3);
+}
+
 TEST_F(DemodThreadTest, TheTitleSetOnAnotherThreadNamesTheChannelInTheLog) {
     std::thread viewThread([this] { m_thread.SetChannel(6, "Approach 119.1"); });
     viewThread.join();
