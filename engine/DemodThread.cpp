@@ -87,6 +87,7 @@ void CDemodThread::SetChannel(int index, std::string title) {
     const std::lock_guard<std::mutex> lock(m_channelLock);
     m_nChannelIndex = index;
     m_strTitle = std::move(title);
+    m_bChannelChanged = true;
 }
 
 std::uint64_t CDemodThread::DroppedBlocks() const {
@@ -96,7 +97,10 @@ std::uint64_t CDemodThread::DroppedBlocks() const {
 
 void CDemodThread::UpdateSoundcardChannel() {
     const std::lock_guard<std::mutex> lock(m_channelLock);
-    m_soundcard.SetChannel(m_nChannelIndex, m_strTitle);
+    if (m_bChannelChanged) {
+        m_bChannelChanged = false;
+        m_soundcard.SetChannel(m_nChannelIndex, m_strTitle);
+    }
 }
 
 void CDemodThread::Process(CThreadMsg& item) {

@@ -64,6 +64,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     };
 
     void FeedSamples(const SampleBlock& block, std::uint32_t sampleRate);
+    // Hands the soundcard the channel's index and title when they have changed.
     void UpdateSoundcardChannel();
 
     CDemodChannel m_channel;
@@ -86,6 +87,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     mutable std::mutex m_channelLock;
     int m_nChannelIndex = 0;
     std::string m_strTitle;
+    bool m_bChannelChanged = true;  // not yet handed to the soundcard
 };
 
 }  // namespace kestrel
