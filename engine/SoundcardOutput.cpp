@@ -115,14 +115,17 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id) {
     m_log.Log("", "%s", "");
 }
 
-int CSoundcardOutput::CountQueued() {
-    if (!m_bOpen) {
-        return 0;
-    }
-    const std::uint64_t queued = std::min(m_pDevice->QueuedBytes(), m_nWrittenBytes);
-    const std::uint64_t played = m_nWrittenBytes - queued;
+std::uint64_t CSoundcardOutput::PlayedBytes() {
+    return m_nWrittenBytes - std::min(m_pDevice->QueuedBytes(), m_nWrittenBytes);
+}
+
+int CSoundcardOutput::QueuedAfter(std::uint64_t played) const {
     return static_cast<int>(std::count_if(m_bufferEnd.begin(), m_bufferEnd.end(),
                                           [played](std::uint64_t end) { return end > played; }));
+}
+
+int CSoundcardOutput::CountQueued() {
+    return m_bOpen ? QueuedAfter(PlayedBytes()) : 0;
 }
 
 void CSoundcardOutput::Write(const std::int16_t* samples, int count) {
@@ -143,11 +146,8 @@ void CSoundcardOutput::Write(const std::int16_t* samples, int count) {
 }
 
 void CSoundcardOutput::QueueBuffer() {
-    const std::uint64_t queuedBytes = std::min(m_pDevice->QueuedBytes(), m_nWrittenBytes);
-    const std::uint64_t played = m_nWrittenBytes - queuedBytes;
-    const int queued =
-        static_cast<int>(std::count_if(m_bufferEnd.begin(), m_bufferEnd.end(),
-                                       [played](std::uint64_t end) { return end > played; }));
+    const std::uint64_t played = PlayedBytes();
+    const int queued = QueuedAfter(played);
     const int index = m_nRingCounter % kBufferCount;
     if (m_bufferEnd[static_cast<std::size_t>(index)] > played) {
         // The channel is a whole ring ahead of playback: drop the new buffer rather than

@@ -61,6 +61,9 @@ class CSoundcardOutput {
     int CountQueued();
 
   private:
+    // What the device has played of what was written, and how many ring buffers end beyond it.
+    std::uint64_t PlayedBytes();
+    int QueuedAfter(std::uint64_t played) const;
     void QueueBuffer();
     void LogDeviceError(const char* source, int result);
     void LogOpenFailure(int result);
