@@ -145,8 +145,13 @@ void CDemodThread::FeedSamples(const SampleBlock& block, std::uint32_t sampleRat
     const ComplexFloat* pairs = block.data();
     std::size_t remaining = block.size();
     while (remaining > 0) {
+        const ComplexFloat* unit = pairs;  // a whole unit in the block runs from where it lies
         const std::size_t take = std::min(kUnitPairs - m_nGathered, remaining);
-        std::copy_n(pairs, take, m_gathering.begin() + static_cast<std::ptrdiff_t>(m_nGathered));
+        if (m_nGathered > 0 || take < kUnitPairs) {
+            std::copy_n(pairs, take,
+                        m_gathering.begin() + static_cast<std::ptrdiff_t>(m_nGathered));
+            unit = m_gathering.data();
+        }
         m_nGathered += take;
         pairs += take;
         remaining -= take;
@@ -155,8 +160,7 @@ void CDemodThread::FeedSamples(const SampleBlock& block, std::uint32_t sampleRat
         }
         m_nGathered = 0;
         ++m_nUnits;
-        m_channel.Process(m_gathering.data(), static_cast<int>(kUnitPairs),
-                          static_cast<int>(sampleRate));
+        m_channel.Process(unit, static_cast<int>(kUnitPairs), static_cast<int>(sampleRate));
         const int count = std::min(m_channel.GetAudioCount(), static_cast<int>(m_audio.size()));
         if (count > 0) {
             ConvertAudio16(m_channel.GetAudio(), static_cast<std::size_t>(count), m_audio.data());
