@@ -171,10 +171,8 @@ std::vector<std::string> CSoundcardList::CollectNames(CountFn count, NameFn name
 void CSoundcardList::Enumerate() {
     m_inputNames.clear();
     m_inputIds.clear();
-    m_inputCapNames.clear();
     m_outputNames.clear();
     m_outputIds.clear();
-    m_outputCapNames.clear();
     m_bFullNames = false;
 
     PulseDeviceList devices;
@@ -189,10 +187,8 @@ void CSoundcardList::Enumerate() {
             names.push_back(from[i].description);
         }
     };
-    take(devices.sources, m_inputIds, m_inputCapNames);
-    take(devices.sinks, m_outputIds, m_outputCapNames);
-    m_inputNames = m_inputCapNames;
-    m_outputNames = m_outputCapNames;
+    take(devices.sources, m_inputIds, m_inputNames);
+    take(devices.sinks, m_outputIds, m_outputNames);
 
     const auto [major, minor] = KernelVersion();
     GetLogfile().Write("", "OS version %d.%d", major, minor);

@@ -45,11 +45,9 @@ class CSoundcardList {
     int m_nInputCount = 0;
     std::vector<std::string> m_inputNames;
     std::vector<unsigned> m_inputIds;
-    std::vector<std::string> m_inputCapNames;
     int m_nOutputCount = 0;
     std::vector<std::string> m_outputNames;
     std::vector<unsigned> m_outputIds;
-    std::vector<std::string> m_outputCapNames;
 
     void* m_hLibrary = nullptr;
     bool m_bFullNames = false;
