@@ -159,7 +159,7 @@ void CDemodThread::FeedSamples(const SampleBlock& block, std::uint32_t sampleRat
             break;
         }
         m_nGathered = 0;
-        ++m_nUnits;
+        m_nUnits.fetch_add(1, std::memory_order_relaxed);
         m_channel.Process(unit, static_cast<int>(kUnitPairs), static_cast<int>(sampleRate));
         const int count = std::min(m_channel.GetAudioCount(), static_cast<int>(m_audio.size()));
         if (count > 0) {

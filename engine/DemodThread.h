@@ -8,6 +8,7 @@
 // threads post work items, set the tuning offset (the chain reads it once per unit) and the
 // index and title (under a lock). Sample blocks wait in a bounded backlog: a channel that falls
 // behind loses its oldest blocks, not the program its memory.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +50,9 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     CDemodChannel& GetChannel() { return m_channel; }
 
     std::uint64_t DroppedBlocks() const;
-    // For tests, read on a drained queue: units run and pairs gathered towards the next unit.
-    std::uint64_t UnitsRun() const { return m_nUnits; }
+    // Any thread: the units run so far.
+    std::uint64_t UnitsRun() const { return m_nUnits.load(std::memory_order_relaxed); }
+    // For tests, read on a drained queue: pairs gathered towards the next unit.
     std::size_t Gathered() const { return m_nGathered; }
     const CSoundcardOutput& Soundcard() const { return m_soundcard; }
 
@@ -72,7 +74,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     std::vector<ComplexFloat> m_gathering;
     std::size_t m_nGathered = 0;
     std::vector<std::int16_t> m_audio;
-    std::uint64_t m_nUnits = 0;
+    std::atomic<std::uint64_t> m_nUnits{0};
 
     mutable std::mutex m_backlogLock;
     std::deque<PendingBlock> m_backlog;

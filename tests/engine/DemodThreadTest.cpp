@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "core/AppState.h"
 #include "core/RegisteredMessages.h"
@@ -155,6 +157,26 @@ TEST_F(DemodThreadTest, AChannelHeldUpKeepsItsQueueBounded) {
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 64u);
     EXPECT_EQ(m_thread.GetChannel().GetMode(), 3);
+}
+
+// A monitor may count the units while the channel runs them.
+TEST_F(DemodThreadTest, UnitsAreCountedForAnyThread) {
+    std::atomic<bool> done{false};
+    std::uint64_t seen = 0;
+    std::thread monitor([&] {
+        while (!done.load()) {
+            seen = std::max(seen, m_thread.UnitsRun());
+            std::this_thread::yield();
+        }
+    });
+    for (int b = 0; b < 4; ++b) {
+        m_thread.PostSamples(Pairs(65536), 96000);
+    }
+    Drain();
+    done = true;
+    monitor.join();
+    EXPECT_EQ(m_thread.UnitsRun(), 4u);
+    EXPECT_LE(seen, 4u);
 }
 
 TEST_F(DemodThreadTest, TheTitleSetOnAnotherThreadNamesTheChannelInTheLog) {
