@@ -129,9 +129,6 @@ int CSoundcardOutput::CountQueued() {
 }
 
 void CSoundcardOutput::Write(const std::int16_t* samples, int count) {
-    if (!m_bOpen || count <= 0) {
-        return;
-    }
     while (count > 0 && m_bOpen) {
         const int take = std::min(kSamplesPerBuffer - m_nStaged, count);
         std::memcpy(m_staging.data() + m_nStaged, samples, sizeof(std::int16_t) * take);
