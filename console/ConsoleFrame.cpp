@@ -85,6 +85,12 @@ ConsoleFrameHeader BuildFrameHeader(std::uint32_t total) {
     return header;
 }
 
+bool ReadFrameHeader(const std::uint8_t* header, std::uint32_t& total) {
+    total = Read32(header);
+    return std::memcmp(header + kMarkOffset, kMarkPair, sizeof kMarkPair) == 0 &&
+           total >= kFrameHeaderBytes && total <= kMaxFrameBytes;
+}
+
 std::string Utf8ToUtf16Le(std::string_view text) {
     std::string out;
     out.reserve(2 * (text.size() + 1));
@@ -129,10 +135,7 @@ void CFrameReader::Append(const std::uint8_t* data, std::size_t size) {
 }
 
 bool CFrameReader::HeaderAt(std::size_t pos, std::uint32_t& total) const {
-    const std::uint8_t* p = m_buffer.data() + pos;
-    total = Read32(p);
-    return std::memcmp(p + kMarkOffset, kMarkPair, sizeof kMarkPair) == 0 &&
-           total >= kFrameHeaderBytes && total <= kMaxFrameBytes;
+    return ReadFrameHeader(m_buffer.data() + pos, total);
 }
 
 CFrameReader::Event CFrameReader::Next(std::string& text) {

@@ -17,6 +17,9 @@ inline constexpr std::size_t kMaxFrameBytes = 65536;
 using ConsoleFrameHeader = std::array<std::uint8_t, kFrameHeaderBytes>;
 
 ConsoleFrameHeader BuildFrameHeader(std::uint32_t total);
+// Whether the 24 bytes at header can start a frame: both marks match and the total lies between
+// 24 and 65536. The total is read in either case.
+bool ReadFrameHeader(const std::uint8_t* header, std::uint32_t& total);
 
 // UTF-8 to UTF-16LE bytes, with the terminating NUL character. Bad UTF-8 becomes U+FFFD.
 std::string Utf8ToUtf16Le(std::string_view text);

@@ -22,11 +22,6 @@ constexpr int kPollMs = 100;
 constexpr std::size_t kShortDatagramBytes = 12;
 constexpr std::size_t kOversizedDatagramBytes = 5000;
 
-std::uint32_t Read32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 std::string XmlEscape(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -264,9 +259,8 @@ void CConsoleSimulator::ServeConnection(const std::shared_ptr<Connection>& conne
         if (!ReadExactly(connection->fd, header, sizeof header, m_bStop)) {
             break;
         }
-        const std::uint32_t total = Read32(header);
-        if (Read32(header + 8) != kFrameMark || Read32(header + 12) != kFrameMark ||
-            total < kFrameHeaderBytes || total > kMaxFrameBytes) {
+        std::uint32_t total = 0;
+        if (!ReadFrameHeader(header, total)) {
             Log("bad frame header; closing the connection");
             break;
         }
@@ -365,17 +359,13 @@ void CConsoleSimulator::SendReply(Connection& connection, const std::string& mes
             break;
         }
         case ReplyFault::kShortTotal: {
-            std::string bad = frame.substr(0, kFrameHeaderBytes);
-            bad[0] = 20;
-            bad[1] = 0;
-            bytes = bad + frame;
+            const ConsoleFrameHeader bad = BuildFrameHeader(20);
+            bytes = std::string(bad.begin(), bad.end()) + frame;
             break;
         }
         case ReplyFault::kLongTotal: {
-            std::string bad = frame.substr(0, kFrameHeaderBytes);
-            const std::uint32_t total = kMaxFrameBytes + 1;
-            std::memcpy(bad.data(), &total, 4);
-            bytes = bad + std::string(100, 'x') + frame;
+            const ConsoleFrameHeader bad = BuildFrameHeader(kMaxFrameBytes + 1);
+            bytes = std::string(bad.begin(), bad.end()) + std::string(100, 'x') + frame;
             break;
         }
         case ReplyFault::kSplit:
