@@ -3,67 +3,45 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/LittleEndian.h"
 #include "core/Logfile.h"
 
 namespace kestrel {
-namespace {
-
-std::uint16_t Read16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Read32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void Write16(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Write32(std::uint8_t* p, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-}  // namespace
 
 bool ReadDatagramHeader(const std::uint8_t* data, std::size_t size, ConsoleDatagramHeader& header) {
     if (size < kDatagramHeaderBytes) {
         return false;
     }
-    header.kind = Read16(data);
-    header.reserved = Read16(data + 2);
-    header.centreFrequency = Read32(data + 4);
-    header.sampleRate = Read32(data + 8);
-    header.valueCount = Read32(data + 12);
-    header.sequence = Read32(data + 16);
+    header.kind = ReadLe16(data);
+    header.reserved = ReadLe16(data + 2);
+    header.centreFrequency = ReadLe32(data + 4);
+    header.sampleRate = ReadLe32(data + 8);
+    header.valueCount = ReadLe32(data + 12);
+    header.sequence = ReadLe32(data + 16);
     return true;
 }
 
 void WriteDatagramHeader(const ConsoleDatagramHeader& header, std::uint8_t* out) {
-    Write16(out, header.kind);
-    Write16(out + 2, header.reserved);
-    Write32(out + 4, header.centreFrequency);
-    Write32(out + 8, header.sampleRate);
-    Write32(out + 12, header.valueCount);
-    Write32(out + 16, header.sequence);
+    WriteLe16(out, header.kind);
+    WriteLe16(out + 2, header.reserved);
+    WriteLe32(out + 4, header.centreFrequency);
+    WriteLe32(out + 8, header.sampleRate);
+    WriteLe32(out + 12, header.valueCount);
+    WriteLe32(out + 16, header.sequence);
 }
 
 ConsoleSignalRecord ReadSignalRecord(const std::uint8_t* data) {
     ConsoleSignalRecord record;
-    record.frequency = static_cast<std::int32_t>(Read32(data));
-    record.bandwidth = static_cast<std::int32_t>(Read32(data + 4));
-    record.mode = static_cast<std::int32_t>(Read32(data + 8));
+    record.frequency = static_cast<std::int32_t>(ReadLe32(data));
+    record.bandwidth = static_cast<std::int32_t>(ReadLe32(data + 4));
+    record.mode = static_cast<std::int32_t>(ReadLe32(data + 8));
     return record;
 }
 
 void WriteSignalRecord(const ConsoleSignalRecord& record, std::uint8_t* out) {
-    Write32(out, static_cast<std::uint32_t>(record.frequency));
-    Write32(out + 4, static_cast<std::uint32_t>(record.bandwidth));
-    Write32(out + 8, static_cast<std::uint32_t>(record.mode));
+    WriteLe32(out, static_cast<std::uint32_t>(record.frequency));
+    WriteLe32(out + 4, static_cast<std::uint32_t>(record.bandwidth));
+    WriteLe32(out + 8, static_cast<std::uint32_t>(record.mode));
 }
 
 int BytesPerValue(std::uint16_t kind) {

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/LittleEndian.h"
+
 namespace kestrel {
 namespace {
 
 constexpr std::size_t kMarkOffset = 8;
 constexpr std::uint8_t kMarkPair[8] = {0xED, 0xFE, 0xDE, 0xC0, 0xED, 0xFE, 0xDE, 0xC0};
-
-std::uint32_t Read32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void Write32(std::uint8_t* p, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
 
 void AppendUtf16(std::string& out, std::uint32_t unit) {
     out.push_back(static_cast<char>(unit & 0xFF));
@@ -79,14 +70,14 @@ std::uint32_t DecodeUtf8(std::string_view text, std::size_t& i) {
 
 ConsoleFrameHeader BuildFrameHeader(std::uint32_t total) {
     ConsoleFrameHeader header{};
-    Write32(header.data(), total);
-    Write32(header.data() + 8, kFrameMark);
-    Write32(header.data() + 12, kFrameMark);
+    WriteLe32(header.data(), total);
+    WriteLe32(header.data() + 8, kFrameMark);
+    WriteLe32(header.data() + 12, kFrameMark);
     return header;
 }
 
 bool ReadFrameHeader(const std::uint8_t* header, std::uint32_t& total) {
-    total = Read32(header);
+    total = ReadLe32(header);
     return std::memcmp(header + kMarkOffset, kMarkPair, sizeof kMarkPair) == 0 &&
            total >= kFrameHeaderBytes && total <= kMaxFrameBytes;
 }
