@@ -84,6 +84,18 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Writes all the bytes, chunk bytes per write with a short pause between writes (0: at once).
+void WriteInChunks(int fd, const std::string& bytes, std::size_t chunk) {
+    if (chunk == 0) {
+        WriteAll(fd, bytes.data(), bytes.size());
+        return;
+    }
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        WriteAll(fd, bytes.data() + at, std::min(chunk, bytes.size() - at));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A received command for the log: its attributes, with the password's value masked.
 std::string LogText(const ReceivedCommand& command) {
     if (command.attributes.empty()) {
@@ -118,8 +130,8 @@ int UdpSocketFrom(const std::string& address) {
 
 }  // namespace
 
-std::string ReceivedCommand::Command() const {
-    const auto found = attributes.find("Command");
+std::string ReceivedCommand::Attribute(const std::string& name) const {
+    const auto found = attributes.find(name);
     return found == attributes.end() ? std::string() : found->second;
 }
 
@@ -307,16 +319,12 @@ void CConsoleSimulator::ServeConnection(const std::shared_ptr<Connection>& conne
 void CConsoleSimulator::HandleCommand(const std::shared_ptr<Connection>& connection,
                                       const ReceivedCommand& command) {
     const std::string name = command.Command();
-    const auto attribute = [&](const char* key) {
-        const auto found = command.attributes.find(key);
-        return found == command.attributes.end() ? std::string() : found->second;
-    };
     if (name == "Start") {
-        if (!m_options.password.empty() && attribute("Password") != m_options.password) {
+        if (!m_options.password.empty() && command.Attribute("Password") != m_options.password) {
             SendReply(*connection, "Invalid password");
             return;
         }
-        const long port = std::strtol(attribute("UDPPort").c_str(), nullptr, 10);
+        const long port = std::strtol(command.Attribute("UDPPort").c_str(), nullptr, 10);
         if (port <= 0 || port > 65535) {
             SendReply(*connection, "Invalid UDP port");
             return;
@@ -339,8 +347,8 @@ void CConsoleSimulator::HandleCommand(const std::shared_ptr<Connection>& connect
             connection->streamer.join();
         }
     } else if (name == "SetFrequency") {
-        connection->centre =
-            static_cast<std::uint32_t>(std::strtoul(attribute("Frequency").c_str(), nullptr, 10));
+        connection->centre = static_cast<std::uint32_t>(
+            std::strtoul(command.Attribute("Frequency").c_str(), nullptr, 10));
     }
 }
 
@@ -378,16 +386,8 @@ void CConsoleSimulator::SendReply(Connection& connection, const std::string& mes
             break;
     }
     const std::lock_guard<std::mutex> guard(connection.writeLock);
-    if (connection.fd < 0) {
-        return;
-    }
-    if (chunk == 0) {
-        WriteAll(connection.fd, bytes.data(), bytes.size());
-        return;
-    }
-    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-        WriteAll(connection.fd, bytes.data() + at, std::min(chunk, bytes.size() - at));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (connection.fd >= 0) {
+        WriteInChunks(connection.fd, bytes, chunk);
     }
 }
 
@@ -399,15 +399,8 @@ void CConsoleSimulator::SendToClients(const std::string& bytes, std::size_t chun
     }
     for (const auto& connection : connections) {
         const std::lock_guard<std::mutex> guard(connection->writeLock);
-        if (connection->fd < 0) {
-            continue;
-        }
-        const std::size_t step = chunk == 0 ? bytes.size() : chunk;
-        for (std::size_t at = 0; at < bytes.size(); at += step) {
-            WriteAll(connection->fd, bytes.data() + at, std::min(step, bytes.size() - at));
-            if (chunk != 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+        if (connection->fd >= 0) {
+            WriteInChunks(connection->fd, bytes, chunk);
         }
     }
 }

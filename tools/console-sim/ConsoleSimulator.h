@@ -64,7 +64,9 @@ struct ReceivedCommand {
     std::string frame;  // the whole frame, header included
     std::string text;   // the XML text, UTF-8
     std::map<std::string, std::string> attributes;
-    std::string Command() const;
+    std::string Command() const { return Attribute("Command"); }
+    // The attribute's value, empty when the command has none of that name.
+    std::string Attribute(const std::string& name) const;
 };
 
 class CConsoleSimulator {
