@@ -4,12 +4,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "core/Format.h"
 
 namespace kestrel {
 namespace {
+
+// A reference of our own to a server connection: whoever holds one may use the connection even
+// after another thread has given up on it and dropped the shared one. Released with the lock held.
+struct ContextUnref {
+    void operator()(pa_context* context) const { pa_context_unref(context); }
+};
+using ContextRef = std::unique_ptr<pa_context, ContextUnref>;
 
 // The process's one main loop and server connection. Made on first use and kept until the
 // process ends: streams of any thread may still be closing while static objects are destroyed.
@@ -45,8 +53,9 @@ class CPulseConnection {
         pa_threaded_mainloop* m_loop;
     };
 
-    // Returns a ready context, connecting (again) when there is none. Lock held.
-    pa_context* Context(std::string& detail) {
+    // Returns a ready context, connecting (again) when there is none. Lock held, also when the
+    // reference is released.
+    ContextRef Context(std::string& detail) {
         if (m_pLoop == nullptr) {
             detail = "the sound server's main loop could not be started";
             return nullptr;
@@ -68,22 +77,25 @@ class CPulseConnection {
                 return nullptr;
             }
         }
-        pa_context* context = m_pContext;
+        // The wait lets other threads in, and one of them may give up on this context and drop
+        // it: our own reference keeps it alive.
+        ContextRef context(pa_context_ref(m_pContext));
+        pa_context* raw = context.get();
         const bool settled = Wait(
-            [context] {
-                return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ||
-                       pa_context_get_state(context) == PA_CONTEXT_READY;
+            [raw] {
+                return !PA_CONTEXT_IS_GOOD(pa_context_get_state(raw)) ||
+                       pa_context_get_state(raw) == PA_CONTEXT_READY;
             },
             CPulseOutput::kConnectTimeoutMs);
-        if (context != m_pContext) {  // another thread gave up on it while this one waited
+        if (raw != m_pContext) {  // another thread gave up on it while this one waited
             detail = "the sound server connection was dropped";
             return nullptr;
         }
-        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+        if (pa_context_get_state(raw) == PA_CONTEXT_READY) {
             return context;
         }
         detail = settled ? StrFormat("cannot connect to the sound server: %s",
-                                     pa_strerror(pa_context_errno(context)))
+                                     pa_strerror(pa_context_errno(raw)))
                          : StrFormat("the sound server did not answer within %u ms",
                                      CPulseOutput::kConnectTimeoutMs);
         DropContext();
@@ -210,7 +222,8 @@ int ListPulseDevices(PulseDeviceList& list, std::string& detail) {
     list = {};
     CPulseConnection& connection = CPulseConnection::Get();
     const CPulseConnection::Lock lock(connection);
-    pa_context* context = connection.Context(detail);
+    const ContextRef held = connection.Context(detail);
+    pa_context* context = held.get();
     if (context == nullptr) {
         return kAudioNoDriver;
     }
@@ -263,7 +276,8 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
     CPulseConnection& connection = CPulseConnection::Get();
     const CPulseConnection::Lock lock(connection);
     std::string detail;
-    pa_context* context = connection.Context(detail);
+    const ContextRef held = connection.Context(detail);
+    pa_context* context = held.get();
     if (context == nullptr) {
         return Fail(kAudioNoDriver, detail);
     }
