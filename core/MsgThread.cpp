@@ -56,7 +56,8 @@ bool CMsgThread::WaitQueueEmpty(std::uint32_t ms) {
         if (GetQueueLength() == 0) {
             return true;
         }
-        if (ms != 0 && waited >= ms) {
+        // A thread that has ended (or never started) takes nothing more from its queue.
+        if (!IsRunning() || (ms != 0 && waited >= ms)) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kQueuePollMs));

@@ -44,7 +44,8 @@ class CMsgThread : public CWorkerThread {
     void SetPriority(int priority);
 
     // Queues TM_DRAIN and waits until the queue is empty, or until ms have passed (0: no limit).
-    // The time is counted in polls of kQueuePollMs. Returns whether the queue became empty.
+    // The time is counted in polls of kQueuePollMs. Returns whether the queue became empty; gives
+    // up at once when the thread is not running.
     bool WaitQueueEmpty(std::uint32_t ms);
 
     // Asks the loop to end and waits up to kStopWaitMs. A thread that does not stop is logged and

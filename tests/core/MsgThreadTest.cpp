@@ -129,6 +129,24 @@ TEST_F(MsgThreadTest, WaitQueueEmptyWaitsForTheDrainItem) {
     EXPECT_EQ(thread.GetQueueLength(), 0U);
 }
 
+TEST_F(MsgThreadTest, WaitQueueEmptyGivesUpOnAThreadThatIsNotRunning) {
+    CTestThread thread;
+    // Never started: nobody will take the items, so even an unbounded wait returns.
+    thread.PostValue(30, 1);
+    EXPECT_FALSE(thread.WaitQueueEmpty(0));
+    EXPECT_EQ(thread.GetQueueLength(), 2U);
+    // Started and stopped with items left in the queue.
+    ASSERT_TRUE(thread.Start());
+    thread.PostValue(50, 0);
+    ASSERT_TRUE(thread.m_entered.Wait(5000));
+    thread.PostValue(30, 2);
+    thread.Signal();
+    thread.Release();
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_FALSE(thread.WaitQueueEmpty(0));
+    EXPECT_FALSE(thread.IsRunning());
+}
+
 TEST_F(MsgThreadTest, ClosingDropsEverythingButDrainAndFreesPayloads) {
     CTestThread thread;
     ASSERT_TRUE(thread.Start());
