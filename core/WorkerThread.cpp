@@ -13,7 +13,12 @@ CWorkerThread::~CWorkerThread() {
 }
 
 bool CWorkerThread::Start(const std::string& name, std::uint32_t waitMs) {
-    ReleaseThread();  // a previous run of this object has ended or was left
+    // A second loop on the same object would take items from the same queue at the same time.
+    if (IsRunning()) {
+        GetLogfile().WriteText(name, "Thread is still running; not started again");
+        return false;
+    }
+    ReleaseThread();  // a previous run of this object has ended
     m_nWaitMs = waitMs;
     m_bRunning.store(true, std::memory_order_release);
     m_bStop.store(false, std::memory_order_release);

@@ -22,6 +22,8 @@ class CWorkerThread {
 
     // Creates the thread; returns whether it runs. After kStartAttempts failures the running flag
     // is cleared and the stopped event set, so nobody waits for a thread that never existed.
+    // While a previous run still goes on (also one that did not stop in time) nothing is started
+    // and the result is false.
     bool Start(const std::string& name, std::uint32_t waitMs);
     // Asks the loop to end after the step in hand.
     void Signal();

@@ -261,5 +261,20 @@ TEST_F(MsgThreadTest, StopWaitsForTheLoopAndReportsWhetherItEnded) {
     EXPECT_EQ(thread.Handled().size(), 1U);
 }
 
+TEST_F(MsgThreadTest, ARunningThreadIsNotStartedTwice) {
+    CTestThread thread;
+    ASSERT_TRUE(thread.Start());
+    thread.PostValue(50, 0);
+    ASSERT_TRUE(thread.m_entered.Wait(5000));
+    // A second loop would handle the next item while the first is still busy with this one.
+    EXPECT_FALSE(thread.Start());
+    thread.PostValue(30, 1);
+    thread.Release();
+    ASSERT_TRUE(thread.WaitQueueEmpty(0));
+    EXPECT_EQ(thread.Handled(), (std::vector<std::pair<int, std::int32_t>>{{50, 0}, {30, 1}}));
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_TRUE(thread.Stop());
+}
+
 }  // namespace
 }  // namespace kestrel
