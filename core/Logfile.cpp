@@ -28,9 +28,6 @@ void CLogfile::WriteText(std::string_view source, std::string_view text) {
         ++m_nDropped;
         return;
     }
-    if (m_pending.capacity() == m_pending.size()) {
-        m_pending.reserve(m_pending.size() + 1000);
-    }
     m_pending.emplace_back(source, text);
 }
 
