@@ -126,7 +126,8 @@ std::string CFolderPaths::GetCommonAppDataFolder() {
 std::string CFolderPaths::GetTempFolder() {
     const std::lock_guard<std::mutex> guard(m_lock);
     if (m_strTemp.empty()) {
-        m_strTemp = Environment("TMPDIR");
+        // Like the other folders: absolute, without a trailing slash, never the root itself.
+        m_strTemp = UsableFolder(Environment("TMPDIR"));
         if (m_strTemp.empty()) {
             m_strTemp = "/tmp";
         }

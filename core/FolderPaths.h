@@ -2,7 +2,7 @@
 // The folders the program works with, on Linux's XDG layout:
 //   per-user application data  $XDG_DATA_HOME, else ~/.local/share
 //   common application data    the first writable folder of $XDG_DATA_DIRS (none: skipped)
-//   TEMP                       $TMPDIR, else /tmp
+//   TEMP                       $TMPDIR when it is an absolute folder, else /tmp
 //   program file and folder    from /proc/self/exe
 // The program's own folders are "Vantreco/" inside the two application-data folders; the
 // per-user one is also the current directory while the program runs. A folder that cannot be

@@ -109,8 +109,12 @@ TEST_F(FolderPathsTest, CommonDataFolderIsTheFirstWritableOne) {
 }
 
 TEST_F(FolderPathsTest, TempFolderAndTheProgramsOwnFiles) {
-    const std::pair<const char*, const char*> temps[] = {
-        {"/var/tmp/k", "/var/tmp/k"}, {nullptr, "/tmp"}, {"", "/tmp"}};
+    const std::pair<const char*, const char*> temps[] = {{"/var/tmp/k", "/var/tmp/k"},
+                                                         {"/var/tmp/k//", "/var/tmp/k"},
+                                                         {nullptr, "/tmp"},
+                                                         {"", "/tmp"},
+                                                         {"relative/tmp", "/tmp"},
+                                                         {"/", "/tmp"}};
     for (const auto& [tmpdir, folder] : temps) {
         Set("TMPDIR", tmpdir);
         EXPECT_EQ(CFolderPaths().GetTempFolder(), folder);
