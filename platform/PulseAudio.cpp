@@ -131,7 +131,8 @@ class CPulseConnection {
         return done();
     }
 
-    // Waits for an operation to finish (bounded), then releases it. Lock held.
+    // Waits for an operation to finish (bounded), then releases it. Returns whether it was done;
+    // one that the lost connection cancelled was not. Lock held.
     bool Finish(pa_operation* operation, std::uint32_t ms) {
         if (operation == nullptr) {
             return false;
@@ -141,8 +142,9 @@ class CPulseConnection {
         if (!finished) {
             pa_operation_cancel(operation);
         }
+        const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
         pa_operation_unref(operation);
-        return finished;
+        return done;
     }
 
     pa_threaded_mainloop* Loop() const { return m_pLoop; }
@@ -174,12 +176,14 @@ class CPulseConnection {
 };
 
 struct DeviceQuery {
-    std::vector<PulseDevice>* devices;
-    pa_threaded_mainloop* loop;
+    std::vector<PulseDevice>* devices = nullptr;
+    pa_threaded_mainloop* loop = nullptr;
+    bool failed = false;  // the server ended the list with an error
 };
 
 void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
     auto* query = static_cast<DeviceQuery*>(userdata);
+    query->failed = query->failed || eol < 0;
     if (eol == 0 && info != nullptr) {
         query->devices->push_back(PulseDevice{info->name != nullptr ? info->name : "",
                                               info->description != nullptr ? info->description : "",
@@ -190,6 +194,7 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
 
 void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
     auto* query = static_cast<DeviceQuery*>(userdata);
+    query->failed = query->failed || eol < 0;
     if (eol == 0 && info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
         query->devices->push_back(PulseDevice{info->name != nullptr ? info->name : "",
                                               info->description != nullptr ? info->description : "",
@@ -203,7 +208,8 @@ int ListSinks(CPulseConnection& connection, pa_context* context, std::vector<Pul
               std::string& detail) {
     DeviceQuery query{&sinks, connection.Loop()};
     if (!connection.Finish(pa_context_get_sink_info_list(context, &OnSinkInfo, &query),
-                           CPulseOutput::kOperationTimeoutMs)) {
+                           CPulseOutput::kOperationTimeoutMs) ||
+        query.failed) {
         detail = StrFormat("the sound server did not list its outputs: %s",
                            pa_strerror(pa_context_errno(context)));
         sinks.clear();
@@ -232,7 +238,8 @@ int ListPulseDevices(PulseDeviceList& list, std::string& detail) {
     }
     DeviceQuery query{&list.sources, connection.Loop()};
     if (!connection.Finish(pa_context_get_source_info_list(context, &OnSourceInfo, &query),
-                           CPulseOutput::kOperationTimeoutMs)) {
+                           CPulseOutput::kOperationTimeoutMs) ||
+        query.failed) {
         detail = StrFormat("the sound server did not list its inputs: %s",
                            pa_strerror(pa_context_errno(context)));
         list = {};
