@@ -38,7 +38,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 step "sanitizer: thread (threading tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
   -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
-cmake --build build-tsan -j "$jobs"
+# Only the threading tests run here, so only they are built.
+mapfile -t tsan_targets < <(ctest --test-dir build -L threads -N | sed -n 's/^ *Test *#[0-9]*: //p')
+cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 scripts/with-test-services.sh \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
