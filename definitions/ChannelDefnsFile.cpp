@@ -130,7 +130,8 @@ bool Exists(const std::string& path) {
 }
 
 // A free name beside the file that says it could not be read and when it was put aside:
-// KestrelChannelDefns.unreadable-20120202-140500.xml.
+// KestrelChannelDefns.unreadable-20120202-140500.xml. Empty when every name tried is taken: an
+// earlier copy is never overwritten.
 std::string AsideName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
@@ -147,7 +148,7 @@ std::string AsideName(const std::string& path) {
     for (int n = 2; n < kAsideNameAttempts && Exists(name); ++n) {
         name = StrFormat("%s-%d%s", base.c_str(), n, extension.c_str());
     }
-    return name;
+    return Exists(name) ? std::string() : name;
 }
 
 CDefnsFileResult Failure(DefnsFileStatus status, std::string text) {
@@ -181,6 +182,13 @@ CDefnsFileResult KeepUnreadableFile(const std::string& path, IFileOps& ops) {
         return {};
     }
     const std::string aside = AsideName(path);
+    if (aside.empty()) {
+        return Failure(DefnsFileStatus::kFailed,
+                       StrFormat("Saving \"%s\" failed: the unreadable file there could not be "
+                                 "copied aside, so it is not replaced (every name for the copy is "
+                                 "taken)",
+                                 path.c_str()));
+    }
     const CWriteResult copied = CFileWriter(ops).Replace(aside, bytes);
     if (!copied.bOk) {
         return Failure(DefnsFileStatus::kFailed,

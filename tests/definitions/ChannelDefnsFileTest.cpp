@@ -466,6 +466,25 @@ TEST_F(DefnsFileTest, UnreadableFileIsCopiedAsideBeforeItIsSavedOver) {
     EXPECT_EQ(ReadWholeFile(m_dir / second), "<Kestrel/>");
 }
 
+TEST_F(DefnsFileTest, ACopyAsideNeverOverwritesAnEarlierOne) {
+    // Every name the copy could take is already used by an earlier copy.
+    const std::string base = "KestrelChannelDefns.unreadable-20120202-140509";
+    WriteWholeFile(m_dir / (base + ".xml"), "copy 1");
+    for (int n = 2; n < 1000; ++n) {
+        WriteWholeFile(m_dir / (base + "-" + std::to_string(n) + ".xml"),
+                       "copy " + std::to_string(n));
+    }
+    const std::string broken = "<Vantreco-Kestrel><Defn Title='precious'>";
+    WriteWholeFile(m_dir / kFile, broken);
+
+    const CDefnsFileResult result = RealisticList().SaveFile(PathOf(kFile));
+    EXPECT_EQ(result.status, DefnsFileStatus::kFailed);
+    EXPECT_NE(result.strError.find("could not be copied aside"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(m_dir / kFile), broken);
+    EXPECT_EQ(ReadWholeFile(m_dir / (base + "-999.xml")), "copy 999");
+    EXPECT_EQ(FolderNames(m_dir.Path()).size(), 1000U);
+}
+
 TEST_F(DefnsFileTest, AnEmptyFileIsSimplyReplaced) {
     WriteWholeFile(m_dir / kFile, "");
     ASSERT_TRUE(RealisticList().SaveFile(PathOf(kFile)).Ok());
