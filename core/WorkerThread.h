@@ -18,6 +18,8 @@ class CWorkerThread {
     CWorkerThread() = default;
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;
+    // Owners stop their threads before destroying them: by the time this runs, the derived
+    // class's steps are gone, so a thread still running here is only left, never stopped.
     virtual ~CWorkerThread();
 
     // Creates the thread; returns whether it runs. After kStartAttempts failures the running flag
