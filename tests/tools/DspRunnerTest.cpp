@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,53 +11,17 @@
 #include "engine/DemodChannel.h"
 #include "engine/SampleConvert.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
+#include "tests/tools/ToolRunner.h"
 
 namespace kestrel {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::ToolRun;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// Runs the tool with stdin from a file and stdout, stderr into files.
+// Runs kestrel-dsp with stdin from a file.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& input,
                 const testing::CTempDir& dir) {
-    const std::string out = (dir / "stdout").string();
-    const std::string err = (dir / "stderr").string();
-    const std::string in = input.string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    std::string tool = KESTREL_DSP_TOOL;
-    argv.push_back(tool.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ToolRun run;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
+    return testing::RunTool(KESTREL_DSP_TOOL, args, input, dir);
 }
 
 // A tone with a little deterministic noise, as 16-bit I/Q values.

@@ -1,8 +1,4 @@
 // kestrel-dsp spectrum, run as a user runs it: its frames are Data Main's frames.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,53 +13,21 @@
 #include "engine/SampleConvert.h"
 #include "engine/Spectrum.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
+#include "tests/tools/ToolRunner.h"
 
 namespace kestrel {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::ToolRun;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
+// Runs kestrel-dsp spectrum on the given input bytes.
 ToolRun RunSpectrum(std::vector<std::string> args, const std::string& input,
                     const testing::CTempDir& dir) {
-    const std::string in = (dir / "stdin").string();
+    const std::filesystem::path in = dir / "stdin";
     std::ofstream(in, std::ios::binary)
         .write(input.data(), static_cast<std::streamsize>(input.size()));
-    const std::string out = (dir / "stdout").string();
-    const std::string err = (dir / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string tool = KESTREL_DSP_TOOL;
-    std::string command = "spectrum";
-    std::vector<char*> argv{tool.data(), command.data()};
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ToolRun run;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
+    args.insert(args.begin(), "spectrum");
+    return testing::RunTool(KESTREL_DSP_TOOL, std::move(args), in, dir);
 }
 
 // A tone and some deterministic noise as 16-bit values, and the same values as 24-bit.
