@@ -1,12 +1,8 @@
 // Sound without a server: nothing listens, or something listens and never answers. Every call
 // returns an error and the log says why; nothing hangs or crashes.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/AppState.h"
@@ -16,6 +12,7 @@
 #include "engine/SoundcardOutput.h"
 #include "platform/PulseAudio.h"
 #include "tests/support/RecordingWindow.h"
+#include "tests/support/SilentSoundServer.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -93,22 +90,13 @@ TEST_F(NoSoundServerTest, TheSoundcardListIsEmpty) {
 }
 
 TEST_F(NoSoundServerTest, AServerThatNeverAnswersTimesOut) {
-    // A socket that accepts connections into its backlog but never speaks.
-    const std::string path = (m_folder / "silent-server").string();
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 5), 0);
-    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    const testing::CSilentSoundServer server(m_folder.Path());
+    ASSERT_TRUE(server.IsListening());
 
     CPulseOutput output("Kestrel test channel", 819200, 4096);
     EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
     EXPECT_NE(output.LastErrorDetail().find("did not answer"), std::string::npos)
         << output.LastErrorDetail();
-    close(listener);
 }
 
 }  // namespace

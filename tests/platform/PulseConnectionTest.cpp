@@ -1,18 +1,15 @@
 // The one sound-server connection shared by every thread: callers that wait for it together all
 // get an answer, whichever of them gives up on it first.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/PulseAudio.h"
+#include "tests/support/SilentSoundServer.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -22,15 +19,8 @@ TEST(PulseConnection, CallersWaitingTogetherForASilentServerAllFail) {
     // A socket that takes connections into its backlog and never speaks: the first caller gives
     // up on the connection while the later ones are still waiting for it.
     const testing::CTempDir folder;
-    const std::string path = (folder / "silent-server").string();
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 5), 0);
-    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    const testing::CSilentSoundServer server(folder.Path());
+    ASSERT_TRUE(server.IsListening());
 
     constexpr int kCallers = 3;
     std::vector<int> results(kCallers, -1);
@@ -47,8 +37,6 @@ TEST(PulseConnection, CallersWaitingTogetherForASilentServerAllFail) {
     for (std::thread& caller : callers) {
         caller.join();
     }
-    unsetenv("PULSE_SERVER");
-    close(listener);
     for (int i = 0; i < kCallers; ++i) {
         EXPECT_EQ(results[static_cast<std::size_t>(i)], kAudioNoDriver);
         EXPECT_FALSE(details[static_cast<std::size_t>(i)].empty());
