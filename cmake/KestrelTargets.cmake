@@ -18,3 +18,21 @@ function(kestrel_test name)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server)
   endif()
 endfunction()
+
+# A test of widgets: a GoogleTest program that runs on Qt's offscreen platform, without a display.
+# Its main() is the test's own (it builds the QApplication).
+function(kestrel_qt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  kestrel_test(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} Qt6::Widgets Qt6::Test
+    LABELS gui ${ARG_LABELS})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# A smoke test on a real X server: scripts/with-test-services.sh starts Xvfb and names its display
+# in KESTREL_TEST_DISPLAY; the test skips itself when that is not set.
+function(kestrel_xvfb_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  kestrel_test(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} Qt6::Widgets Qt6::Test
+    LABELS gui xvfb ${ARG_LABELS})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK xvfb_display)
+endfunction()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command with the services the tests need, all private and temporary: XDG folders, a
 # session bus, and a PulseAudio server with 16 null sinks ("kestrel_sink_1" .. "kestrel_sink_16",
-# described as "Kestrel Test Sink 1" ..). Everything is stopped and removed afterwards.
+# described as "Kestrel Test Sink 1" ..), and an X server (Xvfb) for the few smoke tests that need a
+# real display, named in KESTREL_TEST_DISPLAY (DISPLAY itself is left alone: widget tests run
+# offscreen). Everything is stopped and removed afterwards.
 set -euo pipefail
 
 work=$(mktemp -d /tmp/kestrel-services.XXXXXX)
@@ -12,7 +14,12 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DAT
 export KESTREL_TEST_SINKS=16
 
 pulse_pid=""
+xvfb_pid=""
 stop_services() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   if [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
     pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid" || true)
   fi
@@ -42,6 +49,20 @@ if command -v pulseaudio >/dev/null 2>&1; then
   fi
 else
   echo "with-test-services: pulseaudio is not installed; sound tests skip" >&2
+fi
+
+if command -v Xvfb >/dev/null 2>&1; then
+  # -displayfd picks a free display and writes its number once the server accepts clients.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/xvfb.display" ] && break; sleep 0.1; done
+  if [ -s "$work/xvfb.display" ]; then
+    export KESTREL_TEST_DISPLAY=":$(tr -d '\n' <"$work/xvfb.display")"
+  else
+    echo "with-test-services: Xvfb did not start; display smoke tests skip" >&2
+  fi
+else
+  echo "with-test-services: Xvfb is not installed; display smoke tests skip" >&2
 fi
 
 if command -v dbus-run-session >/dev/null 2>&1; then
