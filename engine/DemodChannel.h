@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/DemodMode.h"
+#include "core/DemodMode.h"
 #include "engine/DspTypes.h"
 
 namespace kestrel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/DemodMode.h"
+#include "core/DemodMode.h"
 #include "engine/VectorKernels.h"
 
 namespace kestrel {

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "engine/Decimator.h"
 #include "engine/DemodChannel.h"
-#include "engine/DemodMode.h"
 #include "engine/SincTable.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "core/DemodMode.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
-#include "engine/DemodMode.h"
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
-#include "engine/DemodMode.h"
 #include "shell/HeadlessApp.h"
 #include "shell/LogStreamWriter.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DemodMode.h"
+#include "core/DemodMode.h"
 
 #include <array>
 
