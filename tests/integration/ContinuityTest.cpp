@@ -96,7 +96,7 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
         auto judged = [&] {
             std::vector<Continuity> results;
             for (auto& listener : listeners) {
-                results.push_back(testing::JudgeContinuity(listener->Samples(), 1000.0));
+                results.push_back(listener->Judge());
             }
             return results;
         };
