@@ -260,8 +260,9 @@ int main(int argc, char** argv) {
         std::printf("  sequence gaps ................: %ld\n", gaps.load() - gaps0);
         std::printf("  dropped sample blocks ........: %llu\n",
                     static_cast<unsigned long long>(sum(dropped) - dropped0));
-        std::printf("  audio underruns ..............: %llu\n",
-                    static_cast<unsigned long long>(sum(underruns) - underruns0));
+        std::printf("  audio underruns ..............: %llu (%llu in the warm-up)\n",
+                    static_cast<unsigned long long>(sum(underruns) - underruns0),
+                    static_cast<unsigned long long>(underruns0));
         // Continuity as a listener hears it: 100 ms blocks that carry the channel's 1 kHz tone at
         // its level, from a second after the sound began until the end of the run.
         int blocks = 0;
