@@ -61,13 +61,13 @@ void BM_Chain(benchmark::State& state) {
 
 BENCHMARK(BM_Chain)
     ->ArgNames({"rate", "mode"})
-    ->Args({2000000, 10})
-    ->Args({8000000, 1})
-    ->Args({192000, 10})
-    ->Args({96000, 8})
-    ->Args({20000000, 1})
-    ->Args({48000, 1})
-    ->Args({192000, 9})
+    ->Args({2000000, kestrel::DemodMode::kSam})
+    ->Args({8000000, kestrel::DemodMode::kUsb})
+    ->Args({192000, kestrel::DemodMode::kSam})
+    ->Args({96000, kestrel::DemodMode::kWfm})
+    ->Args({20000000, kestrel::DemodMode::kUsb})
+    ->Args({48000, kestrel::DemodMode::kUsb})
+    ->Args({192000, kestrel::DemodMode::kBfm})
     ->Unit(benchmark::kMicrosecond);
 
 // The decimator alone (mixer, half-band chain, low-pass, fractional resampler).

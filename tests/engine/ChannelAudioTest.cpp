@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/DemodMode.h"
 #include "engine/DataMainThread.h"
 #include "engine/DemodThread.h"
 #include "tests/engine/SoundTestSupport.h"
@@ -47,7 +48,7 @@ TEST(ChannelAudioTest, ACarrierAboveTheChannelIsHeardAsATone) {
     ASSERT_TRUE(channel.Start());
     ASSERT_TRUE(dataMain.Start());
     channel.SetChannel(13, "USB test");
-    channel.PostSetMode(1);  // USB
+    channel.PostSetMode(DemodMode::kUsb);
     channel.PostSetFilter(300, 2700);
     channel.GetChannel().SetOffset(10000);
     channel.PostOpenSoundcard("Kestrel_Test_Sink_14", 0);
