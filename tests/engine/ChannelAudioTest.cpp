@@ -42,7 +42,7 @@ TEST(ChannelAudioTest, ACarrierAboveTheChannelIsHeardAsATone) {
     testing::CMonitorRecorder recorder("kestrel_sink_14");
     ASSERT_TRUE(recorder.IsOpen()) << recorder.Error();
 
-    CDemodThread channel(14, 15);
+    CDemodThread channel(14, 15, testing::NewPulseOutput());
     CDataMainThread dataMain;
     dataMain.SetChannelReceiver(13, &channel);
     ASSERT_TRUE(channel.Start());
