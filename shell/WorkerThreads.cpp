@@ -35,8 +35,8 @@ CWorkerThreads::CWorkerThreads() {
 CWorkerThreads::~CWorkerThreads() {
     // Destroyed in the reverse order of building: the Demod threads (each closes its soundcard)
     // from the last down, then the listener, Data Main and Comms.
-    for (auto it = m_demods.rbegin(); it != m_demods.rend(); ++it) {
-        it->reset();
+    for (std::size_t i = m_demods.size(); i-- > 0;) {
+        m_demods[i].reset();
     }
 }
 

@@ -26,7 +26,7 @@ constexpr int kUnits = 8;  // distinct input units, so that the input is not all
 // A few tones in noise, on the 16-bit scale.
 std::vector<ComplexFloat> MakeInput(int rate) {
     std::vector<ComplexFloat> input(static_cast<std::size_t>(kUnit) * kUnits);
-    std::mt19937 random(1);
+    std::mt19937 random(1);  // NOLINT(cert-msc51-cpp): every run measures the same input
     std::normal_distribution<float> noise(0.0F, 100.0F);
     for (std::size_t i = 0; i < input.size(); ++i) {
         const double t = static_cast<double>(i) / rate;

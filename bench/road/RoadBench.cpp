@@ -117,11 +117,13 @@ int ChannelOffset(const Options& options, int index) {
 pid_t StartSimulator(const Options& options, int port) {
     std::vector<std::string> args = {KESTREL_CONSOLE_SIM, "--port", std::to_string(port), "--rate",
                                      std::to_string(options.rate)};
+    args.reserve(args.size() + 2 * static_cast<std::size_t>(options.channels));
     for (int i = 0; i < options.channels; ++i) {
         args.emplace_back("--tone");
         args.push_back(std::to_string(ChannelOffset(options, i)) + ",-20");
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
@@ -234,6 +236,7 @@ int main(int argc, char** argv) {
     std::atomic<long> gaps{0};
     int status = 0;
     std::vector<std::unique_ptr<CSinkListener>> listeners;
+    listeners.reserve(static_cast<std::size_t>(options.channels));
     for (int i = 0; i < options.channels; ++i) {
         listeners.push_back(std::make_unique<CSinkListener>(i + 1));
     }
