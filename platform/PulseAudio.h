@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioOutput.h"
+#include "core/AudioOutput.h"
 
 struct pa_stream;
 

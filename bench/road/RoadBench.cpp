@@ -117,11 +117,13 @@ int ChannelOffset(const Options& options, int index) {
 pid_t StartSimulator(const Options& options, int port) {
     std::vector<std::string> args = {KESTREL_CONSOLE_SIM, "--port", std::to_string(port), "--rate",
                                      std::to_string(options.rate)};
+    args.reserve(args.size() + 2 * static_cast<std::size_t>(options.channels));
     for (int i = 0; i < options.channels; ++i) {
         args.emplace_back("--tone");
         args.push_back(std::to_string(ChannelOffset(options, i)) + ",-20");
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
     // Each sink is heard as a listener's recorder hears it: parec at its default settings, which
     // leaves the sink at whatever latency the program's own stream asks for.
     std::vector<std::unique_ptr<kestrel::testing::CSinkListener>> listeners;
+    listeners.reserve(static_cast<std::size_t>(options.channels));
     for (int i = 0; i < options.channels; ++i) {
         listeners.push_back(std::make_unique<kestrel::testing::CSinkListener>(
             "kestrel_sink_" + std::to_string(i + 1), 0, 1000.0, false));
