@@ -25,7 +25,13 @@ ColourScale MakeColourScale(const LineStats& stats) {
 }
 
 std::uint8_t ColourIndex(float value, const ColourScale& scale) {
-    return static_cast<std::uint8_t>(std::clamp((value - scale.floor) * scale.scale, 0.0F, 255.0F));
+    // With the maximum a hair above the mean the scale overflows: the product may be infinite,
+    // or not a number at the mean itself, which takes entry 0.
+    const float index = (value - scale.floor) * scale.scale;
+    if (!(index > 0.0F)) {
+        return 0;
+    }
+    return static_cast<std::uint8_t>(std::min(index, 255.0F));
 }
 
 std::vector<std::uint8_t>& CWaterfallHistory::Append(std::size_t maxLines) {
