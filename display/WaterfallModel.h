@@ -21,6 +21,8 @@ struct ColourScale {
 ColourScale MakeColourScale(const LineStats& stats);
 // truncate((v - floor) * scale), clamped to 0 .. 255 before it is converted.
 std::uint8_t ColourIndex(float value, const ColourScale& scale);
+void ColourIndices(std::span<const float> values, const ColourScale& scale,
+                   std::span<std::uint8_t> indices);
 
 // One stored line: the colour indices of its bins (they depend on the line, not on the
 // palette), a byte each; a line of more than kMaxStoredColumns bins is kept reduced by maximum
