@@ -202,13 +202,5 @@ std::optional<PassbandBand> PassbandAt(std::int64_t hz, const PaneFrequencies& f
     return PassbandBand{left, *centre, right};
 }
 
-std::uint32_t LightenPixel(std::uint32_t pixel) {
-    std::uint32_t result = pixel & 0xFF000000U;
-    for (const int shift : {16, 8, 0}) {
-        const std::uint32_t v = (pixel >> shift) & 0xFFU;
-        result |= (3 * v / 4 + 64) << shift;
-    }
-    return result;
-}
 
 }  // namespace kestrel

@@ -97,7 +97,14 @@ struct PassbandBand {
 };
 std::optional<PassbandBand> PassbandAt(std::int64_t hz, const PaneFrequencies& frequencies,
                                        int width);
-// A quarter of the way to white: 3 v / 4 + 64 for blue, green and red; alpha kept.
-std::uint32_t LightenPixel(std::uint32_t pixel);
+// A quarter of the way to white: 3 v / 4 + 64 for blue, green and red; alpha kept. All three
+// channels at once (3 v / 4 = v / 2 + v / 4, plus one when both low bits are set; no channel
+// can carry into the next), so the loop over a band vectorises.
+inline std::uint32_t LightenPixel(std::uint32_t pixel) {
+    const std::uint32_t half = (pixel >> 1) & 0x007F7F7FU;
+    const std::uint32_t quarter = (pixel >> 2) & 0x003F3F3FU;
+    const std::uint32_t roundUp = pixel & (pixel >> 1) & 0x00010101U;
+    return (pixel & 0xFF000000U) | (half + quarter + roundUp + 0x00404040U);
+}
 
 }  // namespace kestrel
