@@ -84,6 +84,7 @@ bool CWaterfallModel::AddLine(std::span<const float> values, std::size_t maxLine
         ClearHistory();
         m_rowBounds.clear();
         m_storeBounds.clear();
+        m_twoColumns.Reset();
     }
     const auto width = static_cast<std::uint32_t>(row.size());
     // Columns of the row: one per pixel while pixels cover bins, else one per bin (blended).
@@ -94,14 +95,33 @@ bool CWaterfallModel::AddLine(std::span<const float> values, std::size_t maxLine
     if (m_rowBounds.size() != boundsSize) {
         FloorColumnBounds(bins, boundsSize - 1, m_rowBounds);
         m_rowMaxima.resize(boundsSize - 1);
+        m_twoColumns.Reset();
     }
-    const LineStats stats = ColumnMaxima(values, m_rowBounds, m_rowMaxima);
+    // A line too long to store whole is kept as the maxima of its stored columns.
+    const bool reduced = bins > kMaxStoredColumns;
+    if (reduced && m_storeBounds.empty()) {
+        FloorColumnBounds(bins, kMaxStoredColumns, m_storeBounds);
+        m_storeMaxima.resize(kMaxStoredColumns);
+    }
+    LineStats stats;
+    if (reduced && !binColumns) {
+        // The row's and the stored line's columns from one pass over the bins.
+        if (!m_twoColumns.Configured()) {
+            m_twoColumns.Configure(m_rowBounds, m_storeBounds);
+        }
+        stats = m_twoColumns.Run(values, m_rowMaxima, m_storeMaxima);
+    } else {
+        stats = ColumnMaxima(values, m_rowBounds, m_rowMaxima);
+        if (reduced) {
+            ColumnMaxima(values, m_storeBounds, m_storeMaxima);
+        }
+    }
     const std::span<const float> columnValues =
         binColumns ? values : std::span<const float>(m_rowMaxima);
     const ColourScale scale = MakeColourScale(stats);
     m_indices.resize(columns);
     ColourIndices(columnValues, scale, m_indices);
-    StoreLine(values, scale, maxLines);
+    StoreLine(reduced ? std::span<const float>(m_storeMaxima) : values, scale, maxLines);
     if (width < kMinDrawWidth) {
         return false;
     }
@@ -116,25 +136,15 @@ bool CWaterfallModel::AddLine(std::span<const float> values, std::size_t maxLine
     return true;
 }
 
-void CWaterfallModel::StoreLine(std::span<const float> values, const ColourScale& scale,
+void CWaterfallModel::StoreLine(std::span<const float> columns, const ColourScale& scale,
                                 std::size_t maxLines) {
     std::vector<std::uint8_t>& line = m_history.Append(maxLines);
-    const auto bins = static_cast<std::uint32_t>(values.size());
-    if (bins <= kMaxStoredColumns && m_indices.size() == bins) {
+    if (m_indices.size() == columns.size()) {
         line.assign(m_indices.begin(), m_indices.end());  // the row's indices are the bins'
         return;
     }
-    std::span<const float> source = values;
-    if (bins > kMaxStoredColumns) {
-        if (m_storeBounds.empty()) {
-            FloorColumnBounds(bins, kMaxStoredColumns, m_storeBounds);
-            m_storeMaxima.resize(kMaxStoredColumns);
-        }
-        ColumnMaxima(values, m_storeBounds, m_storeMaxima);
-        source = m_storeMaxima;
-    }
-    line.resize(source.size());
-    ColourIndices(source, scale, line);
+    line.resize(columns.size());
+    ColourIndices(columns, scale, line);
 }
 
 bool CWaterfallModel::ReplayLine(std::size_t age, std::span<std::uint32_t> row) {
@@ -201,6 +211,5 @@ std::optional<PassbandBand> PassbandAt(std::int64_t hz, const PaneFrequencies& f
     }
     return PassbandBand{left, *centre, right};
 }
-
 
 }  // namespace kestrel

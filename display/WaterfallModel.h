@@ -67,7 +67,8 @@ class CWaterfallModel {
     std::uint32_t Bins() const { return m_nBins; }
 
   private:
-    void StoreLine(std::span<const float> values, const ColourScale& scale, std::size_t maxLines);
+    // Keeps the colour indices of the line's stored columns (its bins, or their maxima).
+    void StoreLine(std::span<const float> columns, const ColourScale& scale, std::size_t maxLines);
     void RowFromIndices(std::span<const std::uint8_t> indices, std::span<std::uint32_t> row);
 
     const PaletteTable* m_pPalette = &Palette(kDefaultPalette);
@@ -78,6 +79,7 @@ class CWaterfallModel {
     std::vector<float> m_rowMaxima;
     std::vector<std::uint32_t> m_storeBounds;
     std::vector<float> m_storeMaxima;
+    CTwoColumnPass m_twoColumns;
     std::vector<std::uint8_t> m_indices;
     std::vector<std::uint32_t> m_indexBounds;
 };
