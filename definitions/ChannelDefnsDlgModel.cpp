@@ -109,7 +109,7 @@ CDefnsFileResult CChannelDefnsDlgModel::SaveAs(const std::string& path, IFileOps
 
 CDefnsFileResult CChannelDefnsDlgModel::SaveAndExit(CChannelDefns& programList,
                                                     IFileOps& ops) const {
-    const CDefnsFileResult result = m_list.Save(ops);
+    CDefnsFileResult result = m_list.Save(ops);
     if (result.Ok()) {
         programList.Copy(m_list);
     }
