@@ -7,7 +7,9 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "definitions/ui/DefnDialogHost.h"
@@ -69,6 +71,13 @@ inline QStringList RowTexts(const QTreeWidget& grid, int row) {
         texts << grid.topLevelItem(row)->text(column);
     }
     return texts;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // With KESTREL_TEST_GRABS naming a folder, saves a picture of the widget there.
