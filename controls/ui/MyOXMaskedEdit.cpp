@@ -395,6 +395,22 @@ void CMyOXMaskedEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
 }
 
+// X11 pastes the primary selection with the middle button: through the mask too.
+void CMyOXMaskedEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_pModel->HasMask() && event->button() == Qt::MiddleButton &&
+        clipboard->supportsSelection()) {
+        const CActionScope scope(*this);
+        if (!isReadOnly()) {
+            const int caret = cursorPositionAt(event->position().toPoint());
+            Apply(m_pModel->Paste(ToModel(clipboard->text(QClipboard::Selection)), caret, caret));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
 void CMyOXMaskedEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
