@@ -69,7 +69,7 @@ bool ParsePortText(const std::string& text, int& port) {
 
 CConsoleConnection::CConsoleConnection(IConnectionUi& ui, ISocketEventSource& events,
                                        CCommsThread& comms, CUdpListener& listener,
-                                       CMsgThread* dataMain)
+                                       ISampleSink* dataMain)
     : m_ui(ui), m_events(events), m_comms(comms), m_listener(listener), m_pDataMain(dataMain) {}
 
 CConsoleConnection::~CConsoleConnection() {
@@ -139,7 +139,7 @@ void CConsoleConnection::Connect(const ConsoleConnectSettings& settings) {
     }
     if (m_pDataMain != nullptr) {
         const auto [size, overlap] = m_ui.CurrentFft();
-        m_pDataMain->Post(TM_SET_FFT, size, overlap);
+        m_pDataMain->PostFftSize(size, overlap);
     }
     QueueStart(true);
 }

@@ -67,7 +67,7 @@ class CConsoleConnection {
     static constexpr std::size_t kMaxReadPerEvent = 256 * 1024;
 
     CConsoleConnection(IConnectionUi& ui, ISocketEventSource& events, CCommsThread& comms,
-                       CUdpListener& listener, CMsgThread* dataMain);
+                       CUdpListener& listener, ISampleSink* dataMain);
     ~CConsoleConnection();
     CConsoleConnection(const CConsoleConnection&) = delete;
     CConsoleConnection& operator=(const CConsoleConnection&) = delete;
@@ -109,7 +109,7 @@ class CConsoleConnection {
     ISocketEventSource& m_events;
     CCommsThread& m_comms;
     CUdpListener& m_listener;
-    CMsgThread* m_pDataMain;
+    ISampleSink* m_pDataMain;
 
     bool m_bAutoConnect = false;
     bool m_bAutoConnectPending = false;

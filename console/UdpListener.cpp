@@ -27,16 +27,6 @@ bool IsListening() {
     return g_bUdpListening.load(std::memory_order_acquire);
 }
 
-void PostToMainWindow(unsigned id, std::int64_t lParam, PayloadPtr payload = nullptr) {
-    if (IMessageWindow* window = GetMainWindow()) {
-        WindowMessage message;
-        message.id = id;
-        message.lParam = lParam;
-        message.payload = std::move(payload);
-        window->PostMessage(std::move(message));
-    }
-}
-
 std::string AddressText(std::uint32_t address) {
     char text[INET_ADDRSTRLEN] = {};
     in_addr in{};
@@ -57,7 +47,7 @@ CUdpListener::~CUdpListener() {
     }
 }
 
-void CUdpListener::SetDataMain(CMsgThread* dataMain, std::atomic<std::uint32_t>* sampleRate) {
+void CUdpListener::SetDataMain(ISampleSink* dataMain, std::atomic<std::uint32_t>* sampleRate) {
     m_pDataMain = dataMain;
     m_pSampleRate = sampleRate;
 }
@@ -277,16 +267,17 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
 }
 
 void CUdpListener::OnSignal(const ConsoleSignalRecord& record) {
-    PostToMainWindow(RegMsgZUZ::nMsgCurrSignal, 0, std::make_unique<ConsoleSignalPayload>(record));
+    PostToMainWindow({.id = RegMsgZUZ::nMsgCurrSignal,
+                      .payload = std::make_unique<ConsoleSignalPayload>(record)});
 }
 
 void CUdpListener::OnSyncLost() {
-    PostToMainWindow(RegMsgZUZ::nMsgSyncLost, 0);
+    PostToMainWindow({.id = RegMsgZUZ::nMsgSyncLost});
 }
 
 void CUdpListener::OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) {
-    PostToMainWindow(RegMsgZUZ::nMsgCurrFrequency, centreFrequency);
-    PostToMainWindow(RegMsgZUZ::nMsgCurrSampleRate, sampleRate);
+    PostToMainWindow({.id = RegMsgZUZ::nMsgCurrFrequency, .lParam = centreFrequency});
+    PostToMainWindow({.id = RegMsgZUZ::nMsgCurrSampleRate, .lParam = sampleRate});
     if (m_pSampleRate != nullptr) {
         m_pSampleRate->store(sampleRate, std::memory_order_relaxed);
     }
@@ -295,8 +286,7 @@ void CUdpListener::OnStreamReport(std::uint32_t centreFrequency, std::uint32_t s
 void CUdpListener::OnBlock(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
                            int bytesPerValue) {
     if (m_pDataMain != nullptr) {
-        m_pDataMain->Post(TM_RAW_DATA, static_cast<std::int32_t>(bytes), bytesPerValue, {},
-                          std::move(block));
+        m_pDataMain->PostSamples(std::move(block), bytes, bytesPerValue);
     }
 }
 

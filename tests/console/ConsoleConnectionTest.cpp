@@ -50,7 +50,6 @@ class ConsoleConnectionTest : public ::testing::Test {
         listener.SetDataMain(&dataMain, &sampleRate);
         ASSERT_TRUE(comms.Start());
         ASSERT_TRUE(listener.Start());
-        ASSERT_TRUE(dataMain.Start());
     }
     void TearDown() override {
         connection.reset();
@@ -58,7 +57,6 @@ class ConsoleConnectionTest : public ::testing::Test {
         listener.WaitQueueEmpty(5000);
         comms.Stop();
         listener.Stop();
-        dataMain.Stop();
         SetXMLHeaderFactsSource(nullptr);
         GetRegistryOptions().SetStore(nullptr);
         GetLogfile().SetWindow(nullptr);
@@ -131,6 +129,7 @@ TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMasked
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
     ASSERT_TRUE(events.PumpUntil(*connection, [&] { return dataMain.Count() >= 1; }))
         << "the stream from the console's address flows";
+    EXPECT_EQ(dataMain.FftSizes(), (std::vector<std::pair<int, int>>{{4096, 1024}}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(store.Read("Options", "CMainFrame::AutoConnect").value_or("") == "1");
 

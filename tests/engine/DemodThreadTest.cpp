@@ -110,7 +110,7 @@ TEST_F(DemodThreadTest, ModeItemsReachTheChainAndOthersChangeNothing) {
     m_thread.PostSamples(Pairs(1000), 96000);
     m_thread.PostSetMode(DemodMode::kWUsb);
     m_thread.PostSetFilter(300, 2700);
-    m_thread.Post(21, 5, 6, "x");
+    m_thread.Post(TM_RESERVED_21, 5, 6, "x");
     m_thread.Post(99);
     Drain();
     EXPECT_EQ(m_thread.GetChannel().GetMode(), DemodMode::kWUsb);
