@@ -37,7 +37,7 @@ std::string AddressText(std::uint32_t address) {
 
 }  // namespace
 
-CUdpListener::CUdpListener() : m_stream(*this) {}
+CUdpListener::CUdpListener() : m_stream(*this, this) {}
 
 CUdpListener::~CUdpListener() {
     // The thread must be gone before the socket and the stream go.

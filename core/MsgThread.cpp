@@ -84,6 +84,13 @@ void CMsgThread::Log(std::string_view source, const char* format, ...) const {
     va_start(args, format);
     std::string text = StrFormatV(format, args);
     va_end(args);
+    LogText(source, std::move(text));
+}
+
+void CMsgThread::LogText(std::string_view source, std::string text) const {
+    if (IsAppClosing()) {
+        return;
+    }
     if (GetMainWindow() == nullptr) {
         GetLogfile().WriteText(source, text);
         return;
@@ -91,6 +98,14 @@ void CMsgThread::Log(std::string_view source, const char* format, ...) const {
     PostToMainWindow(
         {.id = RegMsgZUZ::nMsgSendLogfile,
          .payload = std::make_unique<LogLinePayload>(std::string(source), std::move(text))});
+}
+
+void LogVia(const CMsgThread* thread, std::string_view source, std::string text) {
+    if (thread != nullptr) {
+        thread->LogText(source, std::move(text));
+    } else {
+        GetLogfile().WriteText(source, text);
+    }
 }
 
 std::size_t CMsgThread::GetQueueLength() const {

@@ -13,7 +13,7 @@ CDemodThread::CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> 
       m_gathering(kUnitPairs),
       m_audio(CDemodChannel::kMaxAudioPerUnit),
       m_nChannelIndex(number - 1) {
-    m_channel.SetLogSource(GetName());
+    m_channel.SetLogThread(this);
 }
 
 CDemodThread::~CDemodThread() {
