@@ -52,12 +52,7 @@ void CCommsThread::SendFramed(const std::string& text) {
     } else {
         sent = SendAll(*socket, std::string(header.begin(), header.end()), body);
     }
-    if (IMessageWindow* window = GetMainWindow()) {
-        WindowMessage message;
-        message.id = RegMsgZUZ::nMsgCommsStatus;
-        message.lParam = sent ? 1 : 0;
-        window->PostMessage(std::move(message));
-    }
+    PostToMainWindow({.id = RegMsgZUZ::nMsgCommsStatus, .lParam = sent ? 1 : 0});
 }
 
 // A socket whose connection is still under way is waited for; one that is not connected is

@@ -62,7 +62,7 @@ bool ParsePortText(const std::string& text, int& port) {
 
 CConsoleConnection::CConsoleConnection(IConnectionUi& ui, ISocketEventSource& events,
                                        CCommsThread& comms, CUdpListener& listener,
-                                       CMsgThread* dataMain,
+                                       ISampleSink* dataMain,
                                        std::shared_ptr<IHostResolver> resolver)
     : m_ui(ui),
       m_events(events),
@@ -225,7 +225,7 @@ void CConsoleConnection::OnOpened(bool opened) {
     }
     if (m_pDataMain != nullptr) {
         const auto [size, overlap] = m_ui.CurrentFft();
-        m_pDataMain->Post(TM_SET_FFT, size, overlap);
+        m_pDataMain->PostFftSize(size, overlap);
     }
     QueueStart(true);
 }

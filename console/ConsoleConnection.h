@@ -81,7 +81,7 @@ class CConsoleConnection {
 
     // resolver: who looks host names up (null: the system).
     CConsoleConnection(IConnectionUi& ui, ISocketEventSource& events, CCommsThread& comms,
-                       CUdpListener& listener, CMsgThread* dataMain,
+                       CUdpListener& listener, ISampleSink* dataMain,
                        std::shared_ptr<IHostResolver> resolver = nullptr);
     ~CConsoleConnection();
     CConsoleConnection(const CConsoleConnection&) = delete;
@@ -141,7 +141,7 @@ class CConsoleConnection {
     ISocketEventSource& m_events;
     CCommsThread& m_comms;
     CUdpListener& m_listener;
-    CMsgThread* m_pDataMain;
+    ISampleSink* m_pDataMain;
 
     bool m_bAutoConnect = false;
     bool m_bAutoConnectPending = false;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/LittleEndian.h"
-#include "core/Logfile.h"
+#include "core/Format.h"
 
 namespace kestrel {
 
@@ -54,8 +54,8 @@ int BytesPerValue(std::uint16_t kind) {
     return 0;
 }
 
-CDatagramStream::CDatagramStream(IDatagramSink& sink)
-    : m_sink(sink), m_staging(std::make_unique<std::uint8_t[]>(kStagingCapacity)) {}
+CDatagramStream::CDatagramStream(IDatagramSink& sink, const CMsgThread* log)
+    : m_sink(sink), m_pLog(log), m_staging(std::make_unique<std::uint8_t[]>(kStagingCapacity)) {}
 
 CDatagramStream::Result CDatagramStream::Handle(const std::uint8_t* data, std::size_t size,
                                                 bool& reported) {
@@ -120,7 +120,8 @@ void CDatagramStream::Stage(const std::uint8_t* payload, std::size_t bytes, int 
 void CDatagramStream::HandOver() {
     auto block = RawSampleBlock::Allocate(m_nStaged);
     if (block == nullptr) {
-        GetLogfile().Write("UDP Listener", "Out of memory: %zu staged bytes dropped", m_nStaged);
+        LogVia(m_pLog, "UDP Listener",
+               StrFormat("Out of memory: %zu staged bytes dropped", m_nStaged));
     } else {
         std::memcpy(block->Data(), m_staging.get(), m_nStaged);
         m_sink.OnBlock(std::move(block), m_nStaged, m_nStagedWidth);

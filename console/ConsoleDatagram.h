@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/MsgThread.h"
 #include "core/Payload.h"
 #include "core/RawSampleBlock.h"
 
@@ -78,7 +79,9 @@ class CDatagramStream {
   public:
     enum class Result { kSignal, kSamples, kTooShort };
 
-    explicit CDatagramStream(IDatagramSink& sink);
+    // log: the thread the stream runs on, whose Log carries its lines; without one (tools,
+    // tests) they go straight to the log.
+    explicit CDatagramStream(IDatagramSink& sink, const CMsgThread* log = nullptr);
 
     // Handles one whole datagram. reported is the receive pass's flag: the first sample datagram
     // of a pass sets it and reports frequency and rate. A datagram shorter than its header (or a
@@ -98,6 +101,7 @@ class CDatagramStream {
     void Stage(const std::uint8_t* payload, std::size_t bytes, int bytesPerValue);
 
     IDatagramSink& m_sink;
+    const CMsgThread* m_pLog;
     std::uint32_t m_nExpected = 0;
     std::size_t m_nStaged = 0;
     int m_nStagedWidth = 0;

@@ -28,24 +28,6 @@ bool IsListening() {
     return g_bUdpListening.load(std::memory_order_acquire);
 }
 
-void PostToMainWindow(WindowMessage message) {
-    if (IMessageWindow* window = GetMainWindow()) {
-        window->PostMessage(std::move(message));
-    }
-}
-
-WindowMessage Message(unsigned id, std::int64_t lParam, PayloadPtr payload = nullptr) {
-    WindowMessage message;
-    message.id = id;
-    message.lParam = lParam;
-    message.payload = std::move(payload);
-    return message;
-}
-
-void PostToMainWindow(unsigned id, std::int64_t lParam) {
-    PostToMainWindow(Message(id, lParam));
-}
-
 std::string AddressText(std::uint32_t address) {
     char text[INET_ADDRSTRLEN] = {};
     in_addr in{};
@@ -56,7 +38,7 @@ std::string AddressText(std::uint32_t address) {
 
 }  // namespace
 
-CUdpListener::CUdpListener() : m_stream(*this) {}
+CUdpListener::CUdpListener() : m_stream(*this, this) {}
 
 CUdpListener::~CUdpListener() {
     // The thread must be gone before the socket and the stream go.
@@ -66,7 +48,7 @@ CUdpListener::~CUdpListener() {
     }
 }
 
-void CUdpListener::SetDataMain(CMsgThread* dataMain, std::atomic<std::uint32_t>* sampleRate) {
+void CUdpListener::SetDataMain(ISampleSink* dataMain, std::atomic<std::uint32_t>* sampleRate) {
     m_pDataMain = dataMain;
     m_pSampleRate = sampleRate;
 }
@@ -316,22 +298,23 @@ bool CUdpListener::WaitForDatagram() {
 
 void CUdpListener::OnSignal(const ConsoleSignalRecord& record) {
     if (auto now = m_signalReports.Offer(
-            Message(RegMsgZUZ::nMsgCurrSignal, 0, std::make_unique<ConsoleSignalPayload>(record)),
+            {.id = RegMsgZUZ::nMsgCurrSignal,
+             .payload = std::make_unique<ConsoleSignalPayload>(record)},
             CMessageThrottle::Clock::now())) {
         PostToMainWindow(std::move(*now));
     }
 }
 
 void CUdpListener::OnSyncLost() {
-    if (auto now = m_syncReports.Offer(Message(RegMsgZUZ::nMsgSyncLost, 0),
+    if (auto now = m_syncReports.Offer({.id = RegMsgZUZ::nMsgSyncLost},
                                        CMessageThrottle::Clock::now())) {
         PostToMainWindow(std::move(*now));
     }
 }
 
 void CUdpListener::OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) {
-    PostToMainWindow(RegMsgZUZ::nMsgCurrFrequency, centreFrequency);
-    PostToMainWindow(RegMsgZUZ::nMsgCurrSampleRate, sampleRate);
+    PostToMainWindow({.id = RegMsgZUZ::nMsgCurrFrequency, .lParam = centreFrequency});
+    PostToMainWindow({.id = RegMsgZUZ::nMsgCurrSampleRate, .lParam = sampleRate});
     if (m_pSampleRate != nullptr) {
         m_pSampleRate->store(sampleRate, std::memory_order_relaxed);
     }
@@ -340,8 +323,7 @@ void CUdpListener::OnStreamReport(std::uint32_t centreFrequency, std::uint32_t s
 void CUdpListener::OnBlock(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
                            int bytesPerValue) {
     if (m_pDataMain != nullptr) {
-        m_pDataMain->Post(TM_RAW_DATA, static_cast<std::int32_t>(bytes), bytesPerValue, {},
-                          std::move(block));
+        m_pDataMain->PostSamples(std::move(block), bytes, bytesPerValue);
     }
 }
 

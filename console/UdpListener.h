@@ -9,6 +9,7 @@
 #include "console/ConsoleDatagram.h"
 #include "console/MessageThrottle.h"
 #include "core/MsgThread.h"
+#include "core/SampleSink.h"
 
 namespace kestrel {
 
@@ -30,9 +31,9 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     CUdpListener(const CUdpListener&) = delete;
     CUdpListener& operator=(const CUdpListener&) = delete;
 
-    // Where full staging blocks go (TM_RAW_DATA) and Data Main's current-sample-rate word.
+    // Where full staging blocks go (Data Main) and Data Main's current-sample-rate word.
     // Set once before the thread starts; either may be null (blocks are then dropped).
-    void SetDataMain(CMsgThread* dataMain, std::atomic<std::uint32_t>* sampleRate);
+    void SetDataMain(ISampleSink* dataMain, std::atomic<std::uint32_t>* sampleRate);
 
     // The console's IPv4 address (network byte order) from the control connection: only its
     // datagrams are accepted. 0 until it is known, and then nothing is accepted.
@@ -78,7 +79,7 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     CDatagramStream m_stream;
     CMessageThrottle m_signalReports{kReportInterval};
     CMessageThrottle m_syncReports{kReportInterval};
-    CMsgThread* m_pDataMain = nullptr;
+    ISampleSink* m_pDataMain = nullptr;
     std::atomic<std::uint32_t>* m_pSampleRate = nullptr;
     std::atomic<std::uint32_t> m_nConsoleAddress{0};
     std::atomic<int> m_nBoundPort{0};

@@ -1,5 +1,7 @@
 #include "core/AppState.h"
 
+#include <utility>
+
 namespace kestrel {
 namespace {
 std::atomic<IMessageWindow*> g_mainWindow{nullptr};
@@ -21,6 +23,11 @@ IMessageWindow* GetMainWindow() {
 
 void SetMainWindow(IMessageWindow* window) {
     g_mainWindow.store(window, std::memory_order_release);
+}
+
+bool PostToMainWindow(WindowMessage message) {
+    IMessageWindow* window = GetMainWindow();
+    return window != nullptr && window->PostMessage(std::move(message));
 }
 
 }  // namespace kestrel

@@ -21,4 +21,9 @@ inline bool IsAppClosing() {
 IMessageWindow* GetMainWindow();
 void SetMainWindow(IMessageWindow* window);
 
+// The one way workers post to the main window, from any thread:
+// PostToMainWindow({.id = RegMsgZUZ::nMsgCommsStatus, .lParam = 1}). Returns false when there is
+// no main window or it refused the message; the payload is freed then.
+bool PostToMainWindow(WindowMessage message);
+
 }  // namespace kestrel

@@ -84,15 +84,28 @@ void CMsgThread::Log(std::string_view source, const char* format, ...) const {
     va_start(args, format);
     std::string text = StrFormatV(format, args);
     va_end(args);
-    IMessageWindow* window = GetMainWindow();
-    if (window == nullptr) {
+    LogText(source, std::move(text));
+}
+
+void CMsgThread::LogText(std::string_view source, std::string text) const {
+    if (IsAppClosing()) {
+        return;
+    }
+    if (GetMainWindow() == nullptr) {
         GetLogfile().WriteText(source, text);
         return;
     }
-    WindowMessage message;
-    message.id = RegMsgZUZ::nMsgSendLogfile;
-    message.payload = std::make_unique<LogLinePayload>(std::string(source), std::move(text));
-    window->PostMessage(std::move(message));
+    PostToMainWindow(
+        {.id = RegMsgZUZ::nMsgSendLogfile,
+         .payload = std::make_unique<LogLinePayload>(std::string(source), std::move(text))});
+}
+
+void LogVia(const CMsgThread* thread, std::string_view source, std::string text) {
+    if (thread != nullptr) {
+        thread->LogText(source, std::move(text));
+    } else {
+        GetLogfile().WriteText(source, text);
+    }
 }
 
 std::size_t CMsgThread::GetQueueLength() const {
@@ -153,13 +166,9 @@ void CMsgThread::UpdateQueueStats(std::size_t length) {
         return;
     }
     if (IsAppRunning()) {
-        if (IMessageWindow* window = GetMainWindow()) {
-            WindowMessage message;
-            message.id = RegMsgZUZ::nMsgQueueSize;
-            message.wParam = m_nHandle.load(std::memory_order_acquire);
-            message.lParam = static_cast<std::int64_t>(m_nLargestQueue);
-            window->PostMessage(std::move(message));
-        }
+        PostToMainWindow({.id = RegMsgZUZ::nMsgQueueSize,
+                          .wParam = m_nHandle.load(std::memory_order_acquire),
+                          .lParam = static_cast<std::int64_t>(m_nLargestQueue)});
     }
     m_nLargestQueue = 0;
     m_lastReport = now;

@@ -52,9 +52,12 @@ class CMsgThread : public CWorkerThread {
     // left running on its own. Returns whether it stopped.
     bool Stop();
 
-    // For any thread's code: formats the line here and sends it to the main window's log handler
-    // (straight to the log when there is no main window). Silent while the application closes.
+    // How the thread's work logs (the rule is in docs/ARCHITECTURE.md, "Logging"): formats the
+    // line here and sends it to the main window's log handler (straight to the log when there is
+    // no main window). Silent while the application closes. Any thread may call it.
     void Log(std::string_view source, const char* format, ...) const KESTREL_PRINTF(3, 4);
+    // The same for a finished text, which is never read as a format.
+    void LogText(std::string_view source, std::string text) const;
 
     std::size_t GetQueueLength() const;
 
@@ -78,5 +81,10 @@ class CMsgThread : public CWorkerThread {
     std::size_t m_nLargestQueue = 0;
     std::time_t m_lastReport = 0;
 };
+
+// For objects that run on a worker without being it (a signal chain, a datagram stream): their
+// lines go through the thread they were given, or straight to the log when they run without one
+// (tools, tests).
+void LogVia(const CMsgThread* thread, std::string_view source, std::string text);
 
 }  // namespace kestrel

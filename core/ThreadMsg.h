@@ -1,5 +1,6 @@
 #pragma once
-// One work item of a message thread, and the table of item types.
+// One work item of a message thread, and the table of item types. Every number a handler
+// names has a name here; a thread ignores numbers it has no case for.
 #include <cstdint>
 #include <string>
 
@@ -14,14 +15,19 @@ enum ThreadMsgType : int {
     TM_UDP_START = 5,
     TM_UDP_STOP = 6,
     TM_RAW_DATA = 7,
+    // TM_RESERVED_8, TM_RESET and TM_RESERVED_16 (Data Main) and TM_RESERVED_21 (a Demod
+    // thread) are accepted by their receivers and change nothing; nothing posts them today.
+    TM_RESERVED_8 = 8,
     TM_RESET = 9,
     TM_SEND_TEXT = 10,
     TM_SET_FFT = 13,
     TM_SET_PRIORITY = 15,
+    TM_RESERVED_16 = 16,
     TM_OPEN_SOUNDCARD = 17,
     TM_CLOSE_SOUNDCARD = 18,
     TM_SET_FILTER = 19,
     TM_SET_MODE = 20,
+    TM_RESERVED_21 = 21,
 };
 
 struct CThreadMsg {

@@ -14,7 +14,7 @@ struct WindowMessage {
     unsigned id = 0;          // a registered message number
     std::int64_t wParam = 0;  // plain numbers only; heap data travels in the payload
     std::int64_t lParam = 0;
-    PayloadPtr payload;
+    PayloadPtr payload = nullptr;
 };
 
 class IMessageWindow {

@@ -18,8 +18,9 @@ CDataMainThread::~CDataMainThread() {
 
 void CDataMainThread::PostSamples(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
                                   int bytesPerValue) {
-    Post(TM_RAW_DATA, static_cast<std::int32_t>(std::min<std::size_t>(bytes, INT32_MAX)),
-         bytesPerValue, {}, std::move(block));
+    // A count that does not fit travels as -1, which Process drops and logs.
+    const std::int32_t count = bytes <= INT32_MAX ? static_cast<std::int32_t>(bytes) : -1;
+    Post(TM_RAW_DATA, count, bytesPerValue, {}, std::move(block));
 }
 
 void CDataMainThread::PostFftSize(int n, int overlap) {
@@ -57,7 +58,10 @@ void CDataMainThread::Process(CThreadMsg& item) {
         case TM_SET_FFT:
             SetFft(item.p1, item.p2);
             return;
-        default:  // 8, 9 and 16 are accepted and change nothing here; others are ignored
+        case TM_RESERVED_8:  // accepted, and change nothing here
+        case TM_RESET:
+        case TM_RESERVED_16:
+        default:  // any other type is ignored
             return;
     }
 }
@@ -117,11 +121,8 @@ void CDataMainThread::OnSamples(const RawSampleBlock& block, std::size_t bytes, 
     std::size_t pairs = bytes / pairBytes;
     const std::uint8_t* from = block.Data();
     const auto toMainWindow = [this](std::unique_ptr<FftFrameRecord> record) {
-        if (IMessageWindow* window = GetMainWindow(); window != nullptr && Admit(*record)) {
-            WindowMessage message;
-            message.id = RegMsgZUZ::nMsgFFTData;
-            message.payload = std::move(record);
-            window->PostMessage(std::move(message));
+        if (Admit(*record)) {
+            PostToMainWindow({.id = RegMsgZUZ::nMsgFFTData, .payload = std::move(record)});
         }
     };
     while (pairs > 0) {

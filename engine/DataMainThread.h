@@ -17,6 +17,7 @@
 
 #include "core/MsgThread.h"
 #include "core/RawSampleBlock.h"
+#include "core/SampleSink.h"
 #include "engine/DspTypes.h"
 #include "engine/Spectrum.h"
 
@@ -37,7 +38,7 @@ class ISampleReceiver {
     virtual void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) = 0;
 };
 
-class CDataMainThread final : public CMsgThread {
+class CDataMainThread final : public CMsgThread, public ISampleSink {
   public:
     static constexpr int kChannelCount = 15;
     static constexpr std::size_t kHandOverPairs = 65536;  // gathered before a hand-over
@@ -49,8 +50,10 @@ class CDataMainThread final : public CMsgThread {
     CDataMainThread& operator=(const CDataMainThread&) = delete;
 
     // Queue a block of raw values (2 or 3 bytes each, I and Q interleaved) and a new FFT size.
-    void PostSamples(std::unique_ptr<RawSampleBlock> block, std::size_t bytes, int bytesPerValue);
-    void PostFftSize(int n, int overlap);
+    // A byte count beyond what a work item carries (2 GB) drops the block, with a log line.
+    void PostSamples(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
+                     int bytesPerValue) override;
+    void PostFftSize(int n, int overlap) override;
 
     void SetDemodulation(bool on) { m_bDemodulate.store(on, std::memory_order_relaxed); }
     bool IsDemodulating() const { return m_bDemodulate.load(std::memory_order_relaxed); }

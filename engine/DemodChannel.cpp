@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/Logfile.h"
+#include "core/Format.h"
 #include "engine/Agc.h"
 #include "engine/AudioResampler.h"
 #include "engine/Decimator.h"
@@ -57,11 +57,12 @@ class CChannelChain {
     int audioCount = 0;
     std::int64_t silenceOwed = 0;  // audio samples owed x stream rate while the chain is idle
 
-    std::string logSource = "Demod";
+    const CMsgThread* logThread = nullptr;
     int refusedRate = 0;  // the configuration last logged as unusable (0: none)
     int refusedModeRate = 0;
 
   private:
+    void LogLine(std::string text) const;
     bool UsableConfiguration(const ComplexFloat* block, int count, int rate);
     void OutputSilence(int count, int rate);
     void BandPass(int count);
@@ -91,14 +92,18 @@ void CChannelChain::ApplyFilter(int first, int second, int rate) {
     filter.SetBand(low, high, rate);
 }
 
+void CChannelChain::LogLine(std::string text) const {
+    LogVia(logThread, logThread != nullptr ? logThread->GetName() : "Demod", std::move(text));
+}
+
 bool CChannelChain::UsableConfiguration(const ComplexFloat* block, int count, int rate) {
     if (block == nullptr && count != 0) {
-        GetLogfile().Write(logSource, "Unit of %d pairs refused: no samples", count);
+        LogLine(StrFormat("Unit of %d pairs refused: no samples", count));
         return false;
     }
     if (count < 0 || count > CDemodChannel::kUnitPairs) {
-        GetLogfile().Write(logSource, "Unit of %d pairs refused: a unit holds at most %d", count,
-                           CDemodChannel::kUnitPairs);
+        LogLine(StrFormat("Unit of %d pairs refused: a unit holds at most %d", count,
+                          CDemodChannel::kUnitPairs));
         return false;
     }
     if (rate >= CDemodChannel::kMinStreamRate && rate >= 2 * modeRate) {
@@ -110,13 +115,13 @@ bool CChannelChain::UsableConfiguration(const ComplexFloat* block, int count, in
         refusedRate = rate;
         refusedModeRate = modeRate;
         if (rate < CDemodChannel::kMinStreamRate) {
-            GetLogfile().Write(logSource, "Stream rate %d Hz is below %d Hz: no audio", rate,
-                               CDemodChannel::kMinStreamRate);
+            LogLine(StrFormat("Stream rate %d Hz is below %d Hz: no audio", rate,
+                              CDemodChannel::kMinStreamRate));
         } else {
-            GetLogfile().Write(logSource,
-                               "Stream rate %d Hz is below twice the %d Hz of mode %s: the "
-                               "channel is silent",
-                               rate, modeRate, std::string(ModeName(mode)).c_str());
+            LogLine(
+                StrFormat("Stream rate %d Hz is below twice the %d Hz of mode %s: the "
+                          "channel is silent",
+                          rate, modeRate, std::string(ModeName(mode)).c_str()));
         }
     }
     return false;
@@ -229,8 +234,8 @@ int CDemodChannel::GetAudioCount() const noexcept {
     return m_pChain->audioCount;
 }
 
-void CDemodChannel::SetLogSource(std::string source) {
-    m_pChain->logSource = std::move(source);
+void CDemodChannel::SetLogThread(const CMsgThread* thread) {
+    m_pChain->logThread = thread;
 }
 
 }  // namespace kestrel

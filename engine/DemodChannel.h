@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/DemodMode.h"
+#include "core/MsgThread.h"
 #include "engine/DspTypes.h"
 
 namespace kestrel {
@@ -55,8 +56,9 @@ class CDemodChannel {
     const float* GetAudio() const noexcept;
     int GetAudioCount() const noexcept;
 
-    // The source name of the channel's log lines (the Demod thread's name).
-    void SetLogSource(std::string source);
+    // Where the chain's log lines go: through the thread it runs on, with the thread's name as
+    // their source. Without one (tools, tests) they go straight to the log, source "Demod".
+    void SetLogThread(const CMsgThread* thread);
 
   private:
     std::unique_ptr<CChannelChain> m_pChain;

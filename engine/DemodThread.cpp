@@ -13,7 +13,7 @@ CDemodThread::CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> 
       m_gathering(kUnitPairs),
       m_audio(CDemodChannel::kMaxAudioPerUnit),
       m_nChannelIndex(number - 1) {
-    m_channel.SetLogSource(GetName());
+    m_channel.SetLogThread(this);
 }
 
 CDemodThread::~CDemodThread() {
@@ -125,7 +125,8 @@ void CDemodThread::Process(CThreadMsg& item) {
         case TM_SET_MODE:
             m_channel.SetMode(item.p1);
             return;
-        default:  // 21 is accepted and changes nothing; others are ignored
+        case TM_RESERVED_21:  // accepted, and changes nothing
+        default:              // any other type is ignored
             return;
     }
 }

@@ -4,7 +4,6 @@
 
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
-#include "engine/DataMainThread.h"
 
 namespace kestrel {
 

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "console/ConsoleDatagram.h"
+#include "core/SampleSink.h"
 #include "core/WindowMessage.h"
 #include "engine/FftFrameRecord.h"
 #include "shell/FftSizeRule.h"
 
 namespace kestrel {
-
-class CDataMainThread;
 
 // A multi-channel view: it reads the records during the call and keeps no pointer to them.
 class IFrameView {
@@ -33,7 +32,7 @@ class CFrameMessageRouter {
   public:
     static constexpr int kDefaultWaterfallSpeed = 1;  // "Medium"
 
-    explicit CFrameMessageRouter(CDataMainThread* dataMain) : m_pDataMain(dataMain) {}
+    explicit CFrameMessageRouter(ISampleSink* dataMain) : m_pDataMain(dataMain) {}
 
     void SetSpectrumPanel(IMessageWindow* panel) { m_pSpectrumPanel = panel; }
     void AddView(IFrameView* view) { m_views.push_back(view); }
@@ -59,7 +58,7 @@ class CFrameMessageRouter {
     void OnSpectrumFrame(WindowMessage& message);
     void PostToPanel(WindowMessage& message);
 
-    CDataMainThread* m_pDataMain;
+    ISampleSink* m_pDataMain;
     IMessageWindow* m_pSpectrumPanel = nullptr;
     std::vector<IFrameView*> m_views;
     int m_nWaterfallSpeed = kDefaultWaterfallSpeed;

@@ -71,7 +71,7 @@ class CTimedListener : public CUdpListener {
 };
 
 // Stands in for Data Main's receiving side: converts the 24-bit values and counts bytes.
-class CConvertingSink : public CMsgThread {
+class CConvertingSink : public CMsgThread, public ISampleSink {
   public:
     CConvertingSink() : CMsgThread("Data Main") {}
     ~CConvertingSink() override { Stop(); }
@@ -80,6 +80,12 @@ class CConvertingSink : public CMsgThread {
     std::atomic<std::uint64_t> bytes{0};
     std::atomic<std::uint32_t> sampleRate{0};
     float checksum = 0;
+
+    void PostSamples(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
+                     int bytesPerValue) override {
+        Post(TM_RAW_DATA, static_cast<std::int32_t>(bytes), bytesPerValue, {}, std::move(block));
+    }
+    void PostFftSize(int /*n*/, int /*overlap*/) override {}
 
   protected:
     void Process(CThreadMsg& item) override {
@@ -112,6 +118,7 @@ void BM_Listener10MSs24Bit(benchmark::State& state) {
     CConvertingSink sink;
     CDataMainThread dataMain;
     CMsgThread& consumer = realDataMain ? static_cast<CMsgThread&>(dataMain) : sink;
+    ISampleSink& consumerSink = realDataMain ? static_cast<ISampleSink&>(dataMain) : sink;
     consumer.SetName("Data Main");
     consumer.Start();
     if (realDataMain) {
@@ -119,7 +126,8 @@ void BM_Listener10MSs24Bit(benchmark::State& state) {
     }
     CTimedListener listener;
     listener.SetName("UDP Listener");
-    listener.SetDataMain(&consumer, realDataMain ? &dataMain.SampleRateWord() : &sink.sampleRate);
+    listener.SetDataMain(&consumerSink,
+                         realDataMain ? &dataMain.SampleRateWord() : &sink.sampleRate);
     listener.SetConsoleAddress(htonl(INADDR_LOOPBACK));
     listener.Start();
     listener.StartListening(0);

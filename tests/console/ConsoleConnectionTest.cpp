@@ -52,7 +52,6 @@ class ConsoleConnectionTest : public ::testing::Test {
         listener.SetDataMain(&dataMain, &sampleRate);
         ASSERT_TRUE(comms.Start());
         ASSERT_TRUE(listener.Start());
-        ASSERT_TRUE(dataMain.Start());
     }
     void TearDown() override {
         connection.reset();
@@ -60,7 +59,6 @@ class ConsoleConnectionTest : public ::testing::Test {
         listener.WaitQueueEmpty(5000);
         comms.Stop();
         listener.Stop();
-        dataMain.Stop();
         SetXMLHeaderFactsSource(nullptr);
         GetRegistryOptions().SetStore(nullptr);
         GetLogfile().SetWindow(nullptr);
@@ -145,6 +143,8 @@ TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMasked
         << "the stream from the console's address flows";
     EXPECT_EQ(ui.linkNotices, std::vector<bool>{true}) << "the link opened once";
     EXPECT_TRUE(connection->IsLinkOpen());
+
+    EXPECT_EQ(dataMain.FftSizes(), (std::vector<std::pair<int, int>>{{4096, 1024}}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(store.Read("Options", "CMainFrame::AutoConnect").value_or("") == "1");
 

@@ -8,13 +8,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "core/MsgThread.h"
 #include "core/RawSampleBlock.h"
+#include "core/SampleSink.h"
 
 namespace kestrel::testing {
 
@@ -36,17 +38,13 @@ inline std::uint32_t Ipv4(const char* text) {
     return address.s_addr;
 }
 
-// Stands in for Data Main: keeps each raw block's bytes and width.
-class CBlockCollector : public CMsgThread {
+// Stands in for Data Main: keeps each raw block's bytes and width, and the spectrum sizes.
+class CBlockCollector : public ISampleSink {
   public:
     struct Block {
         std::vector<std::uint8_t> bytes;
         int width = 0;
     };
-    CBlockCollector() : CMsgThread("Data Main") {}
-    ~CBlockCollector() override { Stop(); }
-    CBlockCollector(const CBlockCollector&) = delete;
-    CBlockCollector& operator=(const CBlockCollector&) = delete;
 
     std::vector<Block> Blocks() const {
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -57,24 +55,30 @@ class CBlockCollector : public CMsgThread {
         return m_blocks.size();
     }
 
-  protected:
-    void Process(CThreadMsg& item) override {
-        if (item.type != TM_RAW_DATA) {
-            return;
-        }
-        auto block = TakePayload<RawSampleBlock>(item.payload);
+    std::vector<std::pair<int, int>> FftSizes() const {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_fftSizes;
+    }
+
+    void PostSamples(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
+                     int bytesPerValue) override {
         const std::lock_guard<std::mutex> guard(m_lock);
         Block kept;
-        kept.width = item.p2;
-        if (block != nullptr && block->Size() == static_cast<std::size_t>(item.p1)) {
+        kept.width = bytesPerValue;
+        if (block != nullptr && block->Size() == bytes) {
             kept.bytes.assign(block->Data(), block->Data() + block->Size());
         }
         m_blocks.push_back(std::move(kept));
+    }
+    void PostFftSize(int n, int overlap) override {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_fftSizes.emplace_back(n, overlap);
     }
 
   private:
     mutable std::mutex m_lock;
     std::vector<Block> m_blocks;
+    std::vector<std::pair<int, int>> m_fftSizes;
 };
 
 // A UDP socket bound to a loopback address, sending to 127.0.0.1.

@@ -49,7 +49,6 @@ class UdpListenerTest : public ::testing::Test {
     void SetUp() override {
         AppClosingFlag() = false;
         SetMainWindow(&window);
-        ASSERT_TRUE(collector.Start());
         listener.SetName("UDP Listener");
         listener.SetDataMain(&collector, &sampleRate);
         listener.SetConsoleAddress(Ipv4("127.0.0.1"));
@@ -59,7 +58,6 @@ class UdpListenerTest : public ::testing::Test {
         listener.StopListening();
         listener.WaitQueueEmpty(5000);
         listener.Stop();
-        collector.Stop();
         SetMainWindow(nullptr);
     }
 

@@ -156,6 +156,8 @@ TEST_F(MsgThreadTest, ClosingDropsEverythingButDrainAndFreesPayloads) {
     EXPECT_EQ(live.load(), 0);
     EXPECT_EQ(thread.GetQueueLength(), 0U);
     thread.Log("Test", "silent %d", 1);
+    thread.LogText("Test", "silent");
+    LogVia(&thread, "Test", "silent");  // the way objects on a worker log
     EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSendLogfile), 0U);
     EXPECT_TRUE(thread.WaitQueueEmpty(0));  // the drain item still passes
     EXPECT_TRUE(thread.Handled().empty());

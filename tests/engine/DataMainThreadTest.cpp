@@ -205,9 +205,10 @@ TEST_F(DataMainThreadTest, FramesPastTheBytesInFlightAreDroppedUntilTheShownOnes
 
 TEST_F(DataMainThreadTest, BadBlocksAreDroppedAndWholePairsCounted) {
     m_thread.PostFftSize(256, 0);
-    m_thread.PostSamples(Block16(256), 256 * 4, 4);        // no such width
-    m_thread.PostSamples(Block16(256), 256 * 4 + 100, 2);  // more bytes than the block holds
-    m_thread.PostSamples(nullptr, 1024, 2);                // nothing at all
+    m_thread.PostSamples(Block16(256), 256 * 4, 4);               // no such width
+    m_thread.PostSamples(Block16(256), 256 * 4 + 100, 2);         // more bytes than the block holds
+    m_thread.PostSamples(nullptr, 1024, 2);                       // nothing at all
+    m_thread.PostSamples(Block16(256), std::size_t{1} << 32, 2);  // a count no item carries
     Drain();
     const auto lines = LogTexts();
     ASSERT_FALSE(lines.empty());  // at most one line a second

@@ -13,6 +13,7 @@
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
 #include "tests/engine/DspTestUtil.h"
+#include "tests/support/LogThread.h"
 #include "tests/support/RecordingWindow.h"
 
 namespace kestrel {
@@ -94,7 +95,7 @@ class DemodChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         GetLogfile().SetWindow(&m_window);
-        channel.SetLogSource("Demod test");
+        channel.SetLogThread(&m_logThread);
     }
     void TearDown() override { GetLogfile().SetWindow(nullptr); }
 
@@ -112,6 +113,7 @@ class DemodChannelTest : public ::testing::Test {
 
   private:
     testing::CRecordingWindow m_window;
+    testing::CLogThread m_logThread{"Demod test"};
 };
 
 TEST_F(DemodChannelTest, FreshChannelPlaysSilenceOfTheRightLengthUntilABandIsSet) {

@@ -106,11 +106,25 @@ TEST_F(DemodThreadTest, AUnitWithoutOutputWritesNothing) {
     EXPECT_EQ(m_written.load(), 0u);
 }
 
+// The chain logs through the thread it runs on: its lines reach the main window under the
+// thread's name.
+TEST_F(DemodThreadTest, TheChainsLinesTravelThroughItsThread) {
+    m_thread.PostSamples(Pairs(65536), 4000);  // below the lowest stream rate
+    Drain();
+    std::vector<std::string> lines;
+    for (const auto& [source, text] : m_window.LogLines(RegMsgZUZ::nMsgSendLogfile)) {
+        if (source == "Demod 4 of 15") {
+            lines.push_back(text);
+        }
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"Stream rate 4000 Hz is below 8000 Hz: no audio"});
+}
+
 TEST_F(DemodThreadTest, ModeItemsReachTheChainAndOthersChangeNothing) {
     m_thread.PostSamples(Pairs(1000), 96000);
     m_thread.PostSetMode(DemodMode::kWUsb);
     m_thread.PostSetFilter(300, 2700);
-    m_thread.Post(21, 5, 6, "x");
+    m_thread.Post(TM_RESERVED_21, 5, 6, "x");
     m_thread.Post(99);
     Drain();
     EXPECT_EQ(m_thread.GetChannel().GetMode(), DemodMode::kWUsb);

@@ -11,6 +11,7 @@
 #include "engine/SoundcardList.h"
 #include "engine/SoundcardOutput.h"
 #include "platform/PulseAudio.h"
+#include "tests/support/LogThread.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SilentSoundServer.h"
 #include "tests/support/TempDir.h"
@@ -18,13 +19,7 @@
 namespace kestrel {
 namespace {
 
-class CLogThread : public CMsgThread {
-  public:
-    CLogThread() : CMsgThread("Demod 1 of 15") {}
-
-  protected:
-    void Process(CThreadMsg&) override {}
-};
+using testing::CLogThread;
 
 class NoSoundServerTest : public ::testing::Test {
   protected:

@@ -13,6 +13,7 @@
 #include "engine/SoundcardOutput.h"
 #include "platform/PulseAudio.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/support/LogThread.h"
 #include "tests/support/RecordingWindow.h"
 
 namespace kestrel {
@@ -22,13 +23,7 @@ using testing::CMonitorRecorder;
 using testing::MeasureTone;
 using testing::NewPulseOutput;
 
-class CLogThread : public CMsgThread {
-  public:
-    CLogThread() : CMsgThread("Demod 1 of 15") {}
-
-  protected:
-    void Process(CThreadMsg&) override {}
-};
+using testing::CLogThread;
 
 std::vector<std::int16_t> Tone(double frequency, double amplitude, double seconds) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 48000));

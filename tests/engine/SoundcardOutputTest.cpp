@@ -10,6 +10,7 @@
 
 #include "core/AppState.h"
 #include "core/RegisteredMessages.h"
+#include "tests/support/LogThread.h"
 #include "tests/support/RecordingWindow.h"
 
 namespace kestrel {
@@ -83,13 +84,7 @@ class CFakeDevice : public IAudioOutput {
     std::uint64_t underflows = 0;
 };
 
-class CLogThread : public CMsgThread {
-  public:
-    CLogThread() : CMsgThread("Demod 1 of 15") {}
-
-  protected:
-    void Process(CThreadMsg&) override {}
-};
+using testing::CLogThread;
 
 class SoundcardOutputTest : public ::testing::Test {
   protected:
