@@ -286,7 +286,7 @@ std::optional<std::string> CSodiumSecretStore::Open(std::string_view value, std:
     const std::string_view text = value.substr(kMarker.size());
     std::vector<unsigned char> sealed(text.size());
     std::size_t length = 0;
-    if (!SodiumReady() ||
+    if (!SodiumReady() || text.empty() ||
         sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length,
                           nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
