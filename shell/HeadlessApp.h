@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/ConsoleConnection.h"
+#include "core/DemodMode.h"
 #include "shell/FrameMessageRouter.h"
 #include "shell/HeadlessLoop.h"
 #include "shell/WorkerThreads.h"
@@ -16,10 +17,10 @@
 namespace kestrel {
 
 struct ChannelSetup {
-    int index = 0;        // 0 .. 14: the Demod thread and Data Main's channel flag
-    std::string title;    // shown in the channel's log lines
-    int offsetHz = 0;     // the channel's frequency minus the stream's centre frequency
-    int mode = 1;         // DemodMode number
+    int index = 0;      // 0 .. 14: the Demod thread and Data Main's channel flag
+    std::string title;  // shown in the channel's log lines
+    int offsetHz = 0;   // the channel's frequency minus the stream's centre frequency
+    int mode = DemodMode::kUsb;
     int filterLow = 300;  // band edges in Hz
     int filterHigh = 2700;
     std::string soundcard;  // the device's name (its description); empty: the default device
