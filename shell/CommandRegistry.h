@@ -14,6 +14,7 @@ namespace kestrel {
 struct CommandState {
     bool enabled = true;
     bool checked = false;
+    std::string text;  // a status pane's text; empty leaves the pane's text as it is
     bool operator==(const CommandState&) const = default;
 };
 

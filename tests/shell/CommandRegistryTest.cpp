@@ -37,6 +37,13 @@ TEST(CommandRegistry, TheActiveViewsEntriesComeBeforeTheFrames) {
               (std::vector<std::string>{"frame:100", "A:100", "frame:100", "B-range:209"}));
 }
 
+CommandState State(bool enabled, bool checked) {
+    CommandState state;
+    state.enabled = enabled;
+    state.checked = checked;
+    return state;
+}
+
 TEST(CommandRegistry, UpdateRules) {
     CCommandRegistry registry;
     bool connected = false;
@@ -55,16 +62,16 @@ TEST(CommandRegistry, UpdateRules) {
         4, nullptr, [](unsigned, CommandState& s) { s.checked = true; }, &view);
     registry.Add(5000, 5019, nullptr, [](unsigned id, CommandState& s) { s.checked = id == 5003; });
 
-    EXPECT_EQ(registry.Query(1), (CommandState{true, false}));
-    EXPECT_EQ(registry.Query(2), (CommandState{false, false}));  // nothing handles it: disabled
-    EXPECT_EQ(registry.Query(3), (CommandState{false, false}));
-    EXPECT_EQ(registry.Query(4), (CommandState{false, false}));  // off while disconnected
+    EXPECT_EQ(registry.Query(1), State(true, false));
+    EXPECT_EQ(registry.Query(2), State(false, false));  // nothing handles it: disabled
+    EXPECT_EQ(registry.Query(3), State(false, false));
+    EXPECT_EQ(registry.Query(4), State(false, false));  // off while disconnected
     connected = true;
-    EXPECT_EQ(registry.Query(4), (CommandState{true, true}));
+    EXPECT_EQ(registry.Query(4), State(true, true));
     on = false;
-    EXPECT_EQ(registry.Query(4), (CommandState{true, false}));
+    EXPECT_EQ(registry.Query(4), State(true, false));
     registry.SetActiveView(&view);
-    EXPECT_EQ(registry.Query(4), (CommandState{true, true}));  // the view's update decides first
+    EXPECT_EQ(registry.Query(4), State(true, true));  // the view's update decides first
     EXPECT_TRUE(registry.Query(5003).checked);
     EXPECT_FALSE(registry.Query(5004).checked);
 }
