@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "controls/ui/CourierFont.h"
+
 namespace kestrel {
 namespace {
 
@@ -19,13 +21,10 @@ const QFont* GetAppFont() {
 }
 
 void SetAppFont(const QWidget* window) {
+    // Point sizes are turned into pixels by each window's own screen, so the window itself is
+    // not needed for the measurement.
     (void)window;
-    auto font = std::make_unique<QFont>(QStringLiteral("Courier"));
-    font->setStyleHint(QFont::Monospace);
-    font->setFixedPitch(true);
-    font->setPointSize(10);
-    font->setWeight(QFont::Normal);
-    AppFontSlot() = std::move(font);
+    AppFontSlot() = std::make_unique<QFont>(CreateCourierFont(10, false));
 }
 
 }  // namespace kestrel

@@ -1,8 +1,8 @@
 #include "shell/ui/FullScreenDlg.h"
 
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/ui/ThemedButton.h"
 #include "shell/CommandIds.h"
 #include "shell/ui/CommandEvent.h"
 
@@ -11,7 +11,9 @@ namespace kestrel {
 CFullScreenDlg::CFullScreenDlg(QWidget* parent, QObject* commandTarget)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_pCommandTarget(commandTarget),
-      m_pBtnClose(new QPushButton(tr("Close"), this)) {
+      m_pBtnClose(new CThemedButton(this)) {
+    m_pBtnClose->setText(tr("Close"));
+    m_pBtnClose->Setup();
     setWindowTitle(tr("Full Screen"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);

@@ -8,19 +8,21 @@ class QPushButton;
 
 namespace kestrel {
 
+class CThemedButton;
+
 class CFullScreenDlg : public QDialog {
     Q_OBJECT
   public:
     // commandTarget receives the posted command (the main frame).
     CFullScreenDlg(QWidget* parent, QObject* commandTarget);
 
-    QPushButton* CloseButton() const { return m_pBtnClose; }
+    CThemedButton* CloseButton() const { return m_pBtnClose; }
 
   private:
     void OnClose();
 
     QObject* m_pCommandTarget;
-    QPushButton* m_pBtnClose;
+    CThemedButton* m_pBtnClose;
 };
 
 }  // namespace kestrel

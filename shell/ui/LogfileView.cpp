@@ -1,18 +1,17 @@
 #include "shell/ui/LogfileView.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QUrl>
 #include <ctime>
 
 #include "core/FolderPaths.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
+#include "platform/ShellOpener.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRegistry.h"
 #include "shell/TextExport.h"
@@ -42,9 +41,6 @@ CLogfileView::CLogfileView(QWidget* parent) : QTreeView(parent), m_window(this) 
     connect(&m_flush, &QTimer::timeout, this, &CLogfileView::FlushPending);
     m_tidy.setInterval(kTidyMs);
     connect(&m_tidy, &QTimer::timeout, this, &CLogfileView::OnTidy);
-    m_opener = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-    };
 }
 
 CLogfileView::~CLogfileView() {
@@ -198,7 +194,7 @@ bool CLogfileView::ViewAsText() {
         box.exec();
         return false;
     }
-    m_opener(path);
+    OpenTarget(QString::fromStdString(path));
     return true;
 }
 

@@ -6,7 +6,6 @@
 // the left mouse button is up.
 #include <QTimer>
 #include <QTreeView>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,6 @@ class CLogfileView : public QTreeView {
   public:
     static constexpr int kTidyMs = 250;
 
-    // Opens an exported file; the program's shell opener unless a test replaces it.
-    using Opener = std::function<void(const std::string& path)>;
-
     explicit CLogfileView(QWidget* parent = nullptr);
     ~CLogfileView() override;
 
@@ -36,11 +32,11 @@ class CLogfileView : public QTreeView {
     void RegisterCommands(CCommandRegistry& commands);
     // The frame this view sits in; the tidy runs only while it is the active one.
     void SetFrame(QMdiSubWindow* frame) { m_pFrame = frame; }
-    void SetOpener(Opener opener) { m_opener = std::move(opener); }
 
     void Erase();
-    // Writes the rows as aligned text into a new file in TEMP and opens it; false (after an
-    // "Error" box with the reason) when the file could not be written.
+    // Writes the rows as aligned text into a new file in TEMP and hands it to the shell opener
+    // (whose result is not examined); false (after an "Error" box with the reason) when the
+    // file could not be written.
     bool ViewAsText();
     void AutoSizeColumns();
     void EnsureLastVisible();
@@ -65,7 +61,6 @@ class CLogfileView : public QTreeView {
     QTimer m_flush;
     QTimer m_tidy;
     QMdiSubWindow* m_pFrame = nullptr;
-    Opener m_opener;
     bool m_bInitialised = false;
     bool m_bAttached = false;
     long long m_lastSecond = -1;

@@ -8,12 +8,16 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "console/ui/ConnectDlg.h"
 #include "controls/ui/MDITabClient.h"
 #include "core/AppState.h"
+#include "core/FolderPaths.h"
 #include "core/Format.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "core/VersionInfo.h"
+#include "platform/QtSettingsStore.h"
+#include "platform/SecretStore.h"
 #include "shell/CommandIds.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/AppFont.h"
@@ -262,12 +266,24 @@ void CMainFrame::OnConnect() {
 }
 
 bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
-    settings.address = Options::Get(Options::kConnectAddress);
-    settings.tcpPort = Options::Get(Options::kConnectPort);
-    settings.udpPort = Options::Get(Options::kConnectUdp);
-    settings.password = Options::Get(Options::kConnectPassword);
-    settings.autoConnect = Options::Get(Options::kConnectAutoConnect);
-    return m_pConnection->IsAutoConnectPending();
+    if (!m_pPasswords) {
+        // Keyring items are named after the settings file, so two profiles never share one.
+        m_pPasswords =
+            MakePasswordVault(CQtSettingsStore().FileName(), GetFolderPaths().GetUserFolder());
+    }
+    const QFont* font = GetAppFont();
+    CConnectDlg dialog(this, m_pConnection->IsAutoConnectPending(), *m_pPasswords,
+                       font != nullptr ? *font : this->font());
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const ConnectFields& fields = dialog.Fields();
+    settings.address = fields.address;
+    settings.tcpPort = fields.port;
+    settings.udpPort = fields.udpPort;
+    settings.password = fields.password;
+    settings.autoConnect = fields.autoConnect;
+    return true;
 }
 
 void CMainFrame::OnDemodEnable() {

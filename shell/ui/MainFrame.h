@@ -26,6 +26,7 @@ class CLogfileFrame;
 class CMDITabClient;
 class CMainStatusBar;
 class CWorkerThreads;
+class IPasswordStore;
 
 class CMainFrame : public QMainWindow, private IConnectionUi {
     Q_OBJECT
@@ -106,6 +107,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     int m_nTheme;
     int m_nWaterfallSpeed;
     std::string m_strUDP;  // the UDP port text of the last Connect, for "Listening"
+    std::unique_ptr<IPasswordStore> m_pPasswords;  // made when the dialog first shows
 
     CMainStatusBar* m_pStatusBar = nullptr;
     CMDITabClient* m_pTabClient = nullptr;

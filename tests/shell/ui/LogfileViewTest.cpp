@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/FolderPaths.h"
+#include "platform/ShellOpener.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRegistry.h"
 #include "tests/shell/ui/UiTestSupport.h"
@@ -20,6 +21,19 @@ namespace {
 
 using testing::WaitFor;
 
+// Records what the view hands to the desktop instead of opening it.
+class RecordingOpener : public IShellOpener {
+  public:
+    explicit RecordingOpener(std::vector<std::string>& opened) : m_opened(opened) {}
+    bool Open(const QUrl& url) override {
+        m_opened.push_back(url.toLocalFile().toStdString());
+        return true;
+    }
+
+  private:
+    std::vector<std::string>& m_opened;
+};
+
 class LogfileViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -28,22 +42,26 @@ class LogfileViewTest : public ::testing::Test {
         testing::CRecordingWindow drain;
         GetLogfile().SetWindow(&drain);
         GetLogfile().SetWindow(nullptr);
-        view.SetOpener([this](const std::string& path) { opened.push_back(path); });
+        SetShellOpener(&opener);
         view.RegisterCommands(commands);
         commands.SetActiveView(&view);
         view.resize(800, 400);
         view.show();
     }
 
-    void TearDown() override { GetLogfile().SetWindow(nullptr); }
+    void TearDown() override {
+        GetLogfile().SetWindow(nullptr);
+        SetShellOpener(nullptr);
+    }
 
     std::string Cell(int row, int column) const {
         return view.model()->index(row, column).data().toString().toStdString();
     }
 
+    std::vector<std::string> opened;
+    RecordingOpener opener{opened};
     CCommandRegistry commands;
     CLogfileView view;
-    std::vector<std::string> opened;
 };
 
 TEST_F(LogfileViewTest, ReplaysWhatWasLoggedBeforeItOpenedWithABlankRow) {

@@ -16,6 +16,7 @@
 
 #include "console/UdpListener.h"
 #include "controls/ui/MDITabClient.h"
+#include "controls/ui/ThemedButton.h"
 #include "core/VersionInfo.h"
 #include "shell/CommandIds.h"
 #include "shell/WorkerThreads.h"
