@@ -97,8 +97,9 @@ void CSingleInstance::AskToRaise(const QString& serverPath) {
 
 void CSingleInstance::OnConnection() {
     while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // The request may be in before the signals are connected, and the peer may be gone
+        // again: read what is there now, on each arrival and at the end.
+        const auto serve = [this, socket] {
             while (socket->canReadLine()) {
                 if (socket->readLine(64) == kRaiseRequest && m_onRaise) {
                     m_onRaise();
@@ -107,7 +108,13 @@ void CSingleInstance::OnConnection() {
             if (socket->bytesAvailable() > 64) {
                 socket->abort();  // not one of ours
             }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, serve);
+        connect(socket, &QLocalSocket::disconnected, this, [socket, serve] {
+            serve();
+            socket->deleteLater();
         });
+        serve();
     }
 }
 
