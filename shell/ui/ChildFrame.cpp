@@ -1,7 +1,6 @@
 #include "shell/ui/ChildFrame.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 
 namespace kestrel {
 
@@ -10,6 +9,8 @@ CFixedChildFrame::CFixedChildFrame(QWidget* contents, const QString& caption) {
         setWidget(contents);
     }
     setWindowTitle(caption);
+    // No system menu and no minimise or maximise buttons: nothing asks to minimise or restore
+    // it, and the tabbed area keeps the active child maximised.
     setSystemMenu(nullptr);
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -17,17 +18,6 @@ CFixedChildFrame::CFixedChildFrame(QWidget* contents, const QString& caption) {
 
 void CFixedChildFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
-}
-
-void CFixedChildFrame::changeEvent(QEvent* event) {
-    QMdiSubWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) {
-        return;
-    }
-    if ((windowState() & Qt::WindowMaximized) == 0 || (windowState() & Qt::WindowMinimized) != 0) {
-        // Put back after the change has run its course, not from inside it.
-        QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowMaximized); });
-    }
 }
 
 CChildFrame::CChildFrame(QWidget* contents) : CFixedChildFrame(contents, tr("Channels")) {

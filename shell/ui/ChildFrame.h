@@ -1,7 +1,8 @@
 #pragma once
 // The main frame's two children, "Channels" and "Logfile": always maximised under their tabs,
-// without caption buttons or system menu (so a right click on the tab strip shows nothing), and
-// deaf to every request to close, minimise or restore them, Ctrl+F4 included.
+// without caption buttons or system menu (so a right click on the tab strip shows nothing, and
+// nothing offers to minimise or restore them), and deaf to every close request, Ctrl+F4
+// included.
 #include <QMdiSubWindow>
 
 namespace kestrel {
@@ -13,7 +14,6 @@ class CFixedChildFrame : public QMdiSubWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 };
 
 // The multi-channel document's frame: the channel grid lives in it, under the tab "Channels"

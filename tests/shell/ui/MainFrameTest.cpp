@@ -153,7 +153,7 @@ TEST_F(MainFrameTest, ALongCaptionKeepsItsTabWithinTheLimit) {
               text + CMDITabStyle::kMarginLeft + CMDITabStyle::kMarginRight);
 }
 
-TEST_F(MainFrameTest, ChildrenRefuseCloseMinimiseAndRestoreAndHaveNoTabMenu) {
+TEST_F(MainFrameTest, ChildrenRefuseCloseOfferNoMinimiseOrRestoreAndHaveNoTabMenu) {
     Build();
     for (QMdiSubWindow* child : {static_cast<QMdiSubWindow*>(frame->ChannelsFrame()),
                                  static_cast<QMdiSubWindow*>(frame->LogFrame())}) {
@@ -161,12 +161,12 @@ TEST_F(MainFrameTest, ChildrenRefuseCloseMinimiseAndRestoreAndHaveNoTabMenu) {
         EXPECT_FALSE(child->close());
         frame->TabClient()->closeActiveSubWindow();
         QTest::keyClick(child, Qt::Key_F4, Qt::ControlModifier);
-        child->showMinimized();
         QApplication::processEvents();
-        child->showNormal();
-        QApplication::processEvents();
-        EXPECT_TRUE(WaitFor([&] { return child->isMaximized() && !child->isMinimized(); }))
-            << child->windowTitle().toStdString();
+        // Nothing offers to minimise, maximise or restore it.
+        const Qt::WindowFlags flags = child->windowFlags();
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << child->windowTitle().toStdString();
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
         EXPECT_EQ(child->systemMenu(), nullptr);
     }
     EXPECT_EQ(frame->TabClient()->subWindowList().size(), 2);
