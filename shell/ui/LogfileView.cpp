@@ -1,11 +1,13 @@
 #include "shell/ui/LogfileView.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPainter>
 #include <ctime>
 
 #include "core/FolderPaths.h"
@@ -19,23 +21,63 @@
 namespace kestrel {
 namespace {
 constexpr int kCellPadding = 12;  // pixels a column adds around its widest text
-}
+constexpr int kTextMargin = 3;    // pixels between a cell's edge and its text
 
-CLogfileView::CLogfileView(QWidget* parent) : QTreeView(parent), m_window(this) {
+// One line of plain text per cell, left-aligned, without the general delegate's text layout:
+// a full repaint of the list costs a fraction of a millisecond.
+class CLogfileDelegate : public QAbstractItemDelegate {
+  public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        }
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data().toString());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + 2 * kTextMargin,
+                option.fontMetrics.height() + 2};
+    }
+};
+
+}  // namespace
+
+CLogfileView::CLogfileView(QWidget* parent) : QTableView(parent), m_window(this) {
     setObjectName(QStringLiteral("LogfileView"));
     setModel(&m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setItemDelegate(new CLogfileDelegate(this));
+    // Rows of one height and no row headers: appending and scrolling never walk the rows.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setSectionResizeMode(QHeaderView::Interactive);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // A table relays out and repaints its whole viewport at every change of its row count. New
+    // rows go in at the end, mostly below what is shown: only the scroll bar needs to follow,
+    // and the viewport only when a new row is in sight.
+    disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
+               &CLogfileView::rowCountChanged);
+    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
+            &CLogfileView::OnRowCountChanged);
 
     m_flush.setSingleShot(true);
     connect(&m_flush, &QTimer::timeout, this, &CLogfileView::FlushPending);
@@ -70,8 +112,28 @@ void CLogfileView::RegisterCommands(CCommandRegistry& commands) {
         CommandId::kLogViewAsText, [this](unsigned) { ViewAsText(); }, hasRows, this);
 }
 
+void CLogfileView::OnRowCountChanged(int oldCount, int newCount) {
+    if (newCount < oldCount) {
+        rowCountChanged(oldCount, newCount);
+        return;
+    }
+    updateGeometries();
+    const int top = rowViewportPosition(oldCount);
+    if (top >= 0 && top < viewport()->height()) {
+        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+    }
+}
+
+void CLogfileView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+        AutoSizeColumns();
+    }
+}
+
 void CLogfileView::showEvent(QShowEvent* event) {
-    QTreeView::showEvent(event);
+    QTableView::showEvent(event);
     if (m_bInitialised) {
         GetLogfile().SetWindow(&m_window);  // replays lines kept while detached, if any
     }
@@ -84,7 +146,7 @@ bool CLogfileView::event(QEvent* event) {
         }
         return true;
     }
-    return QTreeView::event(event);
+    return QTableView::event(event);
 }
 
 void CLogfileView::OnAddText(WindowMessage& message) {
@@ -146,8 +208,8 @@ void CLogfileView::AutoSizeColumns() {
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('M'));
     for (int c = 0; c < CLogfileModel::kColumns; ++c) {
         const int width = static_cast<int>(m_model.WidestCell(c)) * charWidth + kCellPadding;
-        if (header()->sectionSize(c) != width) {
-            header()->resizeSection(c, width);
+        if (horizontalHeader()->sectionSize(c) != width) {
+            horizontalHeader()->resizeSection(c, width);
         }
     }
 }

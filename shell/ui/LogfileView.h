@@ -4,8 +4,8 @@
 // of the event loop go into the list as one insertion. 250 ms after the last line the columns
 // are fitted and the last row scrolled into view, but only while the log is the active tab and
 // the left mouse button is up.
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,7 @@ namespace kestrel {
 
 class CCommandRegistry;
 
-class CLogfileView : public QTreeView {
+class CLogfileView : public QTableView {
     Q_OBJECT
   public:
     static constexpr int kTidyMs = 250;
@@ -49,9 +49,11 @@ class CLogfileView : public QTreeView {
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void OnAddText(WindowMessage& message);
+    void OnRowCountChanged(int oldCount, int newCount);
     void OnTidy();
     std::string CurrentTime();
 
