@@ -140,6 +140,25 @@ TEST_F(DefnEditorTest, ToolbarStatesFollowSelectionAndTitle) {
     EXPECT_FALSE(dialog->CenterEdit()->isEnabled());
 }
 
+TEST_F(DefnEditorTest, CopyIsOffWhileTheLastRowIsInUseAndSaysWhy) {
+    CChannelDefn defn = Net();
+    while (defn.GetChannelCount() < 99) {
+        defn.AddChannel(CDefnChannel());
+    }
+    defn.AddChannel(Channel(false, 0, "kept"));
+    Open(defn);
+    SelectRow(0);
+    EXPECT_FALSE(Command(kCopy)->isEnabled());
+    EXPECT_TRUE(Command(kCopy)->toolTip().contains("Row 100 is in use"));
+    SelectRow(99);
+    QTest::keyClick(dialog->ChannelTitleEdit(), Qt::Key_Backspace);  // still in use
+    host.bAnswerYes = true;
+    Command(kDelete)->trigger();
+    SelectRow(0);
+    EXPECT_TRUE(Command(kCopy)->isEnabled());
+    EXPECT_FALSE(Command(kCopy)->toolTip().contains("in use"));
+}
+
 TEST_F(DefnEditorTest, CommandsRefillTheGridAndThePanelFollows) {
     Open(Net());
     SelectRow(0);
