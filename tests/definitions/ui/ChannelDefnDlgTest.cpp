@@ -97,6 +97,11 @@ TEST_F(DefnEditorTest, SelectingARowFillsThePanelAndTypingChangesItsRow) {
     QTest::keyClicks(dialog->FrequencyEdit(), "0021");
     EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[3], "21.200000 MHz");
     EXPECT_EQ(dialog->WorkingCopy().GetChannel(2)->m_nFrequency, 21200000U);
+    QTest::keyClick(dialog->FrequencyEdit(), Qt::Key_Backspace);  // steps over the "."
+    QTest::keyClick(dialog->FrequencyEdit(), Qt::Key_Backspace);  // empties the "1"
+    EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[3], "2.200000 MHz");
+    QTest::keyClicks(dialog->FrequencyEdit(), "1");
+    EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[3], "21.200000 MHz");
     QTest::keyClicks(dialog->ChannelTitleEdit(), " net");
     EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[2], "third net");
 
@@ -151,7 +156,6 @@ TEST_F(DefnEditorTest, CopyIsOffWhileTheLastRowIsInUseAndSaysWhy) {
     EXPECT_FALSE(Command(kCopy)->isEnabled());
     EXPECT_TRUE(Command(kCopy)->toolTip().contains("Row 100 is in use"));
     SelectRow(99);
-    QTest::keyClick(dialog->ChannelTitleEdit(), Qt::Key_Backspace);  // still in use
     host.bAnswerYes = true;
     Command(kDelete)->trigger();
     SelectRow(0);
