@@ -13,50 +13,18 @@
 #include "display/ViewCommands.h"
 #include "tests/definitions/LogCapture.h"
 #include "tests/display/GridFakes.h"
+#include "tests/display/GridSets.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
 namespace {
 
 using testing::CFakeConsole;
+using testing::ChannelSpec;
 using testing::CRecordingEngine;
 using testing::CRecordingPanes;
-
-struct ChannelSpec {
-    std::uint32_t frequency = 7050000;
-    std::string title = "ch";
-    bool enable = true;
-    bool audio = false;
-    std::string soundcard = {};
-    int soundcardIndex = 0;
-    int mode = 1;
-    std::uint32_t bandwidth = 12000;
-};
-
-CDefnChannel MakeChannel(const ChannelSpec& spec) {
-    CDefnChannel channel;
-    channel.m_nFrequency = spec.frequency;
-    channel.m_strTitle = spec.title;
-    channel.m_bEnable = spec.enable;
-    channel.m_bAudio = spec.audio;
-    channel.m_strSoundcardName = spec.soundcard;
-    channel.m_nSoundcardIndex = spec.soundcardIndex;
-    channel.m_nMode = spec.mode;
-    channel.m_nBandwidthHz = spec.bandwidth;
-    return channel;
-}
-
-CChannelDefn MakeSet(const std::string& title, const std::vector<ChannelSpec>& channels,
-                     std::uint32_t centre = 0) {
-    CChannelDefn set;
-    set.m_strTitle = title;
-    set.m_bEnableCenter = centre != 0;
-    set.m_nCenterFrequency = centre;
-    for (const ChannelSpec& spec : channels) {
-        set.AddChannel(MakeChannel(spec));
-    }
-    return set;
-}
+using testing::MakeChannel;
+using testing::MakeSet;
 
 class ChannelGridModelTest : public ::testing::Test {
   protected:
