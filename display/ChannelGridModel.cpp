@@ -425,7 +425,7 @@ bool CChannelGridModel::ExecuteCommand(int id) {
     return true;
 }
 
-CommandState CChannelGridModel::StateOf(int id) const {
+ViewCommandState CChannelGridModel::StateOf(int id) const {
     const bool linkOpen = m_console.IsLinkOpen();
     switch (id) {
         case ViewCommand::kAddConsole:

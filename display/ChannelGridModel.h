@@ -31,7 +31,7 @@ struct SoundcardEntry {
     unsigned deviceId = 0;
 };
 
-struct CommandState {
+struct ViewCommandState {
     bool enabled = true;
     bool checked = false;
 };
@@ -84,7 +84,7 @@ class CChannelGridModel {
     int SelectedPane() const { return m_nSelectedPane; }
     // Runs a command by id; returns whether the id is one of the grid's.
     bool ExecuteCommand(int id);
-    CommandState StateOf(int id) const;
+    ViewCommandState StateOf(int id) const;
     // The filter slider reported: the pane's filter becomes left .. right of min .. max.
     void OnFilterChanged(int left, int right, int min, int max);
     // A click on pane at frequency f: the pane and its copy are tuned and the engine follows.
