@@ -25,12 +25,12 @@
 
 #include <thread>
 
+#include "core/LogStreamWriter.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "shell/HeadlessApp.h"
-#include "shell/LogStreamWriter.h"
 
 extern char** environ;
 

@@ -32,6 +32,7 @@ class CCountingDevice : public IAudioOutput {
         return kAudioOk;
     }
     std::uint64_t QueuedBytes() override { return 0; }
+    std::uint64_t Underflows() override { return 0; }
     int Reset() override { return kAudioOk; }
     int Close() override {
         m_bOpen = false;

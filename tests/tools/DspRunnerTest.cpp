@@ -153,5 +153,27 @@ TEST(DspRunnerTest, ChainGivesTheProgramsAudio) {
     EXPECT_TRUE(run.out == expected);
 }
 
+// A channel that stays silent by decision says why, as it does in the program's log.
+TEST(DspRunnerTest, ASilentChannelSaysWhyOnStderr) {
+    testing::CTempDir dir;
+    const std::vector<std::int16_t> values = Stream(CDemodChannel::kUnitPairs, 12000, 1000.0);
+    WriteFile(dir / "s16", values.data(), values.size() * 2);
+    struct Case {
+        const char* rate;
+        const char* mode;
+        const char* why;
+    };
+    for (const Case& c : {Case{"12000", "7",
+                               "Stream rate 12000 Hz is below twice the 16000 Hz "
+                               "of mode FM: the channel is silent"},
+                          Case{"6000", "1", "Stream rate 6000 Hz is below 8000 Hz: no audio"}}) {
+        const ToolRun run = RunTool({"chain", "--stream-rate", c.rate, "--offset", "0", "--mode",
+                                     c.mode, "--filter", "-3000,3000"},
+                                    dir / "s16", dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace kestrel
