@@ -335,7 +335,7 @@ void CChannelGridModel::AcceptEditedSet(const CChannelDefn& edited) {
 void CChannelGridModel::OnSpectrum(const SpectrumFrameView& frame) {
     for (int i = 0; i < m_cells.count; ++i) {
         DecoderPaneState& pane = PaneAt(i);
-        const SpectrumSlice slice = CutSlice(frame, pane.centre, pane.span);
+        const SpectrumSlice slice = LocateSlice(frame, pane.centre, pane.span);
         if (slice.inside) {
             if (m_pPanes != nullptr) {
                 m_pPanes->PaneFed(i, frame.values + slice.start, slice, ShowsWaterfall(pane.ratio));

@@ -1,7 +1,5 @@
 #include "display/SpectrumSlice.h"
 
-#include <algorithm>
-
 namespace kestrel {
 
 SpectrumSlice LocateSlice(const SpectrumFrameView& frame, std::uint32_t centre,
@@ -27,24 +25,6 @@ SpectrumSlice LocateSlice(const SpectrumFrameView& frame, std::uint32_t centre,
     slice.inside = true;
     slice.start = start;
     slice.count = count;
-    return slice;
-}
-
-SpectrumSlice CutSlice(const SpectrumFrameView& frame, std::uint32_t centre, std::uint32_t span) {
-    SpectrumSlice slice = LocateSlice(frame, centre, span);
-    if (!slice.inside || slice.count == 0) {
-        return slice;
-    }
-    const float* first = frame.values + slice.start;
-    const float* last = first + slice.count;
-    const auto [lowest, highest] = std::minmax_element(first, last);
-    slice.min = *lowest;
-    slice.max = *highest;
-    double sum = 0.0;
-    for (const float* value = first; value != last; ++value) {
-        sum += *value;
-    }
-    slice.mean = static_cast<float>(sum / static_cast<double>(slice.count));
     return slice;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A pane's share of a spectrum frame of the whole stream: the bins that fall inside the band the
-// pane shows, with their minimum, maximum and mean. All positions are worked out in 64 bits, so
+// pane shows. All positions are worked out in 64 bits, so
 // no band near either end of the 32-bit range wraps into the stream.
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +11,6 @@ struct SpectrumSlice {
     bool inside = false;    // the band lies within the stream and within the frame's bins
     std::size_t start = 0;  // first bin
     std::size_t count = 0;  // bins in the slice (0 for a band narrower than one bin)
-    float min = 0.0F;       // 0 for an empty slice
-    float max = 0.0F;
-    float mean = 0.0F;
 };
 
 // The frame as the slices see it: binCount bins (the transform size the frame states) cover
@@ -28,10 +25,7 @@ struct SpectrumFrameView {
 
 // Where the band centre +- span / 2 lies among the frame's bins. Inside only when the rate and
 // the span are above 0, the band starts at or above 0 Hz, lies within the stream, and its bins
-// are among the values there. Statistics are not computed here.
+// are among the values there.
 SpectrumSlice LocateSlice(const SpectrumFrameView& frame, std::uint32_t centre, std::uint32_t span);
-
-// LocateSlice, then the slice's minimum, maximum and mean (the mean summed in double precision).
-SpectrumSlice CutSlice(const SpectrumFrameView& frame, std::uint32_t centre, std::uint32_t span);
 
 }  // namespace kestrel

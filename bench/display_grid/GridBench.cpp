@@ -1,7 +1,6 @@
 // The channel grid's work on the user-interface thread, without windows or worker threads:
 //   SliceAndFeed: one spectrum frame of an 8 MS/s stream (N = 1 048 576) cut into the slices of
-//     15 panes of 20 kHz, with each slice's minimum, maximum and mean (the panes' own drawing is
-//     measured with the panes).
+//     15 panes of 20 kHz (the panes' own drawing is measured with the panes).
 //   ApplySet: a 15-channel set applied to an engine port that takes the orders and does nothing.
 //   StepAndSave: a tuning step, which writes the whole definitions file (100 sets of 15 channels).
 #include <benchmark/benchmark.h>
@@ -51,7 +50,7 @@ class CSinkPanes : public IGridPanes {
     void PaneHeaderChanged(int) override {}
     void PaneSpectrumCleared(int, bool) override {}
     void PaneFed(int, const float* bins, const SpectrumSlice& slice, bool) override {
-        checksum += slice.mean + (slice.count > 0 ? bins[slice.count - 1] : 0.0F);
+        checksum += slice.count > 0 ? bins[slice.count - 1] : 0.0F;
     }
     void GridLaidOut(const GridCells&) override {}
     void SetTitleShown(const std::string&) override {}

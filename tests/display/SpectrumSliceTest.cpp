@@ -1,9 +1,6 @@
 // A pane's slice of the whole stream's spectrum.
 #include <gtest/gtest.h>
 
-#include <numeric>
-#include <vector>
-
 #include "display/SpectrumSlice.h"
 
 namespace kestrel {
@@ -51,24 +48,6 @@ TEST(SpectrumSliceTest, WhereTheBandLies) {
         EXPECT_EQ(slice.start, c.start) << c.what;
         EXPECT_EQ(slice.count, c.count) << c.what;
     }
-}
-
-TEST(SpectrumSliceTest, StatisticsOfTheSlice) {
-    std::vector<float> bins(4096);
-    std::iota(bins.begin(), bins.end(), 0.0F);
-    const SpectrumFrameView frame{7100000, 192000, bins.size(), bins.data(), bins.size()};
-    const SpectrumSlice slice = CutSlice(frame, 7050000, 12000);
-    ASSERT_TRUE(slice.inside);
-    EXPECT_EQ(slice.min, 853.0F);
-    EXPECT_EQ(slice.max, 853.0F + 255.0F);
-    EXPECT_FLOAT_EQ(slice.mean, 853.0F + 127.5F);
-
-    const SpectrumSlice empty = CutSlice(frame, 7050000, 40);
-    EXPECT_TRUE(empty.inside);
-    EXPECT_EQ(empty.count, 0U);
-    EXPECT_EQ(empty.min, 0.0F);
-    EXPECT_EQ(empty.max, 0.0F);
-    EXPECT_EQ(empty.mean, 0.0F);
 }
 
 }  // namespace
