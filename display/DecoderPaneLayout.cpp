@@ -45,8 +45,8 @@ DecoderPaneRects ComputeDecoderPaneRects(int width, int height, int ratio) {
     return rects;
 }
 
-std::optional<std::uint32_t> FrequencyAtX(int x, int width, std::uint32_t centre,
-                                          std::uint32_t span) {
+std::optional<std::uint32_t> DecoderClickFrequency(int x, int width, std::uint32_t centre,
+                                                   std::uint32_t span) {
     if (width <= 0) {
         return std::nullopt;
     }

@@ -38,7 +38,7 @@ DecoderPaneRects ComputeDecoderPaneRects(int width, int height, int ratio);
 
 // The frequency under x in a pane width px wide that shows the band centred on centre, span Hz
 // wide; none when it would fall below 1 Hz or above the 32-bit range.
-std::optional<std::uint32_t> FrequencyAtX(int x, int width, std::uint32_t centre,
-                                          std::uint32_t span);
+std::optional<std::uint32_t> DecoderClickFrequency(int x, int width, std::uint32_t centre,
+                                                   std::uint32_t span);
 
 }  // namespace kestrel

@@ -3,20 +3,14 @@
 // grid in a client area, 4 px apart and 4 px from each edge, filled row by row.
 #include <array>
 
+#include "display/PanelLayout.h"  // PaneRect
+
 namespace kestrel {
 
 inline constexpr int kMaxPanes = 15;
 inline constexpr int kMaxDecoderRows = 3;
 inline constexpr int kMaxDecoderColumns = 5;
 inline constexpr int kGridGap = 4;
-
-struct PaneRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const PaneRect&) const = default;
-};
 
 // A stored row or column count brought into 1 .. 3 rows and 1 .. 5 columns.
 int ClampDecoderRows(int rows);

@@ -99,7 +99,7 @@ TEST(DecoderPaneLayoutTest, ClickMapsAcrossTheShownBand) {
         {10, 0, 7050000, 12000, std::nullopt},         // no width
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FrequencyAtX(c.x, c.width, c.centre, c.span), c.frequency)
+        EXPECT_EQ(DecoderClickFrequency(c.x, c.width, c.centre, c.span), c.frequency)
             << c.x << " of " << c.width << " at " << c.centre;
     }
 }
