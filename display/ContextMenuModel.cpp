@@ -11,8 +11,8 @@ ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane) {
     ContextMenuModel menu;
     menu.edit = {ViewCommand::kEdit, "Edit Channel", true, false};
     menu.addConsole = {ViewCommand::kAddConsole, "Add Console", console, false};
-    menu.audioEnable = {ViewCommand::kAudioEnable, "Audio Enable", true, channel.m_bAudio};
-    menu.enable = {ViewCommand::kEnable, "Enable", !console, channel.m_bEnable};
+    menu.audioEnable = {ViewCommand::kAudioEnable, "Audio Enable", true, channel.m_bAudio, true};
+    menu.enable = {ViewCommand::kEnable, "Enable", !console, channel.m_bEnable, true};
     menu.recordMp3 = {ViewCommand::kRecordMp3, "Audio: MP3", false, false};
     menu.recordIq = {ViewCommand::kRecordIq, "Data: IQ", false, false};
 
@@ -23,13 +23,13 @@ ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane) {
             break;
         }
         menu.soundcards.push_back({id, LiteralMenuText(soundcards[s].name), true,
-                                   soundcards[s].name == channel.m_strSoundcardName});
+                                   soundcards[s].name == channel.m_strSoundcardName, true});
     }
 
     menu.modeEnabled = !console;
     for (const ModeMenuItem& item : kModeMenu) {
         menu.modes.push_back({ViewCommand::kModeFirst + item.mode, item.caption, true,
-                              item.mode == channel.m_nMode});
+                              item.mode == channel.m_nMode, true});
     }
 
     menu.bandwidthEnabled = !console;
@@ -38,7 +38,7 @@ ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane) {
         for (int khz = first; khz <= BandwidthGroupLast(first); ++khz) {
             group.entries.push_back(
                 {ViewCommand::kBandwidthFirst + khz, StrFormat("%d kHz", khz), true,
-                 static_cast<std::uint32_t>(khz) * 1000U == channel.m_nBandwidthHz});
+                 static_cast<std::uint32_t>(khz) * 1000U == channel.m_nBandwidthHz, true});
         }
         menu.bandwidths.push_back(std::move(group));
     }

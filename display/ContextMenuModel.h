@@ -14,6 +14,7 @@ struct MenuEntry {
     std::string caption;
     bool enabled = true;
     bool checked = false;
+    bool checkable = false;  // shows a check mark when checked
 };
 
 struct MenuGroup {
