@@ -83,7 +83,7 @@ void CRangeSlider::disconnectNotify(const QMetaMethod& signal) {
 
 void CRangeSlider::UpdateReceiver() {
     if (isSignalConnected(QMetaMethod::fromSignal(&CRangeSlider::rangeChanged))) {
-        m_model.SetNotify([this](int part) { emit rangeChanged(part); });
+        m_model.SetNotify([this](int part) { Q_EMIT rangeChanged(part); });
     } else {
         m_model.SetNotify({});
     }

@@ -37,7 +37,7 @@ class CRangeSlider : public QWidget {
 
     QSize sizeHint() const override { return {250, 18}; }
 
-  signals:
+  Q_SIGNALS:
     void rangeChanged(int part);
 
   protected:

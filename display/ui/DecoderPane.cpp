@@ -171,7 +171,7 @@ bool CDecoderPane::eventFilter(QObject* watched, QEvent* event) {
             // Each widget judges the height by its own y: the spectrum's top rows and the whole
             // scale never tune; the pane's own y stands for the waterfall below the header.
             if (const auto hz = FrequencyAt(x)) {
-                emit tuneRequested(m_nIndex, *hz);
+                Q_EMIT tuneRequested(m_nIndex, *hz);
             }
         }
     }
@@ -188,12 +188,12 @@ bool CDecoderPane::RouteGesture(QWidget* widget, QEvent* event) {
     const QPoint global = mouse->globalPosition().toPoint();
     if (type == QEvent::MouseButtonDblClick) {
         if (mouse->button() == Qt::LeftButton && widget == m_pHeader) {
-            emit audioToggleRequested(m_nIndex);
+            Q_EMIT audioToggleRequested(m_nIndex);
         }
         return false;
     }
     if (mouse->button() == Qt::RightButton) {
-        emit menuRequested(m_nIndex, global);
+        Q_EMIT menuRequested(m_nIndex, global);
         return true;
     }
     if (mouse->button() != Qt::LeftButton || widget != m_pHeader) {
@@ -202,11 +202,11 @@ bool CDecoderPane::RouteGesture(QWidget* widget, QEvent* event) {
     const QPoint at = mouse->position().toPoint();
     const auto icons = m_pHeader->IconRects();
     if (icons[static_cast<int>(HeaderIcon::kMenu)].Contains(at.x(), at.y())) {
-        emit menuRequested(m_nIndex, global);
+        Q_EMIT menuRequested(m_nIndex, global);
         return true;
     }
     if (icons[static_cast<int>(HeaderIcon::kAudio)].Contains(at.x(), at.y())) {
-        emit audioToggleRequested(m_nIndex);
+        Q_EMIT audioToggleRequested(m_nIndex);
     }
     return false;
 }

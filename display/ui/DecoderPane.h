@@ -45,7 +45,7 @@ class CDecoderPane : public QWidget {
     CWaterfallPane& Waterfall() { return *m_pWaterfall; }
     CFreqScalePane& Scale() { return *m_pScale; }
 
-  signals:
+  Q_SIGNALS:
     // A left click over the band of an enabled channel: the frequency under the pointer.
     void tuneRequested(int index, std::uint32_t hz);
     // A right click, or a click on the header's menu arrow, at a global position.

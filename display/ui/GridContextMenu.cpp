@@ -57,7 +57,7 @@ QWidget* CGridContextMenu::CreateMiniBar() {
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         connect(button, &QToolButton::clicked, this,
-                [this, id = step.id] { emit commandTriggered(id); });
+                [this, id = step.id] { Q_EMIT commandTriggered(id); });
         steps->addWidget(button, row, column++);
     }
     layout->addLayout(steps);
@@ -81,7 +81,7 @@ QAction* CGridContextMenu::AddItem(QMenu& menu, const MenuEntry& entry) {
     action->setChecked(entry.checked);
     action->setData(entry.id);
     connect(action, &QAction::triggered, this,
-            [this, id = entry.id] { emit commandTriggered(id); });
+            [this, id = entry.id] { Q_EMIT commandTriggered(id); });
     return action;
 }
 

@@ -28,7 +28,7 @@ class CGridContextMenu : public QObject {
     // Rebuilds the items only (tests read the menu then).
     void Rebuild(const ContextMenuModel& model);
 
-  signals:
+  Q_SIGNALS:
     void commandTriggered(int id);
 
   private:

@@ -1,5 +1,8 @@
 #include "display/ui/KestrelView.h"
 
+#include <QCursor>
+#include <QMenu>
+#include <QWidgetAction>
 #include <span>
 
 #include "controls/ui/RangeSlider.h"
@@ -8,7 +11,9 @@
 #include "display/ViewCommands.h"
 #include "display/ui/DecoderPane.h"
 #include "display/ui/GridContextMenu.h"
+#include "display/ui/LayoutPicker.h"
 #include "engine/SoundcardList.h"
+#include "shell/CommandRegistry.h"
 
 namespace kestrel {
 
@@ -51,6 +56,57 @@ void CKestrelView::resizeEvent(QResizeEvent* event) {
 
 bool CKestrelView::ExecuteCommand(int id) {
     return m_model.ExecuteCommand(id);
+}
+
+void CKestrelView::RegisterCommands(CCommandRegistry& commands) {
+    using namespace ViewCommand;
+    const auto run = [this](unsigned id) { m_model.ExecuteCommand(static_cast<int>(id)); };
+    const auto state = [this](unsigned id, CommandState& command) {
+        const ViewCommandState grid = m_model.StateOf(static_cast<int>(id));
+        command.enabled = grid.enabled;
+        command.checked = grid.checked;
+    };
+    const std::pair<int, int> ranges[] = {
+        {kEnable, kEnable},
+        {kAudioEnable, kAudioEnable},
+        {kShowConsole, kShowConsole},
+        {kAutoPopulate, kAutoPopulate},
+        {kRecordMp3, kRecordIq},
+        {kRatioItems.front().id, kRatioItems.back().id},
+        {kModeFirst, kModeLast},
+        {kSetFirst, kSetLast},
+        {kBandwidthFirst, kBandwidthLast},
+        {kSoundcardFirst, kSoundcardLast},
+        {kStepFirst, kStepLast},
+    };
+    for (const auto& [first, last] : ranges) {
+        commands.Add(static_cast<unsigned>(first), static_cast<unsigned>(last), run, state, this);
+    }
+    commands.Add(static_cast<unsigned>(kSetSelector), nullptr, state, this);
+    commands.Add(
+        static_cast<unsigned>(kLayout), [this](unsigned) { ShowLayoutPicker(QCursor::pos()); },
+        nullptr, this);
+    commands.SetText(static_cast<unsigned>(kAutoPopulate),
+                     "Automatically populate the settings for the visible streams\nAuto-Populate");
+    commands.SetText(static_cast<unsigned>(kShowConsole),
+                     "Show the signal for the currently selected VFO in the Vantreco "
+                     "console\nShow Console");
+    commands.SetText(static_cast<unsigned>(kAudioEnable), "Enable audio output");
+    commands.SetText(static_cast<unsigned>(kLayout), "Layout");
+}
+
+void CKestrelView::ShowLayoutPicker(QPoint globalPos) {
+    auto* popup = new QMenu(this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* picker = new CLayoutPicker(popup);
+    auto* action = new QWidgetAction(popup);
+    action->setDefaultWidget(picker);
+    popup->addAction(action);
+    connect(picker, &CLayoutPicker::cellChosen, this, [this, popup](int cell) {
+        m_model.SetLayoutCell(cell);
+        popup->close();
+    });
+    popup->popup(globalPos);
 }
 
 void CKestrelView::ToggleAudio(int pane) {
@@ -141,7 +197,7 @@ void CKestrelView::GridLaidOut(const GridCells& cells) {
 }
 
 void CKestrelView::SetTitleShown(const std::string& title) {
-    emit titleChanged(QString::fromStdString(title));
+    Q_EMIT titleChanged(QString::fromStdString(title));
 }
 
 }  // namespace kestrel

@@ -13,6 +13,7 @@
 
 namespace kestrel {
 
+class CCommandRegistry;
 class CDecoderPane;
 class CGridContextMenu;
 
@@ -39,6 +40,11 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void OpenContextMenu(int pane, QPoint globalPos);
     // Runs a grid command; returns whether the id is the grid's.
     bool ExecuteCommand(int id);
+    // Enters the grid's commands and their update handlers in the program's table, counted while
+    // this view is the active one.
+    void RegisterCommands(CCommandRegistry& commands);
+    // The layout picker as a popup at a global position; a chosen cell lays the grid out.
+    void ShowLayoutPicker(QPoint globalPos);
     // The layout picker chose cell n.
     void OnLayoutCell(int cell) { m_model.SetLayoutCell(cell); }
     void SetWaterfallPalette(int palette);
@@ -49,7 +55,7 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void OnConsoleSignal(const ConsoleSignalRecord& signal) override;
     void OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) override;
 
-  signals:
+  Q_SIGNALS:
     // The selected set's title, for the tab.
     void titleChanged(const QString& title);
 

@@ -72,7 +72,7 @@ void CLayoutPicker::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const std::optional<int> cell = CellAtPoint(at.x(), at.y());
     if (event->button() == Qt::LeftButton && cell) {
-        emit cellChosen(*cell);
+        Q_EMIT cellChosen(*cell);
     }
     QWidget::mouseReleaseEvent(event);
 }

@@ -19,7 +19,7 @@ class CLayoutPicker : public QWidget {
 
     QSize sizeHint() const override;
 
-  signals:
+  Q_SIGNALS:
     void cellChosen(int cell);
 
   protected:

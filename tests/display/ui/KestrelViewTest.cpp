@@ -16,6 +16,8 @@
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
 #include "display/ui/SpectrumPane.h"
+#include "display/ui/WaterfallPane.h"
+#include "shell/CommandRegistry.h"
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
 #include "tests/engine/SoundTestSupport.h"
@@ -177,6 +179,32 @@ TEST_F(KestrelViewTest, OpeningTheMenuClampsTheStoredFilterIntoTheSlider) {
     EXPECT_EQ(m_engine.Calls("filter"), (std::vector<std::string>{"filter 1 300 4000"}));
     EXPECT_EQ(m_view->Model().Pane(1).channel.m_nFilterHigh, 4000);
     Menu().hide();
+}
+
+TEST_F(KestrelViewTest, CommandsRunThroughTheProgramsTableWhileTheViewIsActive) {
+    CCommandRegistry commands;
+    m_view->RegisterCommands(commands);
+    EXPECT_FALSE(commands.Execute(ViewCommand::kShowConsole)) << "the view is not active";
+    commands.SetActiveView(m_view.get());
+    EXPECT_TRUE(commands.Query(ViewCommand::kShowConsole).checked);
+    EXPECT_TRUE(commands.Execute(ViewCommand::kShowConsole));
+    EXPECT_FALSE(m_view->Model().ShowConsole());
+    EXPECT_FALSE(commands.Query(ViewCommand::kShowConsole).checked);
+
+    EXPECT_TRUE(commands.Execute(32808));  // "Scope Only"
+    EXPECT_TRUE(commands.Query(32808).checked);
+    EXPECT_FALSE(m_view->Pane(0).Waterfall().isVisible());
+    EXPECT_FALSE(commands.Query(ViewCommand::kRecordMp3).enabled);
+    EXPECT_FALSE(commands.Query(ViewCommand::kAutoPopulate).enabled) << "link closed";
+    EXPECT_TRUE(commands.Query(ViewCommand::kSetSelector).enabled);
+
+    m_view->Model().SelectPane(0);
+    EXPECT_TRUE(commands.Execute(5350));  // -100 kHz
+    EXPECT_EQ(m_view->Model().Pane(0).channel.m_nFrequency, 6950000U);
+    EXPECT_EQ(m_defns.GetAt(0)->GetChannel(0)->m_nFrequency, 6950000U);
+
+    commands.RemoveOwner(m_view.get());
+    EXPECT_FALSE(commands.Execute(ViewCommand::kShowConsole));
 }
 
 }  // namespace
