@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #if defined(__has_feature)
@@ -101,6 +102,45 @@ LineStats ColumnMaxima(std::span<const float> values, std::span<const std::uint3
         return {};
     }
     return ScanColumns(values.data(), bounds.data(), bounds.size() - 1, maxima.data());
+}
+
+void CTwoColumnPass::Configure(std::span<const std::uint32_t> first,
+                               std::span<const std::uint32_t> second) {
+    m_bounds.clear();
+    std::set_union(first.begin(), first.end(), second.begin(), second.end(),
+                   std::back_inserter(m_bounds));
+    m_bounds.erase(std::unique(m_bounds.begin(), m_bounds.end()), m_bounds.end());
+    const std::size_t pieces = m_bounds.size() - 1;
+    m_firstColumn.resize(pieces);
+    m_secondColumn.resize(pieces);
+    m_maxima.resize(pieces);
+    std::size_t a = 0;
+    std::size_t b = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        // The column whose range holds the piece's first bin.
+        while (first[a + 1] <= m_bounds[piece]) {
+            ++a;
+        }
+        while (second[b + 1] <= m_bounds[piece]) {
+            ++b;
+        }
+        m_firstColumn[piece] = static_cast<std::uint32_t>(a);
+        m_secondColumn[piece] = static_cast<std::uint32_t>(b);
+    }
+}
+
+LineStats CTwoColumnPass::Run(std::span<const float> values, std::span<float> firstMaxima,
+                              std::span<float> secondMaxima) {
+    const LineStats stats = ColumnMaxima(values, m_bounds, m_maxima);
+    std::fill(firstMaxima.begin(), firstMaxima.end(), -std::numeric_limits<float>::infinity());
+    std::fill(secondMaxima.begin(), secondMaxima.end(), -std::numeric_limits<float>::infinity());
+    for (std::size_t piece = 0; piece < m_maxima.size(); ++piece) {
+        float& a = firstMaxima[m_firstColumn[piece]];
+        float& b = secondMaxima[m_secondColumn[piece]];
+        a = std::max(a, m_maxima[piece]);
+        b = std::max(b, m_maxima[piece]);
+    }
+    return stats;
 }
 
 void AccumulateAverage(std::span<float> average, std::span<const float> values, float keep) {

@@ -27,6 +27,26 @@ void FloorColumnBounds(std::uint32_t bins, std::uint32_t columns,
 LineStats ColumnMaxima(std::span<const float> values, std::span<const std::uint32_t> bounds,
                        std::span<float> maxima);
 
+// Two ways of cutting the same bins into columns (a picture's pixels and a stored line's
+// columns), served by one pass: it runs over the pieces between the bounds of both, and each
+// cut's maxima are gathered from those pieces.
+class CTwoColumnPass {
+  public:
+    // Both bounds from 0 to the same bin count, ascending.
+    void Configure(std::span<const std::uint32_t> first, std::span<const std::uint32_t> second);
+    bool Configured() const { return !m_bounds.empty(); }
+    void Reset() { m_bounds.clear(); }
+    // Fills both maxima (sized as their bounds' columns) and gives the line's figures.
+    LineStats Run(std::span<const float> values, std::span<float> firstMaxima,
+                  std::span<float> secondMaxima);
+
+  private:
+    std::vector<std::uint32_t> m_bounds;
+    std::vector<std::uint32_t> m_firstColumn;   // of each piece
+    std::vector<std::uint32_t> m_secondColumn;  // of each piece
+    std::vector<float> m_maxima;                // of each piece
+};
+
 // average = average * keep + values, element by element (equal sizes).
 void AccumulateAverage(std::span<float> average, std::span<const float> values, float keep);
 

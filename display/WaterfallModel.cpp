@@ -26,12 +26,18 @@ ColourScale MakeColourScale(const LineStats& stats) {
 
 std::uint8_t ColourIndex(float value, const ColourScale& scale) {
     // With the maximum a hair above the mean the scale overflows: the product may be infinite,
-    // or not a number at the mean itself, which takes entry 0.
+    // or not a number at the mean itself, which takes entry 0. Written as selections so that
+    // the loop over a line vectorises.
     const float index = (value - scale.floor) * scale.scale;
-    if (!(index > 0.0F)) {
-        return 0;
+    const float positive = index > 0.0F ? index : 0.0F;
+    return static_cast<std::uint8_t>(positive < 255.0F ? positive : 255.0F);
+}
+
+void ColourIndices(std::span<const float> values, const ColourScale& scale,
+                   std::span<std::uint8_t> indices) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        indices[i] = ColourIndex(values[i], scale);
     }
-    return static_cast<std::uint8_t>(std::min(index, 255.0F));
 }
 
 std::vector<std::uint8_t>& CWaterfallHistory::Append(std::size_t maxLines) {
@@ -78,51 +84,67 @@ bool CWaterfallModel::AddLine(std::span<const float> values, std::size_t maxLine
         ClearHistory();
         m_rowBounds.clear();
         m_storeBounds.clear();
+        m_twoColumns.Reset();
     }
     const auto width = static_cast<std::uint32_t>(row.size());
     // Columns of the row: one per pixel while pixels cover bins, else one per bin (blended).
+    // With one bin per column the values are the columns: one scan gives the line's figures.
     const std::uint32_t columns = std::min(std::max(width, 1U), bins);
-    if (m_rowBounds.size() != columns + 1U) {
-        FloorColumnBounds(bins, columns, m_rowBounds);
-        m_rowMaxima.resize(columns);
+    const bool binColumns = columns == bins;
+    const std::uint32_t boundsSize = binColumns ? 2 : columns + 1;
+    if (m_rowBounds.size() != boundsSize) {
+        FloorColumnBounds(bins, boundsSize - 1, m_rowBounds);
+        m_rowMaxima.resize(boundsSize - 1);
+        m_twoColumns.Reset();
     }
-    const LineStats stats = ColumnMaxima(values, m_rowBounds, m_rowMaxima);
+    // A line too long to store whole is kept as the maxima of its stored columns.
+    const bool reduced = bins > kMaxStoredColumns;
+    if (reduced && m_storeBounds.empty()) {
+        FloorColumnBounds(bins, kMaxStoredColumns, m_storeBounds);
+        m_storeMaxima.resize(kMaxStoredColumns);
+    }
+    LineStats stats;
+    if (reduced && !binColumns) {
+        // The row's and the stored line's columns from one pass over the bins.
+        if (!m_twoColumns.Configured()) {
+            m_twoColumns.Configure(m_rowBounds, m_storeBounds);
+        }
+        stats = m_twoColumns.Run(values, m_rowMaxima, m_storeMaxima);
+    } else {
+        stats = ColumnMaxima(values, m_rowBounds, m_rowMaxima);
+        if (reduced) {
+            ColumnMaxima(values, m_storeBounds, m_storeMaxima);
+        }
+    }
+    const std::span<const float> columnValues =
+        binColumns ? values : std::span<const float>(m_rowMaxima);
     const ColourScale scale = MakeColourScale(stats);
-    StoreLine(values, scale, maxLines);
+    m_indices.resize(columns);
+    ColourIndices(columnValues, scale, m_indices);
+    StoreLine(reduced ? std::span<const float>(m_storeMaxima) : values, scale, maxLines);
     if (width < kMinDrawWidth) {
         return false;
     }
     if (width <= bins) {
         const PaletteTable& palette = *m_pPalette;
         for (std::uint32_t p = 0; p < width; ++p) {
-            row[p] = palette[ColourIndex(m_rowMaxima[p], scale)];
+            row[p] = palette[m_indices[p]];
         }
     } else {
-        m_indices.resize(bins);
-        for (std::uint32_t i = 0; i < bins; ++i) {
-            m_indices[i] = ColourIndex(m_rowMaxima[i], scale);
-        }
         RowFromIndices(m_indices, row);
     }
     return true;
 }
 
-void CWaterfallModel::StoreLine(std::span<const float> values, const ColourScale& scale,
+void CWaterfallModel::StoreLine(std::span<const float> columns, const ColourScale& scale,
                                 std::size_t maxLines) {
     std::vector<std::uint8_t>& line = m_history.Append(maxLines);
-    const auto bins = static_cast<std::uint32_t>(values.size());
-    std::span<const float> source = values;
-    if (bins > kMaxStoredColumns) {
-        if (m_storeBounds.empty()) {
-            FloorColumnBounds(bins, kMaxStoredColumns, m_storeBounds);
-            m_storeMaxima.resize(kMaxStoredColumns);
-        }
-        ColumnMaxima(values, m_storeBounds, m_storeMaxima);
-        source = m_storeMaxima;
+    if (m_indices.size() == columns.size()) {
+        line.assign(m_indices.begin(), m_indices.end());  // the row's indices are the bins'
+        return;
     }
-    line.resize(source.size());
-    std::transform(source.begin(), source.end(), line.begin(),
-                   [&scale](float v) { return ColourIndex(v, scale); });
+    line.resize(columns.size());
+    ColourIndices(columns, scale, line);
 }
 
 bool CWaterfallModel::ReplayLine(std::size_t age, std::span<std::uint32_t> row) {
@@ -188,15 +210,6 @@ std::optional<PassbandBand> PassbandAt(std::int64_t hz, const PaneFrequencies& f
         return std::nullopt;
     }
     return PassbandBand{left, *centre, right};
-}
-
-std::uint32_t LightenPixel(std::uint32_t pixel) {
-    std::uint32_t result = pixel & 0xFF000000U;
-    for (const int shift : {16, 8, 0}) {
-        const std::uint32_t v = (pixel >> shift) & 0xFFU;
-        result |= (3 * v / 4 + 64) << shift;
-    }
-    return result;
 }
 
 }  // namespace kestrel

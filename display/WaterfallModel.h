@@ -21,6 +21,8 @@ struct ColourScale {
 ColourScale MakeColourScale(const LineStats& stats);
 // truncate((v - floor) * scale), clamped to 0 .. 255 before it is converted.
 std::uint8_t ColourIndex(float value, const ColourScale& scale);
+void ColourIndices(std::span<const float> values, const ColourScale& scale,
+                   std::span<std::uint8_t> indices);
 
 // One stored line: the colour indices of its bins (they depend on the line, not on the
 // palette), a byte each; a line of more than kMaxStoredColumns bins is kept reduced by maximum
@@ -65,7 +67,8 @@ class CWaterfallModel {
     std::uint32_t Bins() const { return m_nBins; }
 
   private:
-    void StoreLine(std::span<const float> values, const ColourScale& scale, std::size_t maxLines);
+    // Keeps the colour indices of the line's stored columns (its bins, or their maxima).
+    void StoreLine(std::span<const float> columns, const ColourScale& scale, std::size_t maxLines);
     void RowFromIndices(std::span<const std::uint8_t> indices, std::span<std::uint32_t> row);
 
     const PaletteTable* m_pPalette = &Palette(kDefaultPalette);
@@ -76,6 +79,7 @@ class CWaterfallModel {
     std::vector<float> m_rowMaxima;
     std::vector<std::uint32_t> m_storeBounds;
     std::vector<float> m_storeMaxima;
+    CTwoColumnPass m_twoColumns;
     std::vector<std::uint8_t> m_indices;
     std::vector<std::uint32_t> m_indexBounds;
 };
@@ -95,7 +99,14 @@ struct PassbandBand {
 };
 std::optional<PassbandBand> PassbandAt(std::int64_t hz, const PaneFrequencies& frequencies,
                                        int width);
-// A quarter of the way to white: 3 v / 4 + 64 for blue, green and red; alpha kept.
-std::uint32_t LightenPixel(std::uint32_t pixel);
+// A quarter of the way to white: 3 v / 4 + 64 for blue, green and red; alpha kept. All three
+// channels at once (3 v / 4 = v / 2 + v / 4, plus one when both low bits are set; no channel
+// can carry into the next), so the loop over a band vectorises.
+inline std::uint32_t LightenPixel(std::uint32_t pixel) {
+    const std::uint32_t half = (pixel >> 1) & 0x007F7F7FU;
+    const std::uint32_t quarter = (pixel >> 2) & 0x003F3F3FU;
+    const std::uint32_t roundUp = pixel & (pixel >> 1) & 0x00010101U;
+    return (pixel & 0xFF000000U) | (half + quarter + roundUp + 0x00404040U);
+}
 
 }  // namespace kestrel

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/AudioOutput.h"
 #include "core/MsgThread.h"
-#include "platform/AudioOutput.h"
 
 namespace kestrel {
 

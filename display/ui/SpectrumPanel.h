@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/WindowMessage.h"
 #include "display/PanelLayout.h"
 #include "engine/FftFrameRecord.h"
 
@@ -18,7 +19,6 @@ class CFreqScalePane;
 class CQtMessageWindow;
 class CSpectrumPane;
 class CWaterfallPane;
-class IMessageWindow;
 
 class CSpectrumPanel : public QWidget {
     Q_OBJECT

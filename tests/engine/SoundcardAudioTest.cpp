@@ -20,6 +20,7 @@ namespace {
 
 using testing::CMonitorRecorder;
 using testing::MeasureTone;
+using testing::NewPulseOutput;
 
 class CLogThread : public CMsgThread {
   public:
@@ -37,12 +38,6 @@ std::vector<std::int16_t> Tone(double frequency, double amplitude, double second
                                              static_cast<double>(i) / 48000)));
     }
     return samples;
-}
-
-std::unique_ptr<CPulseOutput> NewPulseOutput() {
-    return std::make_unique<CPulseOutput>(
-        "Kestrel test channel", CSoundcardOutput::kBufferCount * CSoundcardOutput::kBufferBytes,
-        CSoundcardOutput::kBufferBytes);
 }
 
 std::uint32_t SinkIndex(const std::string& description) {

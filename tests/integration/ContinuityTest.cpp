@@ -96,7 +96,7 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
         auto judged = [&] {
             std::vector<Continuity> results;
             for (auto& listener : listeners) {
-                results.push_back(testing::JudgeContinuity(listener->Samples(), 1000.0));
+                results.push_back(listener->Judge());
             }
             return results;
         };
@@ -148,7 +148,8 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
     ASSERT_TRUE(m_app->Start());
     for (int k = 0; k < scene.channels; ++k) {
         m_app->ApplyChannel({k, "Tone " + std::to_string(k + 1), ToneOffset(scene, k) - 1000,
-                             1 /* USB */, 300, 2700, "Kestrel_Test_Sink_" + std::to_string(k + 1)});
+                             DemodMode::kUsb, 300, 2700,
+                             "Kestrel_Test_Sink_" + std::to_string(k + 1)});
     }
     ConsoleConnectSettings console;
     console.address = "127.0.0.1";

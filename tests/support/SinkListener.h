@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -24,11 +23,67 @@ extern char** environ;
 
 namespace kestrel::testing {
 
-// Records one sink's monitor through `parec` from construction until Stop().
+// The amplitude of one frequency in a block, Hann-windowed.
+inline double ToneAmplitude(const std::int16_t* samples, std::size_t count, double frequency) {
+    const double w = 2.0 * std::numbers::pi * frequency / 48000.0;
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                 static_cast<double>(count));
+        const double x = hann * samples[i];
+        re += x * std::cos(w * static_cast<double>(i));
+        im -= x * std::sin(w * static_cast<double>(i));
+    }
+    return 4.0 * std::hypot(re, im) / static_cast<double>(count);  // Hann's gain is 1/2
+}
+
+struct Continuity {
+    int blocks = 0;      // 100 ms blocks judged, from the first second after the sound began
+    int carrying = 0;    // of them, those that carry the tone at its level
+    double level = 0.0;  // the tone's level: the median of the judged blocks' amplitudes
+    bool heard = false;  // whether the tone was heard at all
+    double Share() const { return blocks == 0 ? 0.0 : static_cast<double>(carrying) / blocks; }
+};
+
+// Judges a recording by its 100 ms blocks' amplitudes. The sound begins with the first block whose
+// tone reaches onsetAmplitude; the second after that is left out (the channel's AGC settles, an
+// idle sink holds sound back). A block carries the tone when its amplitude is within 6 dB of the
+// median.
+inline Continuity JudgeBlocks(const std::vector<double>& amplitudes,
+                              double onsetAmplitude = 1000.0) {
+    Continuity result;
+    const auto onset = std::find_if(amplitudes.begin(), amplitudes.end(),
+                                    [&](double a) { return a >= onsetAmplitude; });
+    if (onset == amplitudes.end()) {
+        return result;
+    }
+    result.heard = true;
+    if (amplitudes.end() - onset <= 10) {
+        return result;
+    }
+    const std::vector<double> judged(onset + 10, amplitudes.end());
+    std::vector<double> sorted = judged;
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    result.level = sorted[sorted.size() / 2];
+    result.blocks = static_cast<int>(judged.size());
+    result.carrying = static_cast<int>(std::count_if(judged.begin(), judged.end(), [&](double a) {
+        return a >= result.level / 2 && a <= result.level * 2;
+    }));
+    return result;
+}
+
+// Records one sink's monitor through `parec` from construction until Stop(), and measures the
+// tone in every 100 ms block as it comes. A long run keeps only the blocks' amplitudes.
 class CSinkListener {
   public:
+    static constexpr std::size_t kBlock = 4800;  // 100 ms
+
     // latencyMs 0: parec's defaults, as a user's recorder runs it.
-    CSinkListener(const std::string& sinkName, int latencyMs) {
+    CSinkListener(const std::string& sinkName, int latencyMs, double toneHz = 1000.0,
+                  bool keepSamples = true)
+        : m_toneHz(toneHz), m_bKeepSamples(keepSamples) {
         std::vector<std::string> args = {"parec",          "--device=" + sinkName + ".monitor",
                                          "--rate=48000",   "--channels=1",
                                          "--format=s16le", "--raw"};
@@ -83,91 +138,58 @@ class CSinkListener {
         const std::lock_guard<std::mutex> lock(m_lock);
         return m_samples;
     }
+    // How steadily the tone was heard so far.
+    Continuity Judge() const;
 
   private:
     void Read() {
-        std::vector<std::int16_t> chunk(4800);
-        std::size_t carried = 0;  // a byte of a sample split between reads
-        auto* bytes = reinterpret_cast<char*>(chunk.data());
+        std::vector<std::int16_t> block(kBlock);
+        std::size_t filled = 0;  // bytes of block
+        auto* bytes = reinterpret_cast<char*>(block.data());
         for (;;) {
-            const ssize_t n = read(m_nFd, bytes + carried, chunk.size() * 2 - carried);
+            const ssize_t n = read(m_nFd, bytes + filled, kBlock * 2 - filled);
             if (n <= 0) {
                 return;
             }
-            const std::size_t total = carried + static_cast<std::size_t>(n);
-            const std::size_t whole = total / 2;
-            {
-                const std::lock_guard<std::mutex> lock(m_lock);
-                m_samples.insert(m_samples.end(), chunk.begin(),
-                                 chunk.begin() + static_cast<std::ptrdiff_t>(whole));
+            const std::size_t whole = filled / 2;
+            filled += static_cast<std::size_t>(n);
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_bKeepSamples) {
+                m_samples.insert(m_samples.end(),
+                                 block.begin() + static_cast<std::ptrdiff_t>(whole),
+                                 block.begin() + static_cast<std::ptrdiff_t>(filled / 2));
             }
-            carried = total % 2;
-            if (carried != 0) {
-                bytes[0] = bytes[total - 1];
+            if (filled == kBlock * 2) {
+                m_amplitudes.push_back(ToneAmplitude(block.data(), kBlock, m_toneHz));
+                filled = 0;
             }
         }
     }
 
+    const double m_toneHz;
+    const bool m_bKeepSamples;
     pid_t m_pid = 0;
     int m_nFd = -1;
     std::thread m_reader;
     mutable std::mutex m_lock;
     std::vector<std::int16_t> m_samples;
+    std::vector<double> m_amplitudes;  // the tone's, block by block
 };
 
-// The amplitude of one frequency in a block, Hann-windowed.
-inline double ToneAmplitude(const std::int16_t* samples, std::size_t count, double frequency) {
-    const double w = 2.0 * std::numbers::pi * frequency / 48000.0;
-    double re = 0.0;
-    double im = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                                 static_cast<double>(count));
-        const double x = hann * samples[i];
-        re += x * std::cos(w * static_cast<double>(i));
-        im -= x * std::sin(w * static_cast<double>(i));
+// The same for a whole recording of samples.
+inline Continuity JudgeContinuity(const std::vector<std::int16_t>& samples, double frequency) {
+    std::vector<double> amplitudes;
+    for (std::size_t start = 0; start + CSinkListener::kBlock <= samples.size();
+         start += CSinkListener::kBlock) {
+        amplitudes.push_back(
+            ToneAmplitude(samples.data() + start, CSinkListener::kBlock, frequency));
     }
-    return 4.0 * std::hypot(re, im) / static_cast<double>(count);  // Hann's gain is 1/2
+    return JudgeBlocks(amplitudes);
 }
 
-struct Continuity {
-    int blocks = 0;      // 100 ms blocks judged, from the first second after the sound began
-    int carrying = 0;    // of them, those that carry the tone at its level
-    double level = 0.0;  // the tone's level: the median of the judged blocks' amplitudes
-    bool heard = false;  // whether the tone was heard at all
-    double Share() const { return blocks == 0 ? 0.0 : static_cast<double>(carrying) / blocks; }
-};
-
-// Judges a recording in 100 ms blocks. The sound begins with the first block whose tone reaches
-// onsetAmplitude; the second after that is left out (the channel's AGC settles, an idle sink
-// holds sound back). A block carries the tone when its amplitude is within 6 dB of the median.
-inline Continuity JudgeContinuity(const std::vector<std::int16_t>& samples, double frequency,
-                                  double onsetAmplitude = 1000.0) {
-    constexpr std::size_t kBlock = 4800;
-    std::vector<double> amplitudes;
-    for (std::size_t start = 0; start + kBlock <= samples.size(); start += kBlock) {
-        amplitudes.push_back(ToneAmplitude(samples.data() + start, kBlock, frequency));
-    }
-    Continuity result;
-    const auto onset = std::find_if(amplitudes.begin(), amplitudes.end(),
-                                    [&](double a) { return a >= onsetAmplitude; });
-    if (onset == amplitudes.end()) {
-        return result;
-    }
-    result.heard = true;
-    if (amplitudes.end() - onset <= 10) {
-        return result;
-    }
-    std::vector<double> judged(onset + 10, amplitudes.end());
-    std::vector<double> sorted = judged;
-    std::nth_element(sorted.begin(),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    result.level = sorted[sorted.size() / 2];
-    result.blocks = static_cast<int>(judged.size());
-    result.carrying = static_cast<int>(std::count_if(judged.begin(), judged.end(), [&](double a) {
-        return a >= result.level / 2 && a <= result.level * 2;
-    }));
-    return result;
+inline Continuity CSinkListener::Judge() const {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    return JudgeBlocks(m_amplitudes);
 }
 
 }  // namespace kestrel::testing

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "engine/DemodChannel.h"
 #include "engine/SampleConvert.h"
 #include "tests/support/TempDir.h"
@@ -124,7 +125,7 @@ TEST(DspRunnerTest, ChainGivesTheProgramsAudio) {
     WriteFile(dir / "s24", packed.data(), packed.size());
 
     CDemodChannel channel;
-    channel.SetMode(1);
+    channel.SetMode(DemodMode::kUsb);
     channel.SetFilter(300, 2700);
     channel.SetOffset(20000);
     std::vector<ComplexFloat> unit(CDemodChannel::kUnitPairs);
