@@ -16,9 +16,13 @@
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "core/VersionInfo.h"
+#include "definitions/ChannelDefns.h"
+#include "display/ui/KestrelView.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/SecretStore.h"
 #include "shell/CommandIds.h"
+#include "shell/ConsoleLinkPort.h"
+#include "shell/WorkerChannelEngine.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/AppFont.h"
 #include "shell/ui/ChildFrame.h"
@@ -83,6 +87,14 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
 
 CMainFrame::~CMainFrame() {
     Shutdown();
+    // The grid goes before the ports it drives.
+    if (m_pGridView != nullptr) {
+        m_router.RemoveView(m_pGridView);
+        m_commands.RemoveOwner(m_pGridView);
+        delete m_pChannels;
+        m_pChannels = nullptr;
+        m_pGridView = nullptr;
+    }
     // A thread left running now posts into nothing.
     m_messageWindow.Detach();
     if (GetMainWindow() == &m_messageWindow) {
@@ -182,9 +194,13 @@ void CMainFrame::CreateTabClient() {
     setCentralWidget(m_pTabClient);
     connect(m_pTabClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         // The active view's commands come before the frame's.
-        m_commands.SetActiveView(window != nullptr && window == m_pLogfile
-                                     ? static_cast<const void*>(m_pLogfile->View())
-                                     : nullptr);
+        const void* active = nullptr;
+        if (window != nullptr && window == m_pLogfile) {
+            active = m_pLogfile->View();
+        } else if (window != nullptr && window == m_pChannels) {
+            active = m_pGridView;
+        }
+        m_commands.SetActiveView(active);
         if (window != nullptr && window == m_pLogfile) {
             m_pLogfile->View()->AutoSizeColumns();
             m_pLogfile->View()->EnsureLastVisible();
@@ -201,11 +217,19 @@ void CMainFrame::CreateWaterfallDock() {
 }
 
 void CMainFrame::OpenDocuments() {
-    auto* grid = new QWidget;
-    grid->setObjectName(QStringLiteral("ChannelGrid"));
-    m_pChannels = new CChildFrame(grid);
+    m_pGridEngine = std::make_unique<CWorkerChannelEngine>(m_threads);
+    m_pGridConsole =
+        std::make_unique<CConsoleLinkPort>(*m_pConnection, m_router, m_threads.Comms());
+    m_pGridView = new CKestrelView(*m_pGridEngine, *m_pGridConsole, GetChannelDefns(),
+                                   CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()));
+    m_pGridView->setObjectName(QStringLiteral("ChannelGrid"));
+    m_pChannels = new CChildFrame(m_pGridView);
+    connect(m_pGridView, &CKestrelView::titleChanged, m_pChannels, &QWidget::setWindowTitle);
+    m_pGridView->RegisterCommands(m_commands);
+    m_router.AddView(m_pGridView);
     m_pTabClient->addSubWindow(m_pChannels);
     m_pChannels->showMaximized();
+    m_pGridView->InitialUpdate();
 
     m_pLogfile = new CLogfileFrame;
     CLogfileView* view = m_pLogfile->View();

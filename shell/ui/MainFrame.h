@@ -22,6 +22,9 @@ namespace kestrel {
 
 class CChildFrame;
 class CCommandUpdater;
+class CConsoleLinkPort;
+class CKestrelView;
+class CWorkerChannelEngine;
 class CLogfileFrame;
 class CMDITabClient;
 class CMainStatusBar;
@@ -60,6 +63,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CMDITabClient* TabClient() const { return m_pTabClient; }
     QDockWidget* WaterfallDock() const { return m_pWaterfallDock; }
     CChildFrame* ChannelsFrame() const { return m_pChannels; }
+    CKestrelView* ChannelGrid() const { return m_pGridView; }
     CLogfileFrame* LogFrame() const { return m_pLogfile; }
     CConsoleConnection& Connection() { return *m_pConnection; }
     CFrameMessageRouter& Router() { return m_router; }
@@ -113,6 +117,10 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CMDITabClient* m_pTabClient = nullptr;
     QDockWidget* m_pWaterfallDock = nullptr;
     CChildFrame* m_pChannels = nullptr;
+    // The channel grid drives the engine's channels and the console through these two ports.
+    std::unique_ptr<CWorkerChannelEngine> m_pGridEngine;
+    std::unique_ptr<CConsoleLinkPort> m_pGridConsole;
+    CKestrelView* m_pGridView = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
 
     CCpuMeter m_cpuMeter;
