@@ -297,17 +297,17 @@ bool CUdpListener::WaitForDatagram() {
 }
 
 void CUdpListener::OnSignal(const ConsoleSignalRecord& record) {
-    if (auto now = m_signalReports.Offer(
-            {.id = RegMsgZUZ::nMsgCurrSignal,
-             .payload = std::make_unique<ConsoleSignalPayload>(record)},
-            CMessageThrottle::Clock::now())) {
+    if (auto now =
+            m_signalReports.Offer({.id = RegMsgZUZ::nMsgCurrSignal,
+                                   .payload = std::make_unique<ConsoleSignalPayload>(record)},
+                                  CMessageThrottle::Clock::now())) {
         PostToMainWindow(std::move(*now));
     }
 }
 
 void CUdpListener::OnSyncLost() {
-    if (auto now = m_syncReports.Offer({.id = RegMsgZUZ::nMsgSyncLost},
-                                       CMessageThrottle::Clock::now())) {
+    if (auto now =
+            m_syncReports.Offer({.id = RegMsgZUZ::nMsgSyncLost}, CMessageThrottle::Clock::now())) {
         PostToMainWindow(std::move(*now));
     }
 }

@@ -301,12 +301,7 @@ bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    const ConnectFields& fields = dialog.Fields();
-    settings.address = fields.address;
-    settings.tcpPort = fields.port;
-    settings.udpPort = fields.udpPort;
-    settings.password = fields.password;
-    settings.autoConnect = fields.autoConnect;
+    settings = dialog.Fields();
     return true;
 }
 
@@ -376,10 +371,15 @@ void CMainFrame::StopTimer(unsigned id) {
     }
 }
 
-void CMainFrame::OnTimer(unsigned id) {
-    if (id == CConsoleConnection::kKeepAliveTimer) {
-        m_pConnection->OnKeepAliveTimer();
+void CMainFrame::OnConsoleLinkChanged(bool open) {
+    // A set applied while the link was closed sends its centre frequency once the link opens.
+    if (open && m_pGridView != nullptr) {
+        m_pGridView->Model().OnLinkOpened();
     }
+}
+
+void CMainFrame::OnTimer(unsigned id) {
+    m_pConnection->OnTimer(id);
 }
 
 void CMainFrame::UpdateCpuUsage() {
