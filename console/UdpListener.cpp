@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -163,6 +164,7 @@ void CUdpListener::SizeReceiveBuffer() {
 }
 
 void CUdpListener::Close() {
+    PostDueReports(true);
     if (m_nSocket >= 0) {
         ::close(m_nSocket);
         m_nSocket = -1;
@@ -215,6 +217,10 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
             queueNext = false;
             break;
         }
+        PostDueReports(false);
+        if (!WaitForDatagram()) {
+            continue;  // a held report is due first
+        }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         const ssize_t received = ::recvfrom(m_nSocket, buffer, kMaxDatagramBytes, MSG_TRUNC,
@@ -266,13 +272,44 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
     }
 }
 
+void CUdpListener::PostDueReports(bool flush) {
+    const auto now = CMessageThrottle::Clock::now();
+    for (CMessageThrottle* reports : {&m_signalReports, &m_syncReports}) {
+        if (auto due = flush ? reports->TakeHeld() : reports->TakeDue(now)) {
+            PostToMainWindow(std::move(*due));
+        }
+    }
+}
+
+bool CUdpListener::WaitForDatagram() {
+    std::optional<CMessageThrottle::Clock::time_point> due = m_signalReports.DueAt();
+    if (const auto syncDue = m_syncReports.DueAt(); syncDue && (!due || *syncDue < *due)) {
+        due = syncDue;
+    }
+    if (!due) {
+        return true;  // nothing held: the receive itself waits, up to its time-out
+    }
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - CMessageThrottle::Clock::now());
+    pollfd entry{m_nSocket, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
+    return ready != 0;
+}
+
 void CUdpListener::OnSignal(const ConsoleSignalRecord& record) {
-    PostToMainWindow({.id = RegMsgZUZ::nMsgCurrSignal,
-                      .payload = std::make_unique<ConsoleSignalPayload>(record)});
+    if (auto now =
+            m_signalReports.Offer({.id = RegMsgZUZ::nMsgCurrSignal,
+                                   .payload = std::make_unique<ConsoleSignalPayload>(record)},
+                                  CMessageThrottle::Clock::now())) {
+        PostToMainWindow(std::move(*now));
+    }
 }
 
 void CUdpListener::OnSyncLost() {
-    PostToMainWindow({.id = RegMsgZUZ::nMsgSyncLost});
+    if (auto now =
+            m_syncReports.Offer({.id = RegMsgZUZ::nMsgSyncLost}, CMessageThrottle::Clock::now())) {
+        PostToMainWindow(std::move(*now));
+    }
 }
 
 void CUdpListener::OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) {

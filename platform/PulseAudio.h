@@ -37,11 +37,11 @@ class CPulseOutput final : public IAudioOutput {
     static constexpr std::uint32_t kOperationTimeoutMs = 2000;
     static constexpr std::uint32_t kDrainTimeoutMs = 1000;
     // The latency the stream asks the server to run its device at. A device that no client asks
-    // for a latency runs at its largest one (seconds), takes the sound in bursts and wakes rarely;
-    // one driven far below a few tens of milliseconds costs the server CPU for every stream and
-    // underruns on a loaded machine. 200 ms keeps fifteen streams steady and cheap, and adds
-    // nothing to the delay: the caller's own start rule keeps more than that queued.
-    static constexpr std::uint32_t kTargetLatencyMs = 200;
+    // for a latency runs at its largest one (seconds), takes the sound in bursts and wakes rarely.
+    // The device's share is part of the channel's delay, and a lower latency wakes the server more
+    // often for every stream: at fifteen channels 100 ms cost the server about 0.04 of a core more
+    // than 200 ms, which added about 100 ms to the delay. 150 ms is the middle of the two.
+    static constexpr std::uint32_t kTargetLatencyMs = 150;
 
     // capacityBytes: the most that the caller keeps queued; startBytes: how much must be queued
     // before the server starts playing, and again after it ran dry.

@@ -3,7 +3,8 @@
 # session bus, and a PulseAudio server with 16 null sinks ("kestrel_sink_1" .. "kestrel_sink_16",
 # described as "Kestrel Test Sink 1" ..), and an X server (Xvfb) for the few smoke tests that need a
 # real display, named in KESTREL_TEST_DISPLAY (DISPLAY itself is left alone: widget tests run
-# offscreen). Everything is stopped and removed afterwards.
+# offscreen), and an unlocked keyring on the session bus. Everything is stopped and removed
+# afterwards.
 set -euo pipefail
 
 work=$(mktemp -d /tmp/kestrel-services.XXXXXX)
@@ -66,7 +67,17 @@ else
 fi
 
 if command -v dbus-run-session >/dev/null 2>&1; then
-  dbus-run-session -- "$@"
+  # An unlocked keyring (Secret Service) on the private bus, unlocked before any client asks,
+  # for the password store's tests; KESTREL_TEST_KEYRING says it answers.
+  dbus-run-session -- bash -c '
+    if command -v gnome-keyring-daemon >/dev/null 2>&1 &&
+       unlocked=$(printf kestrel-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null); then
+      eval "$unlocked"
+      export GNOME_KEYRING_CONTROL KESTREL_TEST_KEYRING=1
+    else
+      echo "with-test-services: no keyring on the private bus; keyring tests skip" >&2
+    fi
+    exec "$@"' bash "$@"
 else
   "$@"
 fi

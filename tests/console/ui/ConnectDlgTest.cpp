@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "console/ui/ConnectDlg.h"
+#include "controls/ui/CourierFont.h"
+#include "controls/ui/DataComboBox.h"
+#include "controls/ui/MarkupStatic.h"
+#include "platform/QtSettingsStore.h"
+#include "platform/SecretStore.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+// The dialog over the program's real settings file (in the test's own config folder) and the
+// password vault the program uses.
+class ConnectDlgTest : public ::testing::Test {
+  protected:
+    ConnectDlgTest() {
+        QFile::remove(QString::fromStdString(m_settings.FileName()));
+        m_options.SetStore(&m_settings);
+        m_vault = MakePasswordVault(m_settings.FileName(), m_folder.Path().string());
+    }
+    ~ConnectDlgTest() override {
+        std::string error;
+        m_vault->Protect("", error);  // leaves no keyring item behind
+    }
+
+    std::unique_ptr<CConnectDlg> Dialog(bool autoAccept) {
+        return std::make_unique<CConnectDlg>(nullptr, autoAccept, *m_vault,
+                                             CreateCourierFont(10, false), m_options);
+    }
+    template <typename T>
+    static T* Child(CConnectDlg& dialog, const char* name) {
+        T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QByteArray SettingsFileBytes() {
+        QFile file(QString::fromStdString(m_settings.FileName()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    testing::CTempDir m_folder;
+    CQtSettingsStore m_settings;
+    CRegistryOptions m_options;
+    std::unique_ptr<IPasswordStore> m_vault;
+};
+
+TEST_F(ConnectDlgTest, FirstRunShowsTheDefaultsAndWantsEveryField) {
+    auto dialog = Dialog(false);
+    auto* address = Child<CDataComboBox>(*dialog, "address");
+    auto* port = Child<QLineEdit>(*dialog, "port");
+    auto* udp = Child<QLineEdit>(*dialog, "udpPort");
+    auto* password = Child<QLineEdit>(*dialog, "password");
+    auto* connectButton = Child<QPushButton>(*dialog, "connect");
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Connect"));
+    EXPECT_TRUE(Child<CMarkupStatic>(*dialog, "header")->HasElement());
+    EXPECT_EQ(address->currentText(), QStringLiteral("localhost"));
+    EXPECT_EQ(address->count(), 1);
+    EXPECT_EQ(port->text(), QStringLiteral("50009"));
+    EXPECT_EQ(udp->text(), QStringLiteral("50009"));
+    EXPECT_EQ(password->text(), QString());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(password->font().fixedPitch());
+    EXPECT_FALSE(connectButton->isEnabled());
+
+    password->setText(QStringLiteral("   "));
+    EXPECT_FALSE(connectButton->isEnabled());
+    password->setText(QStringLiteral("secret"));
+    EXPECT_TRUE(connectButton->isEnabled());
+    port->clear();
+    QTest::keyClicks(port, QStringLiteral("12a 3"));
+    EXPECT_EQ(port->text(), QStringLiteral("123"));
+    udp->clear();
+    EXPECT_FALSE(connectButton->isEnabled());
+}
+
+TEST_F(ConnectDlgTest, OkStoresTheFieldsButNeverThePasswordInClear) {
+    {
+        auto dialog = Dialog(false);
+        Child<CDataComboBox>(*dialog, "address")->setEditText(QStringLiteral("console.example "));
+        Child<QLineEdit>(*dialog, "port")->setText(QStringLiteral("6000"));
+        Child<QLineEdit>(*dialog, "password")->setText(QStringLiteral("Sw0rdfish-secret"));
+        Child<QCheckBox>(*dialog, "autoConnect")->setChecked(true);
+        QTimer::singleShot(0, [&dialog] { Child<QPushButton>(*dialog, "connect")->click(); });
+        ASSERT_EQ(dialog->exec(), QDialog::Accepted);
+        EXPECT_EQ(dialog->Fields(),
+                  (ConnectFields{"console.example", "6000", "50009", "Sw0rdfish-secret", true}));
+    }
+    const QByteArray file = SettingsFileBytes();
+    EXPECT_TRUE(file.contains("console.example")) << file.toStdString();
+    EXPECT_FALSE(file.contains("Sw0rdfish")) << file.toStdString();
+    EXPECT_TRUE(file.contains("kestrel-")) << file.toStdString();
+
+    // The next dialog reads it all back.
+    auto again = Dialog(false);
+    EXPECT_EQ(Child<QLineEdit>(*again, "password")->text(), QStringLiteral("Sw0rdfish-secret"));
+    EXPECT_EQ(Child<CDataComboBox>(*again, "address")->currentText(),
+              QStringLiteral("console.example"));
+    EXPECT_TRUE(Child<QCheckBox>(*again, "autoConnect")->isChecked());
+}
+
+TEST_F(ConnectDlgTest, AutoAcceptConfirmsAtOnceEvenWithAnEmptyPassword) {
+    std::string error;
+    m_settings.Write("Options", "CConnectDlg::m_bAutoConnect", "1", error);
+    auto dialog = Dialog(true);
+    EXPECT_FALSE(Child<QPushButton>(*dialog, "connect")->isEnabled());
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog->Fields(), (ConnectFields{"localhost", "50009", "50009", "", true}));
+    EXPECT_FALSE(SettingsFileBytes().contains("kestrel-"));
+}
+
+TEST_F(ConnectDlgTest, AnOldPlainPasswordIsProtectedByAnAutoAcceptedOk) {
+    std::string error;
+    m_settings.Write("Options", "CConnectDlg::m_strPassword", "plain-old-pass", error);
+    auto dialog = Dialog(true);
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog->Fields().password, "plain-old-pass");
+    EXPECT_FALSE(SettingsFileBytes().contains("plain-old-pass"));
+    EXPECT_EQ(Child<QLineEdit>(*Dialog(false), "password")->text(),
+              QStringLiteral("plain-old-pass"));
+}
+
+TEST_F(ConnectDlgTest, DroppingTheListDownKeepsTheTypedAddressAndNoDuplicates) {
+    auto dialog = Dialog(false);
+    dialog->show();
+    auto* address = Child<CDataComboBox>(*dialog, "address");
+    address->setEditText(QStringLiteral("10.0.0.7"));
+    for (int drop = 0; drop < 2; ++drop) {
+        address->showPopup();
+        address->hidePopup();
+    }
+    QStringList items;
+    for (int index = 0; index < address->count(); ++index) {
+        items << address->itemText(index);
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("localhost")}));
+    EXPECT_EQ(address->currentText(), QStringLiteral("10.0.0.7"));
+
+    address->setEditText(QString());
+    address->showPopup();
+    address->hidePopup();
+    EXPECT_EQ(address->currentIndex(), -1);
+    EXPECT_EQ(address->currentText(), QString());
+    EXPECT_EQ(address->count(), 2);
+}
+
+}  // namespace
+}  // namespace kestrel

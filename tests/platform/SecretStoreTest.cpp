@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/SecretStore.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+using Found = IPasswordStore::Found;
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Sets or clears an environment variable for the life of the object.
+class CEnvVar {
+  public:
+    CEnvVar(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name); old != nullptr) {
+            m_old = old;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    CEnvVar(const CEnvVar&) = delete;
+    CEnvVar& operator=(const CEnvVar&) = delete;
+    ~CEnvVar() {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// No session bus at all: the keyring cannot answer.
+struct CNoBus {
+    CEnvVar address{"DBUS_SESSION_BUS_ADDRESS", nullptr};
+    CEnvVar runtime{"XDG_RUNTIME_DIR", nullptr};
+};
+
+bool KeyringAnswers() {
+    return std::getenv("KESTREL_TEST_KEYRING") != nullptr;
+}
+
+TEST(SodiumSecretStore, SealsInAPrivateKeyFileAndOpensAgain) {
+    const testing::CTempDir folder;
+    const std::string keys = (folder / "Keys").string();
+    CSodiumSecretStore store(keys);
+    for (const std::string secret : {std::string("p"), std::string("pässwörd with blanks "),
+                                     std::string(1000, 'x'), std::string("nul\0inside", 10)}) {
+        std::string error;
+        const auto value = store.Seal(secret, error);
+        ASSERT_TRUE(value.has_value()) << error;
+        EXPECT_TRUE(value->starts_with("kestrel-sodium:"));
+        EXPECT_TRUE(store.Owns(*value));
+        if (secret.size() > 4) {  // a short one may turn up in random text by chance
+            EXPECT_EQ(value->find(secret), std::string::npos);
+        }
+        EXPECT_EQ(store.Open(*value, error), secret) << error;
+    }
+    EXPECT_EQ(ModeOf(keys), 0700U);
+    EXPECT_EQ(ModeOf(folder / "Keys" / "password.key"), 0600U);
+    EXPECT_EQ(std::filesystem::file_size(folder / "Keys" / "password.key"), 32U);
+
+    // A fresh nonce each time: the same secret never gives the same value twice.
+    std::string error;
+    EXPECT_NE(store.Seal("same", error), store.Seal("same", error));
+}
+
+TEST(SodiumSecretStore, RefusesDamagedValuesAndForeignKeys) {
+    const testing::CTempDir folder;
+    CSodiumSecretStore store((folder / "Keys").string());
+    std::string error;
+    const std::string value = *store.Seal("secret", error);
+    const std::string payload = value.substr(std::string("kestrel-sodium:").size());
+
+    std::string flipped = value;
+    flipped[flipped.size() - 5] = flipped[flipped.size() - 5] == 'A' ? 'B' : 'A';
+    const std::string cases[] = {
+        flipped,
+        value.substr(0, value.size() - 8),
+        "kestrel-sodium:",
+        "kestrel-sodium:not base64 at all!",
+        "kestrel-sodium:" + payload.substr(0, 40),
+    };
+    for (const std::string& damaged : cases) {
+        error.clear();
+        EXPECT_FALSE(store.Open(damaged, error).has_value()) << damaged;
+        EXPECT_FALSE(error.empty());
+    }
+
+    // Another user's (or a lost) key: a new key file cannot open the old value.
+    std::filesystem::remove(folder / "Keys" / "password.key");
+    EXPECT_TRUE(store.Seal("other", error).has_value());
+    EXPECT_FALSE(store.Open(value, error).has_value());
+}
+
+TEST(SodiumSecretStore, UsesNoKeyThatOthersCouldReadOrThatIsALink) {
+    const testing::CTempDir folder;
+    const std::filesystem::path keys = folder / "Keys";
+    CSodiumSecretStore store(keys.string());
+    std::string error;
+    const std::string value = *store.Seal("secret", error);
+
+    std::filesystem::permissions(keys / "password.key", std::filesystem::perms(0644));
+    EXPECT_FALSE(store.Open(value, error).has_value());
+    EXPECT_FALSE(store.Seal("again", error).has_value());
+
+    std::filesystem::rename(keys / "password.key", folder / "elsewhere.key");
+    std::filesystem::permissions(folder / "elsewhere.key", std::filesystem::perms(0600));
+    std::filesystem::create_symlink(folder / "elsewhere.key", keys / "password.key");
+    EXPECT_FALSE(store.Open(value, error).has_value());
+
+    // A folder that others may enter is made private again.
+    std::filesystem::remove(keys / "password.key");
+    std::filesystem::permissions(keys, std::filesystem::perms(0755));
+    EXPECT_TRUE(store.Seal("new", error).has_value()) << error;
+    EXPECT_EQ(ModeOf(keys), 0700U);
+}
+
+TEST(PasswordVault, ReadsEveryKindOfStoredValue) {
+    const testing::CTempDir folder;
+    CPasswordVault vault(nullptr, std::make_unique<CSodiumSecretStore>((folder / "Keys").string()));
+    std::string error;
+    const std::string sealed = *vault.Protect("secret", error);
+
+    struct Case {
+        std::string value;
+        Found found;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"", Found::kEmpty, ""},
+        {"old plain", Found::kPlain, "old plain"},
+        {sealed, Found::kProtected, "secret"},
+        {sealed.substr(0, sealed.size() - 4), Found::kUnreadable, ""},
+    };
+    for (const Case& c : cases) {
+        const IPasswordStore::Reading reading = vault.Read(c.value);
+        EXPECT_EQ(reading.found, c.found) << c.value;
+        EXPECT_EQ(reading.password, c.password) << c.value;
+        EXPECT_EQ(reading.error.empty(), c.found != Found::kUnreadable) << c.value;
+    }
+    EXPECT_EQ(vault.Protect("", error), std::string());
+}
+
+TEST(PasswordVault, WithoutASessionBusSealsWithTheKeyFile) {
+    const CNoBus noBus;
+    const testing::CTempDir folder;
+    const std::unique_ptr<IPasswordStore> vault =
+        MakePasswordVault((folder / "Kestrel.conf").string(), folder.Path().string());
+    std::string error;
+    const auto value = vault->Protect("secret", error);
+    ASSERT_TRUE(value.has_value()) << error;
+    EXPECT_TRUE(value->starts_with("kestrel-sodium:"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Keys" / "password.key"));
+    EXPECT_EQ(vault->Read(*value).password, "secret");
+    // A value the keyring made reads as unreadable, with the reason.
+    const IPasswordStore::Reading reading = vault->Read("kestrel-keyring:");
+    EXPECT_EQ(reading.found, Found::kUnreadable);
+    EXPECT_FALSE(reading.error.empty());
+}
+
+TEST(PasswordVault, KeyringItemsBelongToOneSettingsFileEach) {
+    if (!KeyringAnswers()) {
+        GTEST_SKIP() << "no unlocked keyring on the session bus (run under with-test-services.sh)";
+    }
+    const testing::CTempDir folder;
+    const std::string first = (folder / "one" / "Kestrel.conf").string();
+    const std::string second = (folder / "two" / "Kestrel.conf").string();
+    const auto vaultOne = MakePasswordVault(first, folder.Path().string());
+    const auto vaultTwo = MakePasswordVault(second, folder.Path().string());
+    std::string error;
+    const auto valueOne = vaultOne->Protect("first secret", error);
+    ASSERT_TRUE(valueOne.has_value()) << error;
+    EXPECT_EQ(*valueOne, "kestrel-keyring:");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Keys" / "password.key"));
+
+    const auto valueTwo = vaultTwo->Protect("second secret", error);
+    ASSERT_TRUE(valueTwo.has_value()) << error;
+    EXPECT_EQ(vaultOne->Read(*valueOne).password, "first secret");
+    EXPECT_EQ(vaultTwo->Read(*valueTwo).password, "second secret");
+
+    // An empty password drops the profile's item; the other profile keeps its own.
+    EXPECT_EQ(vaultTwo->Protect("", error), std::string());
+    EXPECT_EQ(vaultTwo->Read(*valueTwo).found, Found::kUnreadable);
+    EXPECT_EQ(vaultOne->Read(*valueOne).password, "first secret");
+    EXPECT_EQ(vaultOne->Protect("", error), std::string());
+}
+
+}  // namespace
+}  // namespace kestrel
