@@ -40,6 +40,7 @@ std::optional<std::int64_t> FrequencyAtX(int x, int width, const FrequencyWindow
     if (!kHzLabels) {
         hz += static_cast<double>(window.lowHz);
     }
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the picker's rounding, which its tests pin
     return static_cast<std::int64_t>(hz + 0.5);
 }
 
