@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "engine/KernelVariants.h"
+#include "core/KernelVariants.h"
 
 namespace kestrel::vec {
 namespace {

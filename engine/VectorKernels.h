@@ -1,6 +1,6 @@
 #pragma once
 // The hot loops of the channel chain and of the spectrum. Each is built for the processor
-// variants that engine/KernelVariants.h states, and tested against a plain scalar form on each
+// variants that core/KernelVariants.h states, and tested against a plain scalar form on each
 // variant the tests can run (tests/engine/VectorKernelsTest.cpp).
 // The loops are written so that the compiler vectorises them; all work on plain float or double
 // arrays, complex values interleaved (in-phase first).

@@ -30,7 +30,8 @@ VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-
 
 step "tests with the baseline variant of our own kernels"
 # The loader picks the AVX2 variant on this machine: a build without clones runs the baseline.
-# Only the signal-processing tests run here, so only they are built.
+# Only the signal-processing tests (the display's bin passes among them) run here, so only they
+# are built.
 cmake -S . -B build-baseline -G Ninja -DKESTREL_KERNEL_CLONES=OFF -DKESTREL_WITH_QT=OFF \
   -DKESTREL_BENCH=OFF >/dev/null
 mapfile -t dsp_targets < <(ctest --test-dir build -L dsp -N | sed -n 's/^ *Test *#[0-9]*: //p')

@@ -1,7 +1,7 @@
 // Every hand-written vector routine against a plain scalar form in double precision, at every
 // length from 0 up past several of its blocks and at unaligned starts, each with a tolerance of
 // its own. The tests run whatever variant the loader picks here; scripts/test.sh runs them a
-// second time on a build with only the baseline variant (engine/KernelVariants.h).
+// second time on a build with only the baseline variant (core/KernelVariants.h).
 #include "engine/VectorKernels.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/KernelVariants.h"
+#include "core/KernelVariants.h"
 
 namespace kestrel {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Which processor variants the hand-written vector loops are built for. The rule, once for every
-// file that has such loops (engine/VectorKernels.cpp):
+// file that has such loops (engine/VectorKernels.cpp, display/BinColumns.cpp):
 //
 // A function marked KESTREL_MULTIVERSION is built twice, for x86-64-v3 (AVX2 and FMA) and for the
 // baseline x86-64, and the loader picks the variant the processor runs when the program starts.
