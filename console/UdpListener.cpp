@@ -43,9 +43,6 @@ CUdpListener::CUdpListener() : m_stream(*this, this) {}
 CUdpListener::~CUdpListener() {
     // The thread must be gone before the socket and the stream go.
     Stop();
-    if (m_nSocket >= 0) {
-        ::close(m_nSocket);
-    }
 }
 
 void CUdpListener::SetDataMain(ISampleSink* dataMain, std::atomic<std::uint32_t>* sampleRate) {
@@ -89,22 +86,19 @@ void CUdpListener::Open(int port) {
     m_nDropLines = 0;
     m_nSenderLines = 0;
     g_bUdpListening.store(false, std::memory_order_release);
-    if (m_nSocket >= 0) {
-        ::close(m_nSocket);
-        m_nSocket = -1;
-    }
+    m_socket.Reset();
     if (port < 0 || port > 65535) {
         Log(kSource, "Invalid UDP port %d", port);
         return;
     }
 
-    m_nSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (m_nSocket < 0) {
+    m_socket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!m_socket.IsOpen()) {
         Log(kSource, "Error creating socket - %s", CSocketError(ErrnoValue{errno}).Text().c_str());
         return;
     }
     CSocketOptions options;
-    options.Attach(m_nSocket);
+    options.Attach(m_socket.Get());
     options.SetRecvTimeoutMs(kPassMs);
     SizeReceiveBuffer();
 
@@ -113,12 +107,11 @@ void CUdpListener::Open(int port) {
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     socklen_t length = sizeof address;
-    if (::bind(m_nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::bind(m_socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(m_socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         Log(kSource, "Error binding to port %u - %s", static_cast<unsigned>(port),
             CSocketError(ErrnoValue{errno}).Text().c_str());
-        ::close(m_nSocket);
-        m_nSocket = -1;
+        m_socket.Reset();
         return;
     }
     m_nBoundPort.store(ntohs(address.sin_port), std::memory_order_release);
@@ -134,7 +127,7 @@ void CUdpListener::Open(int port) {
 // without failing, which the size read back shows.
 void CUdpListener::SizeReceiveBuffer() {
     CSocketOptions options;
-    options.Attach(m_nSocket);
+    options.Attach(m_socket.Get());
     int size = kFirstBufferBytes;
     do {
         const int forced = options.SetSocketOption(SO_RCVBUFFORCE, &size, sizeof size);
@@ -165,10 +158,7 @@ void CUdpListener::SizeReceiveBuffer() {
 
 void CUdpListener::Close() {
     PostDueReports(true);
-    if (m_nSocket >= 0) {
-        ::close(m_nSocket);
-        m_nSocket = -1;
-    }
+    m_socket.Reset();
     m_nBoundPort.store(0, std::memory_order_release);
     m_stream.DiscardStaged();
     g_bUdpListening.store(false, std::memory_order_release);
@@ -212,7 +202,7 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
         if (!IsListening()) {
             break;
         }
-        if (m_nSocket < 0) {
+        if (!m_socket.IsOpen()) {
             Log(kSource, "Invalid socket (1)");
             queueNext = false;
             break;
@@ -223,7 +213,7 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
         }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t received = ::recvfrom(m_nSocket, buffer, kMaxDatagramBytes, MSG_TRUNC,
+        const ssize_t received = ::recvfrom(m_socket.Get(), buffer, kMaxDatagramBytes, MSG_TRUNC,
                                             reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (received < 0) {
             const int error = errno;
@@ -238,7 +228,7 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
                 break;
             }
             Log(kSource, "recv() failed, error: %s, socket = %d",
-                CSocketError(ErrnoValue{error}).Text().c_str(), m_nSocket);
+                CSocketError(ErrnoValue{error}).Text().c_str(), m_socket.Get());
             std::this_thread::sleep_for(std::chrono::milliseconds(kErrorPauseMs));
             break;
         }
@@ -291,7 +281,7 @@ bool CUdpListener::WaitForDatagram() {
     }
     const auto wait =
         std::chrono::ceil<std::chrono::milliseconds>(*due - CMessageThrottle::Clock::now());
-    pollfd entry{m_nSocket, POLLIN, 0};
+    pollfd entry{m_socket.Get(), POLLIN, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
     return ready != 0;
 }

@@ -10,6 +10,7 @@
 #include "console/MessageThrottle.h"
 #include "core/MsgThread.h"
 #include "core/SampleSink.h"
+#include "core/UniqueFd.h"
 
 namespace kestrel {
 
@@ -71,7 +72,7 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     void OnBlock(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
                  int bytesPerValue) override;
 
-    int m_nSocket = -1;
+    CUniqueFd m_socket;      // the bound UDP socket, or none
     int m_nLogCount = 0;     // datagrams and time-outs since Open, up to kMaxTimeoutLines
     int m_nDropLines = 0;    // malformed or oversized datagrams logged since Open
     int m_nSenderLines = 0;  // datagrams from another sender logged since Open

@@ -44,6 +44,8 @@ class CMaskModel {
         : m_separators(separators) {}
     CMaskModel(const CMaskModel&) = default;
     CMaskModel& operator=(const CMaskModel&) = default;
+    CMaskModel(CMaskModel&&) = default;
+    CMaskModel& operator=(CMaskModel&&) = default;
     virtual ~CMaskModel() = default;
 
     static constexpr char16_t kBackspace = 8;

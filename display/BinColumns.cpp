@@ -5,18 +5,7 @@
 #include <iterator>
 #include <limits>
 
-#if defined(__has_feature)
-#define KESTREL_HAS_TSAN_FEATURE __has_feature(thread_sanitizer)
-#else
-#define KESTREL_HAS_TSAN_FEATURE 0
-#endif
-// Not under ThreadSanitizer: the loader runs the variant choosers before the sanitizer's runtime
-// is ready.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !KESTREL_HAS_TSAN_FEATURE
-#define KESTREL_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define KESTREL_MULTIVERSION
-#endif
+#include "core/KernelVariants.h"
 
 namespace kestrel {
 namespace {

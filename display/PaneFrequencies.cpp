@@ -40,8 +40,8 @@ std::optional<std::int64_t> FrequencyAtX(int x, int width, const FrequencyWindow
     if (!kHzLabels) {
         hz += static_cast<double>(window.lowHz);
     }
-    // Truncated after adding a half, toward zero: the rule the panes share.
-    return static_cast<std::int64_t>(hz + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the picker's rounding, which its tests pin
+    return static_cast<std::int64_t>(hz + 0.5);
 }
 
 }  // namespace kestrel

@@ -8,16 +8,39 @@
 
 namespace kestrel {
 
+// How the AGC levels. Levels are in dB of the 16-bit full scale.
+struct AgcSettings {
+    bool on = true;
+    int manualGainDb = 0;       // with the AGC off: the fixed gain, 100 dB meaning x 32767
+    int thresholdDb = 0;        // the knee: below it the gain stops rising
+    double slopePercent = 0.0;  // above the knee the output rises by this share of the input's dB
+    int hangMs = 0;             // the slow level holds this long after a peak before it decays
+    int decayMs = 0;            // the slow level's decay time (its rise takes 0.3 of it)
+
+    bool operator==(const AgcSettings&) const = default;
+};
+
+// The channel's preset. The knee at -100 dB lets the AGC lift a weak signal by up to 35000
+// times (91 dB), enough to bring the quietest station of a 16-bit stream up to listening level;
+// a 6 % slope keeps the loudest and the weakest within a few dB of each other; 250 ms of hang
+// and 500 ms of decay keep the gain steady through the pauses between syllables and the fades
+// of short-wave, while a new loud signal is caught at once by the fast average.
+inline constexpr AgcSettings kChannelAgc{.on = true,
+                                         .manualGainDb = 40,
+                                         .thresholdDb = -100,
+                                         .slopePercent = 6.0,
+                                         .hangMs = 250,
+                                         .decayMs = 500};
+
 class CAgc {
   public:
     static constexpr int kLineLength = 2048;
 
     CAgc();
 
-    // Does nothing when all seven values equal the stored ones; resets the levels and the
-    // delay line when the rate changes.
-    void Configure(bool on, int manualGainDb, int thresholdDb, double slopePercent, int hangMs,
-                   int decayMs, double rate);
+    // Takes the settings at rate Hz. Does nothing when the settings and the rate equal the
+    // stored ones; resets the levels and the delay line when the rate changes.
+    void Configure(const AgcSettings& settings, double rate);
 
     // Levels count floats; input and output may be the same buffer.
     void Apply(int count, const float* input, float* output);
@@ -40,13 +63,8 @@ class CAgc {
   private:
     static constexpr int kChunk = 1024;
 
-    bool m_on = true;
-    int m_threshold = 0;
-    int m_manualGain = 0;
-    int m_decay = 0;
-    int m_hang = 0;
+    AgcSettings m_settings;  // as last configured; all zero (AGC on) until then
     double m_rate = 100.0;
-    double m_slope = 0.0;
     double m_manualFactor = 0.0;
     double m_slow = -5.0;
     double m_fast = -5.0;

@@ -121,7 +121,7 @@ void CDataMainThread::OnSamples(const RawSampleBlock& block, std::size_t bytes, 
     std::size_t pairs = bytes / pairBytes;
     const std::uint8_t* from = block.Data();
     const auto toMainWindow = [this](std::unique_ptr<FftFrameRecord> record) {
-        if (Admit(*record)) {
+        if (GetMainWindow() != nullptr && Admit(*record)) {
             PostToMainWindow({.id = RegMsgZUZ::nMsgFFTData, .payload = std::move(record)});
         }
     };

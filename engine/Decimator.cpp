@@ -261,6 +261,7 @@ void CDecimator::SetUp() {
             s >= m_stageCount - 3 ? CFirStage::ETable::Long59 : CFirStage::ETable::Short19);
     }
     m_resampler.SetRatio(m_streamRate, static_cast<std::int64_t>(m_factor) * m_modeRate);
+    // Just inside the mode rate's Nyquist limit; never 0, which would design no filter at all.
     float cutoff = static_cast<float>(m_modeRate) * 0.499F /
                    (static_cast<float>(m_streamRate) / static_cast<float>(m_factor));
     cutoff = std::max(cutoff, 0.001F);
@@ -269,8 +270,9 @@ void CDecimator::SetUp() {
     m_setUp = true;
 }
 
-int CDecimator::Process(const ComplexFloat* in, int n, int offsetHz, bool silent, int streamRate,
-                        int modeRate, ComplexFloat* out) {
+int CDecimator::Process(const ComplexFloat* in, int n, const DecimatorTuning& tuning,
+                        ComplexFloat* out) {
+    const auto [offsetHz, silent, streamRate, modeRate] = tuning;
     if (n <= 0 || n > kMaxInput || modeRate <= 0 || streamRate <= modeRate) {
         return 0;  // outside the contract: the resampler could outgrow its buffers
     }

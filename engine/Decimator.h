@@ -2,6 +2,21 @@
 // First stage of every channel: shifts the wide-band stream so that the channel lands at 0 Hz,
 // then brings the rate down to the mode's rate: a chain of half-band stages that each halve it,
 // a 128-tap low-pass, and a windowed-sinc fractional resampler for the ratio that remains.
+//
+// Five classes, in the order the samples pass them:
+//   CMixer          the frequency shift (a phase that runs on from call to call)
+//   CFirStage       one half-band stage, halving the rate
+//   CLowPass        the 128-tap low-pass that leaves only the mode's band
+//   CSincResampler  the fractional resampler from what the halvings leave to the mode's rate
+//   CDecimator      the whole stage: the four above, set up for a stream rate and a mode rate
+//
+// Why the sizes: a call takes at most 4096 pairs (kMaxInput), the chain's own unit of work, so
+// every buffer is allocated once. Up to 8 halvings (kMaxStages, a factor of 256) take a 20 MS/s
+// stream to within a factor of two of the lowest mode rate (8000 Hz) before the low-pass. The
+// last three stages, where the band that must be rejected comes close to the channel, use the
+// long 59-tap table; the earlier ones, whose rejected band lies far away, the cheap 19-tap one.
+// The low-pass cuts at 0.499 of the mode rate, just inside its Nyquist limit, so the resampler
+// that follows cannot fold anything back into the channel.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -119,6 +134,14 @@ class CSincResampler {
     std::vector<double> m_resultIm;
 };
 
+// Where the channel lies in the stream and the rates the decimator goes between.
+struct DecimatorTuning {
+    int offsetHz = 0;     // the channel's frequency minus the stream's centre frequency
+    bool silent = false;  // replace the input by zeros (a channel outside the stream)
+    int streamRate = 0;   // Hz
+    int modeRate = 0;     // Hz; the stream rate must be at least twice it
+};
+
 class CDecimator {
   public:
     static constexpr int kMaxInput = 4096;  // pairs per Process call
@@ -126,12 +149,10 @@ class CDecimator {
 
     CDecimator();
 
-    // Shifts n pairs (at most kMaxInput) down by offsetHz (or, with silent, replaces them by
-    // zeros), decimates from the stream rate to the mode rate and writes the output; returns
-    // the number of output pairs, at most n * modeRate / streamRate + 2. The stream rate must
-    // be at least twice the mode rate.
-    int Process(const ComplexFloat* in, int n, int offsetHz, bool silent, int streamRate,
-                int modeRate, ComplexFloat* out);
+    // Shifts n pairs (at most kMaxInput) down by the tuning's offset (or, silent, replaces them
+    // by zeros), decimates from the stream rate to the mode rate and writes the output; returns
+    // the number of output pairs, at most n * modeRate / streamRate + 2.
+    int Process(const ComplexFloat* in, int n, const DecimatorTuning& tuning, ComplexFloat* out);
 
     // The current set-up, for inspection.
     int GetFactor() const { return m_factor; }

@@ -182,8 +182,10 @@ void CChannelChain::Process(const ComplexFloat* block, int count, int rate, int 
     const bool outside = 2 * std::llabs(static_cast<long long>(offsetHz)) > rate;
     for (int done = 0; done < count; done += kChunk) {
         const int n = std::min(kChunk, count - done);
-        channelFill += decimator.Process(block + done, n, offsetHz, outside, rate, modeRate,
-                                         channel.data() + channelFill);
+        channelFill += decimator.Process(
+            block + done, n,
+            {.offsetHz = offsetHz, .silent = outside, .streamRate = rate, .modeRate = modeRate},
+            channel.data() + channelFill);
         if (channelFill >= kMinBaseband) {
             RunBaseband();
         }
@@ -205,7 +207,7 @@ void CDemodChannel::SetMode(int mode) {
     CChannelChain& chain = *m_pChain;
     chain.mode = mode;
     chain.modeRate = ModeSampleRate(mode);
-    chain.agc.Configure(true, 40, -100, 6.0, 250, 500, chain.modeRate);
+    chain.agc.Configure(kChannelAgc, chain.modeRate);
     chain.ApplyFilter(chain.firstEdge, chain.secondEdge, chain.modeRate);
     chain.resampler.SetRates(chain.modeRate, kAudioRate, false);
 }

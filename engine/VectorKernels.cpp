@@ -1,23 +1,13 @@
 #include "engine/VectorKernels.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <numbers>
 
-#if defined(__has_feature)
-#define KESTREL_HAS_TSAN_FEATURE __has_feature(thread_sanitizer)
-#else
-#define KESTREL_HAS_TSAN_FEATURE 0
-#endif
-
-// Not under ThreadSanitizer: the loader runs the variant choosers before the sanitizer's
-// runtime is ready, and the program crashes on start. Not with clang either (the fuzzing build):
-// it refuses the 256-bit helper vectors in the baseline variant.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__) && !KESTREL_HAS_TSAN_FEATURE
-#define KESTREL_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define KESTREL_MULTIVERSION
-#endif
+#include "core/KernelVariants.h"
 
 namespace kestrel::vec {
 namespace {
@@ -58,6 +48,30 @@ inline float Atan2Inline(float y, float x) {
     r = ay > ax ? 1.57079632679F - r : r;
     r = x < 0.0F ? 3.14159265359F - r : r;
     return std::copysign(r, y);
+}
+
+// Magnitudes below 1e-6 count as 1e-6: squared, 1e-12.
+constexpr std::uint32_t kFloorBits = std::bit_cast<std::uint32_t>(1e-12F);
+
+// log10 of a positive normal float, given as its bits, to about 1e-7; without branches so that
+// it vectorises.
+inline float Log10Positive(std::uint32_t bits) {
+    constexpr std::uint32_t kSqrt2Bits = 0x3FB504F3U;                 // sqrt(2) as a float's bits
+    std::uint32_t mantissaBits = (bits & 0x007FFFFFU) | 0x3F800000U;  // [1, 2)
+    // Mantissas above sqrt(2) are halved: [sqrt(1/2), sqrt(2)).
+    const std::uint32_t high = static_cast<std::uint32_t>(mantissaBits > kSqrt2Bits);
+    mantissaBits -= high << 23;
+    const auto exponent =
+        static_cast<std::int32_t>((bits >> 23) & 0xFFU) - 127 + static_cast<std::int32_t>(high);
+    const float mantissa = std::bit_cast<float>(mantissaBits);
+    // ln(m) = 2 atanh(t) with t = (m - 1) / (m + 1), |t| < 0.172
+    const float t = (mantissa - 1.0F) / (mantissa + 1.0F);
+    const float t2 = t * t;
+    const float lnMantissa =
+        2.0F * t * (1.0F + t2 * (1.0F / 3 + t2 * (1.0F / 5 + t2 * (1.0F / 7 + t2 * (1.0F / 9)))));
+    return static_cast<float>(exponent) * std::numbers::ln2_v<float> *
+               std::numbers::log10e_v<float> +
+           lnMantissa * std::numbers::log10e_v<float>;
 }
 
 }  // namespace
@@ -405,6 +419,27 @@ void Discriminate(const float* __restrict x, std::size_t n, float prevRe, float 
 
 float FastAtan2(float y, float x) {
     return Atan2Inline(y, x);
+}
+
+KESTREL_MULTIVERSION
+void WindowPairs(const float* in, const float* window, float* out, std::size_t pairs) {
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const float re = in[2 * i];
+        const float im = in[2 * i + 1];
+        out[2 * i] = re * window[i] - im * window[i];
+        out[2 * i + 1] = re * window[i] + im * window[i];
+    }
+}
+
+KESTREL_MULTIVERSION
+void ScaledLogPower(const float* bins, std::size_t count, float offset, float scale, float* out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const float re = bins[2 * i];
+        const float im = bins[2 * i + 1];
+        // Non-negative floats order as their bits do: the floor is an integer maximum.
+        const auto squared = std::bit_cast<std::uint32_t>(re * re + im * im);
+        out[i] = offset + scale * Log10Positive(std::max(squared, kFloorBits));
+    }
 }
 
 }  // namespace kestrel::vec

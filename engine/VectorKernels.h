@@ -1,6 +1,7 @@
 #pragma once
-// The channel chain's hot loops. Each is compiled twice, for AVX2 with FMA and for the baseline
-// x86-64, and the loader picks the variant the processor runs (elsewhere: one portable build).
+// The hot loops of the channel chain and of the spectrum. Each is built for the processor
+// variants that core/KernelVariants.h states, and tested against a plain scalar form on each
+// variant the tests can run (tests/engine/VectorKernelsTest.cpp).
 // The loops are written so that the compiler vectorises them; all work on plain float or double
 // arrays, complex values interleaved (in-phase first).
 #include <cstddef>
@@ -63,5 +64,11 @@ void Discriminate(const float* x, std::size_t n, float prevRe, float prevIm, flo
 
 // atan2(y, x) in single precision, to within a few units in the last place; atan2(0, 0) = 0.
 float FastAtan2(float y, float x);
+
+// The spectrum's two passes over a frame. out = in * (w + j w), pair by pair.
+void WindowPairs(const float* in, const float* window, float* out, std::size_t pairs);
+// out[i] = offset + scale * log10(max(|bins[i]|^2, 1e-12)) over complex bins, the logarithm to
+// about 1e-7.
+void ScaledLogPower(const float* bins, std::size_t count, float offset, float scale, float* out);
 
 }  // namespace kestrel::vec

@@ -28,6 +28,16 @@ scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jo
 step "tests with the default VOLK kernels"
 VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs" -L dsp
 
+step "tests with the baseline variant of our own kernels"
+# The loader picks the AVX2 variant on this machine: a build without clones runs the baseline.
+# Only the signal-processing tests (the display's bin passes among them) run here, so only they
+# are built.
+cmake -S . -B build-baseline -G Ninja -DKESTREL_KERNEL_CLONES=OFF -DKESTREL_WITH_QT=OFF \
+  -DKESTREL_BENCH=OFF >/dev/null
+mapfile -t dsp_targets < <(ctest --test-dir build -L dsp -N | sed -n 's/^ *Test *#[0-9]*: //p')
+cmake --build build-baseline -j "$jobs" --target "${dsp_targets[@]}"
+scripts/with-test-services.sh ctest --test-dir build-baseline --output-on-failure -j "$jobs" -L dsp
+
 step "sanitizers: address, undefined"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
   -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null

@@ -67,18 +67,21 @@ double ThreadCpuSeconds() {
 }
 
 long CurrentRssKb() {
-    std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
-    if (!(statm >> pages >> resident)) {
-        return 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        // NOLINTNEXTLINE(cert-err34-c): the count of conversions is checked
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        (void)std::fclose(statm);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 std::vector<std::vector<float>> SyntheticFrames(std::size_t bins) {
     std::vector<std::vector<float>> frames(8, std::vector<float>(bins));
-    std::mt19937 random(2024);  // NOLINT(cert-msc51-cpp): the same frames in every run
+    std::mt19937 random(2024);  // NOLINT(cert-msc51-cpp): every run measures the same frames
     std::normal_distribution<float> noise(60.0F, 4.0F);
     for (std::size_t f = 0; f < frames.size(); ++f) {
         for (float& v : frames[f]) {

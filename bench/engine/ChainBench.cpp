@@ -81,9 +81,10 @@ void BM_Decimator(benchmark::State& state) {
     for (auto _ : state) {
         const ComplexFloat* block = input.data() + unit * kUnit;
         for (int done = 0; done < kUnit; done += kestrel::CDecimator::kMaxInput) {
-            benchmark::DoNotOptimize(decimator.Process(block + done, kestrel::CDecimator::kMaxInput,
-                                                       123456 % (rate / 2), false, rate, modeRate,
-                                                       output.data()));
+            benchmark::DoNotOptimize(decimator.Process(
+                block + done, kestrel::CDecimator::kMaxInput,
+                {.offsetHz = 123456 % (rate / 2), .streamRate = rate, .modeRate = modeRate},
+                output.data()));
         }
         unit = (unit + 1) % kUnits;
     }

@@ -141,10 +141,9 @@ TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMasked
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
     ASSERT_TRUE(events.PumpUntil(*connection, [&] { return dataMain.Count() >= 1; }))
         << "the stream from the console's address flows";
+    EXPECT_EQ(dataMain.FftSizes(), (std::vector<std::pair<int, int>>{{4096, 1024}}));
     EXPECT_EQ(ui.linkNotices, std::vector<bool>{true}) << "the link opened once";
     EXPECT_TRUE(connection->IsLinkOpen());
-
-    EXPECT_EQ(dataMain.FftSizes(), (std::vector<std::pair<int, int>>{{4096, 1024}}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(store.Read("Options", "CMainFrame::AutoConnect").value_or("") == "1");
 

@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MovingAverage.h"
 #include "core/SortedStringArray.h"
+#include "core/UniqueFd.h"
 
 namespace kestrel {
 namespace {
@@ -72,6 +76,35 @@ TEST(SortedStringArray, SortsAndDropsRepeats) {
         strings.Sort(false);
         EXPECT_EQ(strings, few);
     }
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+bool IsOpenDescriptor(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+// The descriptor is closed exactly when its one owner lets go: reset, replaced, destroyed; a
+// move hands it on without closing it.
+TEST(UniqueFdTest, ClosesWhenItsOwnerLetsGo) {
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    {
+        CUniqueFd first(pipeFds[0]);
+        CUniqueFd second(pipeFds[1]);
+        CUniqueFd moved(std::move(first));
+        EXPECT_FALSE(first.IsOpen());  // NOLINT(bugprone-use-after-move): moved-from is empty
+        EXPECT_TRUE(IsOpenDescriptor(pipeFds[0]));
+        moved.Reset();
+        EXPECT_FALSE(IsOpenDescriptor(pipeFds[0]));
+        EXPECT_FALSE(moved.IsOpen());
+        EXPECT_TRUE(IsOpenDescriptor(pipeFds[1]));
+    }
+    EXPECT_FALSE(IsOpenDescriptor(pipeFds[1]));
 }
 
 }  // namespace

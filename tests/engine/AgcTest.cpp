@@ -14,7 +14,9 @@ constexpr double kRate = 16000.0;
 
 // The channel's preset at 16000 Hz.
 void Preset(CAgc& agc, bool on = true) {
-    agc.Configure(on, 40, -100, 6.0, 250, 500, kRate);
+    AgcSettings settings = kChannelAgc;
+    settings.on = on;
+    agc.Configure(settings, kRate);
 }
 
 // A 1000 Hz sine at 16000 Hz whose samples reach the peak exactly.
@@ -46,7 +48,7 @@ TEST(AgcTest, DerivedLengthsAndCoefficients) {
     EXPECT_NEAR(CAgc::Level(32767.0), 0.0, 1e-8);
     EXPECT_NEAR(CAgc::Level(0.0), -8.0, 1e-12);
     // At 96000 Hz, the highest mode rate, the window still fits.
-    agc.Configure(true, 40, -100, 6.0, 250, 500, 96000.0);
+    agc.Configure(kChannelAgc, 96000.0);
     EXPECT_EQ(agc.GetDelayLength(), 1440);
     EXPECT_EQ(agc.GetWindowLength(), 1727);  // the integer part of 0.018 * 96000 in binary
 }
@@ -143,10 +145,12 @@ TEST(AgcTest, ConfigurationKeepsTheStateUnlessTheRateChanges) {
     std::vector<float> out(in.size());
     agc.Apply(4800, in.data(), out.data());
     const double slow = agc.GetSlowLevel();
-    Preset(agc);                                          // same values: nothing happens
-    agc.Configure(true, 40, -100, 6.0, 250, 400, kRate);  // another decay: levels kept
+    Preset(agc);  // same values: nothing happens
+    AgcSettings slower = kChannelAgc;
+    slower.decayMs = 400;
+    agc.Configure(slower, kRate);  // another decay: levels kept
     EXPECT_EQ(agc.GetSlowLevel(), slow);
-    agc.Configure(true, 40, -100, 6.0, 250, 400, 8000.0);  // a new rate resets
+    agc.Configure(slower, 8000.0);  // a new rate resets
     EXPECT_EQ(agc.GetSlowLevel(), -5.0);
     EXPECT_EQ(agc.GetPeak(), -16.0);
 }

@@ -58,7 +58,7 @@ TEST(DecimatorTest, SetUpFollowsTheRatio) {
         CDecimator decimator;
         std::vector<ComplexFloat> in(64);
         std::vector<ComplexFloat> out(64);
-        decimator.Process(in.data(), 64, 0, false, c.stream, c.mode, out.data());
+        decimator.Process(in.data(), 64, {.streamRate = c.stream, .modeRate = c.mode}, out.data());
         EXPECT_EQ(decimator.GetFactor(), c.factor);
         EXPECT_EQ(1 << decimator.GetStageCount(), c.factor);
         EXPECT_DOUBLE_EQ(decimator.GetResidualRatio(), c.residual);
@@ -75,8 +75,9 @@ TEST(DecimatorTest, TwoMegahertzUnitGives524Or525Pairs) {
     for (int unit = 0; unit < units; ++unit) {
         int count = 0;
         for (int done = 0; done < 65536; done += CDecimator::kMaxInput) {
-            count += decimator.Process(in.data(), CDecimator::kMaxInput, 12345, false, 2000000,
-                                       16000, out.data());
+            count += decimator.Process(
+                in.data(), CDecimator::kMaxInput,
+                {.offsetHz = 12345, .streamRate = 2000000, .modeRate = 16000}, out.data());
         }
         EXPECT_TRUE(count == 524 || count == 525) << count;
         total += count;
@@ -277,8 +278,9 @@ TEST(DecimatorTest, OddPiecesGiveTheSameOutputAsWholeUnits) {
         std::vector<ComplexFloat> out;
         std::vector<ComplexFloat> piece(CDecimator::kMaxInput);
         auto step = [&](std::size_t at, int n) {
-            const int got =
-                decimator.Process(in.data() + at, n, 123457, false, 1000000, 16000, piece.data());
+            const int got = decimator.Process(
+                in.data() + at, n, {.offsetHz = 123457, .streamRate = 1000000, .modeRate = 16000},
+                piece.data());
             out.insert(out.end(), piece.begin(), piece.begin() + got);
         };
         if (pieces) {
@@ -311,8 +313,9 @@ double DecimatedLevel(int stream, int mode, int offset, double toneHz, double pr
     std::vector<ComplexFloat> out;
     for (long long done = 0; done < 65536LL * units; done += CDecimator::kMaxInput) {
         source.Fill(in.data(), in.size());
-        const int got = decimator.Process(in.data(), CDecimator::kMaxInput, offset, false, stream,
-                                          mode, piece.data());
+        const int got = decimator.Process(
+            in.data(), CDecimator::kMaxInput,
+            {.offsetHz = offset, .streamRate = stream, .modeRate = mode}, piece.data());
         out.insert(out.end(), piece.begin(), piece.begin() + got);
     }
     const std::size_t start = out.size() / 4;
