@@ -1,7 +1,6 @@
 #include "console/ConsoleConnection.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,8 +8,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
+#include "console/ConsoleText.h"
 #include "console/ConsoleXml.h"
 #include "console/SocketError.h"
 #include "console/SocketOptions.h"
@@ -29,14 +28,8 @@ void BlankLine() {
     GetLogfile().WriteText("", "");
 }
 
-bool WaitForListening(bool listening) {
-    for (int i = 0; i < CConsoleConnection::kListenerWaitPolls; ++i) {
-        if (g_bUdpListening.load(std::memory_order_acquire) == listening) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return g_bUdpListening.load(std::memory_order_acquire) == listening;
+bool Listening() {
+    return g_bUdpListening.load(std::memory_order_acquire);
 }
 
 }  // namespace
@@ -69,8 +62,15 @@ bool ParsePortText(const std::string& text, int& port) {
 
 CConsoleConnection::CConsoleConnection(IConnectionUi& ui, ISocketEventSource& events,
                                        CCommsThread& comms, CUdpListener& listener,
-                                       CMsgThread* dataMain)
-    : m_ui(ui), m_events(events), m_comms(comms), m_listener(listener), m_pDataMain(dataMain) {}
+                                       CMsgThread* dataMain,
+                                       std::shared_ptr<IHostResolver> resolver)
+    : m_ui(ui),
+      m_events(events),
+      m_comms(comms),
+      m_listener(listener),
+      m_pDataMain(dataMain),
+      m_lookup(resolver != nullptr ? std::move(resolver)
+                                   : std::make_shared<CSystemHostResolver>()) {}
 
 CConsoleConnection::~CConsoleConnection() {
     if (m_socket != nullptr) {
@@ -96,6 +96,9 @@ void CConsoleConnection::SetAutoConnect(bool on) {
 }
 
 void CConsoleConnection::Connect(const ConsoleConnectSettings& settings) {
+    if (IsBusy()) {
+        return;  // Connect is disabled while a Connect or Close goes through its steps
+    }
     m_bAutoConnectPending = false;
     m_strAddress = settings.address;
     m_strTcpPort = settings.tcpPort;
@@ -105,9 +108,8 @@ void CConsoleConnection::Connect(const ConsoleConnectSettings& settings) {
     SetAutoConnect(settings.autoConnect);
 
     // Both ports are checked before any socket is opened.
-    int udpPort = 0;
     int tcpPort = 0;
-    const bool udpValid = ParsePortText(m_strUdpPort, udpPort);
+    const bool udpValid = ParsePortText(m_strUdpPort, m_nUdpPort);
     if (!udpValid || !ParsePortText(m_strTcpPort, tcpPort)) {
         const std::string text =
             StrFormat("Invalid %s port \"%s\" - a port is a number from 1 to 65535",
@@ -118,22 +120,106 @@ void CConsoleConnection::Connect(const ConsoleConnectSettings& settings) {
         return;
     }
 
-    if (g_bUdpListening.load(std::memory_order_acquire)) {
+    if (Listening()) {
         m_listener.StopListening();
-        WaitForListening(false);
-        g_bUdpListening.store(false, std::memory_order_release);
+        EnterStep(Step::kStoppingListener, kListenerWait);
+        return;
     }
+    StartListener();
+}
+
+void CConsoleConnection::StartListener() {
     m_ui.StopTimer(kKeepAliveTimer);
     GetLogfile().Write("UDP Listener", "Starting port %s", m_strUdpPort.c_str());
     BlankLine();
-    m_listener.StartListening(udpPort);
-    if (!WaitForListening(true)) {
-        m_ui.ShowErrorBox("Failed to start UDP listener, see logfile", "Start");
-        return;
-    }
+    m_listener.StartListening(m_nUdpPort);
+    EnterStep(Step::kStartingListener, kListenerWait);
+}
 
-    m_bConnected = OpenConsoleConnection(m_strAddress, m_strTcpPort);
-    if (!m_bConnected) {
+void CConsoleConnection::EnterStep(Step step, std::chrono::milliseconds bound) {
+    const bool ticking = m_step != Step::kIdle;
+    m_step = step;
+    m_stepDeadline = std::chrono::steady_clock::now() + bound;
+    if (!ticking) {
+        m_ui.StartTimer(kStepTimer, kStepTickMs);
+    }
+    AdvanceStep();
+}
+
+void CConsoleConnection::EndSteps() {
+    if (m_step != Step::kIdle) {
+        m_step = Step::kIdle;
+        m_ui.StopTimer(kStepTimer);
+    }
+}
+
+bool CConsoleConnection::StepTimedOut() const {
+    return std::chrono::steady_clock::now() >= m_stepDeadline;
+}
+
+void CConsoleConnection::OnTimer(unsigned id) {
+    if (id == kKeepAliveTimer) {
+        OnKeepAliveTimer();
+    } else if (id == kStepTimer) {
+        AdvanceStep();
+    }
+}
+
+// One look at what the current step waits for; moves on when it has come or the bound is past.
+void CConsoleConnection::AdvanceStep() {
+    switch (m_step) {
+        case Step::kIdle:
+            m_ui.StopTimer(kStepTimer);  // a tick that was already on its way
+            break;
+        case Step::kStoppingListener:
+            if (!Listening() || StepTimedOut()) {
+                g_bUdpListening.store(false, std::memory_order_release);
+                StartListener();
+            }
+            break;
+        case Step::kStartingListener:
+            if (Listening()) {
+                BeginOpen();
+            } else if (StepTimedOut()) {
+                EndSteps();
+                m_ui.ShowErrorBox("Failed to start UDP listener, see logfile", "Start");
+            }
+            break;
+        case Step::kResolving:
+            if (std::optional<HostAnswer> answer = m_lookup.TakeAnswer()) {
+                if (answer->found) {
+                    OnOpened(FinishOpen(answer->address));
+                    break;
+                }
+                const std::string text = StrFormat("Error getting host info for \"%s\" - %s",
+                                                   m_strAddress.c_str(), answer->error.c_str());
+                GetLogfile().WriteText(kConnectionSource, text);
+                OnOpened(false);
+                m_ui.ShowErrorBox(text, kConnectionCaption);
+            } else if (StepTimedOut()) {
+                m_lookup.Abandon();  // a late answer is dropped
+                const std::string text =
+                    StrFormat("Error getting host info for \"%s\" - no answer within 5 seconds",
+                              m_strAddress.c_str());
+                GetLogfile().WriteText(kConnectionSource, text);
+                OnOpened(false);
+                m_ui.ShowErrorBox(text, kConnectionCaption);
+            }
+            break;
+        case Step::kClosing:
+            if (m_comms.GetQueueLength() == 0 || !m_comms.IsRunning() || StepTimedOut()) {
+                FinishClose();
+            }
+            break;
+    }
+}
+
+// Ends Connect's steps: on success the frame's FFT size goes to Data Main and "Start" is
+// queued; a failure has been reported and turns auto-connect off.
+void CConsoleConnection::OnOpened(bool opened) {
+    EndSteps();
+    m_bConnected = opened;
+    if (!opened) {
         SetAutoConnect(false);
         return;
     }
@@ -160,11 +246,10 @@ void CConsoleConnection::QueueStart(bool blankLineAfter) {
     m_nAckCount = 0;
 }
 
-bool CConsoleConnection::OpenConsoleConnection(const std::string& address,
-                                               const std::string& portText) {
+void CConsoleConnection::BeginOpen() {
     int port = 0;
-    ParsePortText(portText, port);
-    GetLogfile().Write(kConnectionSource, "Address ..: %s", address.c_str());
+    ParsePortText(m_strTcpPort, port);
+    GetLogfile().Write(kConnectionSource, "Address ..: %s", m_strAddress.c_str());
     GetLogfile().Write("", "Port .....: %d", port & 0xFFFF);
     BlankLine();
 
@@ -172,25 +257,21 @@ bool CConsoleConnection::OpenConsoleConnection(const std::string& address,
     GetLogfile().WriteText(kConnectionSource, "Connecting");
     ReleaseSocket();
 
-    in_addr resolved{};
-    if (::inet_pton(AF_INET, address.c_str(), &resolved) != 1) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int result = ::getaddrinfo(address.c_str(), nullptr, &hints, &found);
-        if (result != 0 || found == nullptr) {
-            const std::string reason = result == EAI_SYSTEM ? CSocketError(ErrnoValue{errno}).Text()
-                                                            : gai_strerror(result);
-            const std::string text = StrFormat("Error getting host info for \"%s\" - %s",
-                                               address.c_str(), reason.c_str());
-            GetLogfile().WriteText(kConnectionSource, text);
-            m_ui.ShowErrorBox(text, kConnectionCaption);
-            return false;
-        }
-        resolved = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-        ::freeaddrinfo(found);
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, m_strAddress.c_str(), &dotted) == 1) {
+        OnOpened(FinishOpen(dotted.s_addr));
+        return;
     }
+    m_lookup.Start(m_strAddress);
+    EnterStep(Step::kResolving, kLookupWait);
+}
+
+bool CConsoleConnection::FinishOpen(std::uint32_t address) {
+    const std::string& host = m_strAddress;
+    int port = 0;
+    ParsePortText(m_strTcpPort, port);
+    in_addr resolved{};
+    resolved.s_addr = address;
     m_listener.SetConsoleAddress(resolved.s_addr);
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -220,13 +301,13 @@ bool CConsoleConnection::OpenConsoleConnection(const std::string& address,
         errno != EWOULDBLOCK) {
         const CSocketError error(ErrnoValue{errno});
         const std::string text =
-            StrFormat("Error %d connecting to %s port %u - %s", error.Code(), address.c_str(),
+            StrFormat("Error %d connecting to %s port %u - %s", error.Code(), host.c_str(),
                       static_cast<unsigned>(port), error.Text().c_str());
         GetLogfile().WriteText(kConnectionSource, text);
         m_ui.ShowErrorBox(text, kConnectionCaption);
         return false;
     }
-    GetLogfile().Write(kConnectionSource, "Connected to %s:%d", address.c_str(), port);
+    GetLogfile().Write(kConnectionSource, "Connected to %s:%d", host.c_str(), port);
     BlankLine();
 
     if (!m_events.Watch(fd, socket->Id(), true)) {
@@ -248,6 +329,14 @@ void CConsoleConnection::ReleaseSocket() {
     m_socket->ShutdownBoth();
     m_socket.reset();
     m_bConnecting = false;
+    SetLinkOpen(false);
+}
+
+void CConsoleConnection::SetLinkOpen(bool open) {
+    if (m_bLinkOpen != open) {
+        m_bLinkOpen = open;
+        m_ui.OnConsoleLinkChanged(open);
+    }
 }
 
 void CConsoleConnection::Disconnect() {
@@ -261,14 +350,24 @@ void CConsoleConnection::Disconnect() {
 }
 
 void CConsoleConnection::Close() {
+    if (!m_bConnected || IsBusy()) {
+        return;
+    }
     CConsoleXml command;
     const std::string text = command.Stop();
     GetLogfile().WriteText("Stop", text);
     BlankLine();
     m_comms.Send(text);
-    if (!m_comms.WaitQueueEmpty(kCloseDrainMs)) {
-        GetLogfile().Write(kConnectionSource, "\"Stop\" not sent within %u ms, closing anyway",
-                           kCloseDrainMs);
+    m_comms.Post(TM_DRAIN);  // the queue is empty once "Stop" has been sent
+    m_ui.StopTimer(kKeepAliveTimer);  // no "Ack" follows "Stop"
+    EnterStep(Step::kClosing, kCloseDrainWait);
+}
+
+void CConsoleConnection::FinishClose() {
+    EndSteps();
+    if (m_comms.GetQueueLength() != 0) {
+        GetLogfile().Write(kConnectionSource, "\"Stop\" not sent within %lld ms, closing anyway",
+                           static_cast<long long>(kCloseDrainWait.count()));
     }
     m_bConnected = false;
     Disconnect();
@@ -316,6 +415,7 @@ void CConsoleConnection::OnSocketReady(std::uint64_t id, bool readable, bool wri
 
 void CConsoleConnection::OnConnectComplete(int errnoValue) {
     if (errnoValue == 0) {
+        SetLinkOpen(true);
         QueueStart(false);
         return;
     }
@@ -388,11 +488,11 @@ void CConsoleConnection::OnRead() {
                     "Read", "Frame header rejected, skipping to the next frame from the console");
                 continue;
             }
-            GetLogfile().WriteText("Read", "Message = " + message);
+            GetLogfile().WriteText("Read", "Message = " + EscapeControlCharacters(message));
             const ConsoleReply reply = ParseConsoleReply(message);
             if (reply.command == "Error" && !hasError) {
                 hasError = true;
-                firstError = reply.message;
+                firstError = EscapeControlCharacters(reply.message);
             }
         }
     }

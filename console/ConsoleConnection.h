@@ -3,13 +3,21 @@
 // opening the connection, the socket events, the one-second keep-alive and the restart of the
 // UDP listener on the chosen port. Toolkit-free: the main frame owns it and delegates to it, and
 // it reaches the user interface only through the two small interfaces below.
+//
+// The UI thread never waits here. What Connect and Close wait for (the listener to stop and to
+// listen again, the host name's lookup, "Stop" to leave the sender's queue) are steps that a
+// timer of the frame drives, each with its bound; Connect and Close stay disabled meanwhile.
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "console/CommsThread.h"
+#include "console/ConnectSettings.h"
 #include "console/ConsoleFrame.h"
 #include "console/ConsoleSocket.h"
+#include "console/HostLookup.h"
 #include "console/UdpListener.h"
 
 namespace kestrel {
@@ -30,6 +38,8 @@ class IConnectionUi {
     virtual void StopTimer(unsigned id) = 0;
     // The frame's current FFT size and overlap, handed to Data Main at each Connect.
     virtual std::pair<std::int32_t, std::int32_t> CurrentFft() const = 0;
+    // The link to the console has opened (the connection completed) or closed again.
+    virtual void OnConsoleLinkChanged(bool open) = 0;
 };
 
 // Tells the connection, on the UI thread, when its socket is ready. The program's adapter
@@ -48,26 +58,23 @@ class ISocketEventSource {
     virtual void Unwatch(std::uint64_t id) = 0;
 };
 
-// The connect dialog's fields.
-struct ConsoleConnectSettings {
-    std::string address;
-    std::string tcpPort;
-    std::string udpPort;
-    std::string password;
-    bool autoConnect = false;
-};
-
 class CConsoleConnection {
   public:
     static constexpr unsigned kKeepAliveTimer = 101;
     static constexpr unsigned kKeepAliveMs = 1000;
-    static constexpr int kListenerWaitPolls = 2000;  // of 1 ms
-    static constexpr std::uint32_t kCloseDrainMs = 5000;
+    // Drives the steps of Connect and Close while one is under way.
+    static constexpr unsigned kStepTimer = 102;
+    static constexpr unsigned kStepTickMs = 10;
+    static constexpr std::chrono::milliseconds kListenerWait{2000};
+    static constexpr std::chrono::milliseconds kLookupWait{5000};
+    static constexpr std::chrono::milliseconds kCloseDrainWait{5000};
     static constexpr int kLoggedAcks = 10;
     static constexpr std::size_t kMaxReadPerEvent = 256 * 1024;
 
+    // resolver: who looks host names up (null: the system).
     CConsoleConnection(IConnectionUi& ui, ISocketEventSource& events, CCommsThread& comms,
-                       CUdpListener& listener, CMsgThread* dataMain);
+                       CUdpListener& listener, CMsgThread* dataMain,
+                       std::shared_ptr<IHostResolver> resolver = nullptr);
     ~CConsoleConnection();
     CConsoleConnection(const CConsoleConnection&) = delete;
     CConsoleConnection& operator=(const CConsoleConnection&) = delete;
@@ -80,23 +87,40 @@ class CConsoleConnection {
     bool IsAutoConnectPending() const { return m_bAutoConnectPending; }
     bool IsAutoConnect() const { return m_bAutoConnect; }
 
-    // The Connect command once the dialog closed with OK.
+    // The Connect command once the dialog closed with OK: starts its steps.
     void Connect(const ConsoleConnectSettings& settings);
-    // Returns true when the connection request is under way, false after a reported failure.
-    bool OpenConsoleConnection(const std::string& address, const std::string& portText);
     void Disconnect();
-    // The Close command.
+    // The Close command: sends "Stop" and closes once it has left the sender's queue.
     void Close();
-    // Timer 101.
+    // The frame's timers 101 (keep-alive) and 102 (the steps); others are not this object's.
+    void OnTimer(unsigned id);
     void OnKeepAliveTimer();
     // From the socket event source.
     void OnSocketReady(std::uint64_t id, bool readable, bool writable);
 
     bool IsConnected() const { return m_bConnected; }
-    bool CanConnect() const { return !m_bConnected; }  // "Connect" enabled
-    bool CanClose() const { return m_bConnected; }     // "Close" and the "Connected" pane
+    // A Connect or Close is still going through its steps.
+    bool IsBusy() const { return m_step != Step::kIdle; }
+    bool CanConnect() const { return !m_bConnected && !IsBusy(); }  // "Connect" enabled
+    bool CanClose() const { return m_bConnected && !IsBusy(); }     // "Close" enabled
+    bool IsLinkOpen() const { return m_bLinkOpen; }
 
   private:
+    enum class Step { kIdle, kStoppingListener, kStartingListener, kResolving, kClosing };
+
+    void EnterStep(Step step, std::chrono::milliseconds bound);
+    void EndSteps();
+    void AdvanceStep();
+    bool StepTimedOut() const;
+    void StartListener();
+    // The connection request: logs, then resolves the address (on a thread when it is a name).
+    void BeginOpen();
+    // With the address found: opens the socket and starts connecting; false after a reported
+    // failure.
+    bool FinishOpen(std::uint32_t address);
+    void OnOpened(bool opened);
+    void FinishClose();
+    void SetLinkOpen(bool open);
     void SetAutoConnect(bool on);
     void OnConnectComplete(int errnoValue);
     void OnRead();
@@ -115,7 +139,12 @@ class CConsoleConnection {
     bool m_bAutoConnectPending = false;
     bool m_bConnected = false;
     bool m_bConnecting = false;  // the request is under way and its completion not yet seen
+    bool m_bLinkOpen = false;    // the connection completed and has not closed since
     bool m_bErrorBoxOpen = false;
+    Step m_step = Step::kIdle;
+    std::chrono::steady_clock::time_point m_stepDeadline;
+    int m_nUdpPort = 0;
+    CHostLookup m_lookup;
     ConsoleSocketPtr m_socket;
     CFrameReader m_reader;
     std::string m_strAddress;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,14 +28,22 @@ bool IsListening() {
     return g_bUdpListening.load(std::memory_order_acquire);
 }
 
-void PostToMainWindow(unsigned id, std::int64_t lParam, PayloadPtr payload = nullptr) {
+void PostToMainWindow(WindowMessage message) {
     if (IMessageWindow* window = GetMainWindow()) {
-        WindowMessage message;
-        message.id = id;
-        message.lParam = lParam;
-        message.payload = std::move(payload);
         window->PostMessage(std::move(message));
     }
+}
+
+WindowMessage Message(unsigned id, std::int64_t lParam, PayloadPtr payload = nullptr) {
+    WindowMessage message;
+    message.id = id;
+    message.lParam = lParam;
+    message.payload = std::move(payload);
+    return message;
+}
+
+void PostToMainWindow(unsigned id, std::int64_t lParam) {
+    PostToMainWindow(Message(id, lParam));
 }
 
 std::string AddressText(std::uint32_t address) {
@@ -173,6 +182,7 @@ void CUdpListener::SizeReceiveBuffer() {
 }
 
 void CUdpListener::Close() {
+    PostDueReports(true);
     if (m_nSocket >= 0) {
         ::close(m_nSocket);
         m_nSocket = -1;
@@ -225,6 +235,10 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
             queueNext = false;
             break;
         }
+        PostDueReports(false);
+        if (!WaitForDatagram()) {
+            continue;  // a held report is due first
+        }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         const ssize_t received = ::recvfrom(m_nSocket, buffer, kMaxDatagramBytes, MSG_TRUNC,
@@ -276,12 +290,43 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
     }
 }
 
+void CUdpListener::PostDueReports(bool flush) {
+    const auto now = CMessageThrottle::Clock::now();
+    for (CMessageThrottle* reports : {&m_signalReports, &m_syncReports}) {
+        if (auto due = flush ? reports->TakeHeld() : reports->TakeDue(now)) {
+            PostToMainWindow(std::move(*due));
+        }
+    }
+}
+
+bool CUdpListener::WaitForDatagram() {
+    std::optional<CMessageThrottle::Clock::time_point> due = m_signalReports.DueAt();
+    if (const auto syncDue = m_syncReports.DueAt(); syncDue && (!due || *syncDue < *due)) {
+        due = syncDue;
+    }
+    if (!due) {
+        return true;  // nothing held: the receive itself waits, up to its time-out
+    }
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - CMessageThrottle::Clock::now());
+    pollfd entry{m_nSocket, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
+    return ready != 0;
+}
+
 void CUdpListener::OnSignal(const ConsoleSignalRecord& record) {
-    PostToMainWindow(RegMsgZUZ::nMsgCurrSignal, 0, std::make_unique<ConsoleSignalPayload>(record));
+    if (auto now = m_signalReports.Offer(
+            Message(RegMsgZUZ::nMsgCurrSignal, 0, std::make_unique<ConsoleSignalPayload>(record)),
+            CMessageThrottle::Clock::now())) {
+        PostToMainWindow(std::move(*now));
+    }
 }
 
 void CUdpListener::OnSyncLost() {
-    PostToMainWindow(RegMsgZUZ::nMsgSyncLost, 0);
+    if (auto now = m_syncReports.Offer(Message(RegMsgZUZ::nMsgSyncLost, 0),
+                                       CMessageThrottle::Clock::now())) {
+        PostToMainWindow(std::move(*now));
+    }
 }
 
 void CUdpListener::OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) {

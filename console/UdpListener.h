@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/ConsoleDatagram.h"
+#include "console/MessageThrottle.h"
 #include "core/MsgThread.h"
 
 namespace kestrel {
@@ -21,6 +22,8 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     static constexpr int kMaxTimeoutLines = 10;
     static constexpr int kMaxDropLines = 10;
     static constexpr int kFirstBufferBytes = 16 * 1024 * 1024;
+    // Signal reports and sequence gaps each reach the main window at most this often.
+    static constexpr std::chrono::milliseconds kReportInterval{100};
 
     CUdpListener();
     ~CUdpListener() override;
@@ -56,6 +59,10 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     void SizeReceiveBuffer();
     bool AcceptSender(std::uint32_t from);
     void LogDrop(std::size_t size, const char* reason);
+    // Posts the held reports whose interval has ended (all of them when flush is set).
+    void PostDueReports(bool flush);
+    // Waits, at most until the next held report is due, for a datagram; false when none came.
+    bool WaitForDatagram();
 
     void OnSignal(const ConsoleSignalRecord& record) override;
     void OnSyncLost() override;
@@ -69,6 +76,8 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     int m_nSenderLines = 0;  // datagrams from another sender logged since Open
     std::atomic<std::int32_t> m_nGeneration{0};  // of the latest Open; older passes end quietly
     CDatagramStream m_stream;
+    CMessageThrottle m_signalReports{kReportInterval};
+    CMessageThrottle m_syncReports{kReportInterval};
     CMsgThread* m_pDataMain = nullptr;
     std::atomic<std::uint32_t>* m_pSampleRate = nullptr;
     std::atomic<std::uint32_t> m_nConsoleAddress{0};

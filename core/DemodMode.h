@@ -5,8 +5,32 @@
 
 namespace kestrel {
 
-inline constexpr int kDemodModeCount = 18;  // modes 0 .. 17; any other number is "MODE"
-inline constexpr int kDefaultDemodMode = 10;
+// The mode numbers. A mode travels as its number (in the definitions file, on the command line,
+// through the Demod threads' queues), so these stay plain ints in the order of the table.
+namespace DemodMode {
+inline constexpr int kLsb = 0;     // "LSB"
+inline constexpr int kUsb = 1;     // "USB"
+inline constexpr int kDsb = 2;     // "DSB"
+inline constexpr int kWUsb = 3;    // "W-USB"
+inline constexpr int kCwL = 4;     // "CW-L"
+inline constexpr int kCwU = 5;     // "CW-U"
+inline constexpr int kAm = 6;      // "AM"
+inline constexpr int kFm = 7;      // "FM"
+inline constexpr int kWfm = 8;     // "WFM"
+inline constexpr int kBfm = 9;     // "BFM"
+inline constexpr int kSam = 10;    // "SAM"
+inline constexpr int kEcss = 11;   // "ECSS"
+inline constexpr int kEccsL = 12;  // "ECCS-L"
+inline constexpr int kEccsU = 13;  // "ECCS-U"
+inline constexpr int kDataL = 14;  // "Data-L"
+inline constexpr int kDataU = 15;  // "Data-U"
+inline constexpr int kWideL = 16;  // "Wide-L"
+inline constexpr int kWideU = 17;  // "Wide-U"
+}  // namespace DemodMode
+
+// Modes 0 .. 17; any other number is "MODE" and demodulates to silence.
+inline constexpr int kDemodModeCount = DemodMode::kWideU + 1;
+inline constexpr int kDefaultDemodMode = DemodMode::kSam;
 
 // How the filter edges (first, second) become the band (low, high).
 enum class EBandSide {
@@ -30,7 +54,7 @@ std::string_view ModeName(int mode);
 int ModeSampleRate(int mode);
 EBandSide ModeBandSide(int mode);
 EDemodMethod ModeMethod(int mode);
-// Samples per demodulation block: 2048 for the data and wide modes 14 to 17, else 512.
+// Samples per demodulation block: 2048 for the data and wide modes (Data-L .. Wide-U), else 512.
 int ModeBlockSize(int mode);
 
 }  // namespace kestrel

@@ -27,9 +27,9 @@ const std::string& CStringHelper::FormatFrequency(std::uint32_t hz) {
     return m_strText;
 }
 
-const std::string& CStringHelper::FormatThousands(std::uint32_t number,
+const std::string& CStringHelper::FormatThousands(std::uint64_t number,
                                                   std::string_view separator) {
-    const std::string digits = StrFormat("%u", number);
+    const std::string digits = StrFormat("%llu", static_cast<unsigned long long>(number));
     m_strText.clear();
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i != 0 && (digits.size() - i) % 3 == 0) {

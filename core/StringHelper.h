@@ -25,7 +25,7 @@ class CStringHelper {
 
     // The decimal number with the separator before every group of three digits from the right:
     // 1234567 with "." gives "1.234.567". The separator may be any UTF-8 text.
-    const std::string& FormatThousands(std::uint32_t number, std::string_view separator);
+    const std::string& FormatThousands(std::uint64_t number, std::string_view separator);
 
   private:
     std::string m_strText;

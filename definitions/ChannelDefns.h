@@ -64,13 +64,13 @@ class CChannelDefns {
     // list is stored. Without a per-user folder nothing is read or written (logged).
     static constexpr const char* kFileName = "KestrelChannelDefns.xml";
     CDefnsFileResult Load();
-    CDefnsFileResult Save() const;
+    CDefnsFileResult Save(IFileOps& ops = GetSystemFileOps()) const;
     // The file's path in the folder (which ends with a slash); empty without a folder.
     static std::string FilePathIn(const std::string& userFolder);
 
     // Replaces the list with the definitions of the file. Whatever the outcome, the list held
     // before is gone; a file that cannot be read leaves the list empty, is logged, and is copied
-    // aside before any save replaces it.
+    // aside before any save replaces it (the text returned by Load says so).
     CDefnsFileResult LoadFile(const std::string& path);
     // Writes the whole list to the file. The previous file is replaced only once the new one is
     // completely on the disk.
@@ -82,6 +82,10 @@ class CChannelDefns {
     std::string FormatFile(const std::string& path) const;
 
   private:
+    // ownFile: the per-user file, whose failure text also says what becomes of the file.
+    CDefnsFileResult LoadFrom(const std::string& path, bool ownFile);
+    CDefnsFileResult ParseText(std::string_view text, const std::string& path, bool ownFile);
+
     std::vector<std::unique_ptr<CChannelDefn>> m_defns;
 };
 

@@ -214,19 +214,23 @@ CDefnsFileResult CChannelDefns::Load() {
         return Failure(DefnsFileStatus::kFailed,
                        "The channel definitions cannot be read: there is no per-user folder");
     }
-    return LoadFile(path);
+    return LoadFrom(path, true);
 }
 
-CDefnsFileResult CChannelDefns::Save() const {
+CDefnsFileResult CChannelDefns::Save(IFileOps& ops) const {
     const std::string path = FilePathIn(GetFolderPaths().GetUserFolder());
     if (path.empty()) {
         return Failure(DefnsFileStatus::kFailed,
                        "The channel definitions cannot be saved: there is no per-user folder");
     }
-    return SaveFile(path);
+    return SaveFile(path, ops);
 }
 
 CDefnsFileResult CChannelDefns::LoadFile(const std::string& path) {
+    return LoadFrom(path, false);
+}
+
+CDefnsFileResult CChannelDefns::LoadFrom(const std::string& path, bool ownFile) {
     Clear();
     std::string bytes;
     switch (ReadWholeFile(path, bytes)) {
@@ -241,19 +245,25 @@ CDefnsFileResult CChannelDefns::LoadFile(const std::string& path) {
         case ReadOutcome::kRead:
             break;
     }
-    return LoadText(bytes, path);
+    return ParseText(bytes, path, ownFile);
 }
 
 CDefnsFileResult CChannelDefns::LoadText(std::string_view text, const std::string& path) {
+    return ParseText(text, path, false);
+}
+
+CDefnsFileResult CChannelDefns::ParseText(std::string_view text, const std::string& path,
+                                          bool ownFile) {
     Clear();
     CXMLMgr document;
     const bool loaded = document.LoadXML(text);
     const std::string problem = ProblemWith(document, loaded);
     if (!problem.empty()) {
-        return Failure(DefnsFileStatus::kUnreadable,
-                       StrFormat("The channel definitions file \"%s\" cannot be read: %s. It is "
-                                 "kept, and copied aside before it is saved over",
-                                 path.c_str(), problem.c_str()));
+        return Failure(
+            DefnsFileStatus::kUnreadable,
+            StrFormat("The channel definitions file \"%s\" cannot be read: %s%s", path.c_str(),
+                      problem.c_str(),
+                      ownFile ? ". It is kept, and copied aside before it is saved over" : ""));
     }
 
     const XMLNode root = document.GetRoot();

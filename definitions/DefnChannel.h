@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/DemodMode.h"
+
 namespace kestrel {
 
 class CDefnChannel {
   public:
     static constexpr std::uint32_t kDefaultBandwidthHz = 20000;
-    static constexpr std::int32_t kDefaultMode = 10;  // "SAM"
+    static constexpr std::int32_t kDefaultMode = kDefaultDemodMode;
     static constexpr std::int32_t kDefaultFilterLow = 0;
     static constexpr std::int32_t kDefaultFilterHigh = 4000;
     static constexpr std::int32_t kDefaultFilterWidth = 4000;

@@ -92,6 +92,19 @@ void CDataMainThread::LogDroppedBlock(std::size_t bytes, int bytesPerValue) {
     }
 }
 
+bool CDataMainThread::Admit(FftFrameRecord& record) {
+    CFramesInFlight& budget = SpectrumFramesInFlight();
+    const std::size_t bytes = record.values.size() * sizeof(float);
+    const auto admission = budget.Admit(bytes, record.inFlight, std::chrono::steady_clock::now());
+    if (admission == CFramesInFlight::Admission::kDroppedAndLog) {
+        Log(GetName(),
+            "Spectrum frame of %u values dropped: %zu bytes of frames not yet shown (%llu dropped "
+            "so far)",
+            record.n, budget.BytesInFlight(), static_cast<unsigned long long>(budget.Dropped()));
+    }
+    return admission == CFramesInFlight::Admission::kAdmitted;
+}
+
 void CDataMainThread::OnSamples(const RawSampleBlock& block, std::size_t bytes, int bytesPerValue) {
     if (m_size.n == 0) {
         return;  // until the main frame has sent an FFT size, nothing goes anywhere
@@ -103,8 +116,8 @@ void CDataMainThread::OnSamples(const RawSampleBlock& block, std::size_t bytes, 
     const std::size_t pairBytes = 2 * static_cast<std::size_t>(bytesPerValue);
     std::size_t pairs = bytes / pairBytes;
     const std::uint8_t* from = block.Data();
-    const auto toMainWindow = [](std::unique_ptr<FftFrameRecord> record) {
-        if (IMessageWindow* window = GetMainWindow()) {
+    const auto toMainWindow = [this](std::unique_ptr<FftFrameRecord> record) {
+        if (IMessageWindow* window = GetMainWindow(); window != nullptr && Admit(*record)) {
             WindowMessage message;
             message.id = RegMsgZUZ::nMsgFFTData;
             message.payload = std::move(record);

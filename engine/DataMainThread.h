@@ -76,6 +76,8 @@ class CDataMainThread final : public CMsgThread {
     void SetFft(int n, int overlap);
     void FanOut(const ComplexFloat* pairs, std::size_t count);
     void LogDroppedBlock(std::size_t bytes, int bytesPerValue);
+    // Takes the frame into the budget of frames in flight; false (logged now and then) drops it.
+    bool Admit(FftFrameRecord& record);
 
     std::atomic<bool> m_bDemodulate{false};
     std::array<std::atomic<bool>, kChannelCount> m_channelActive{};

@@ -4,23 +4,12 @@
 
 #include "core/Format.h"
 #include "engine/SampleConvert.h"
-#include "platform/PulseAudio.h"
 
 namespace kestrel {
-namespace {
-
-std::unique_ptr<IAudioOutput> DefaultDevice(int number) {
-    return std::make_unique<CPulseOutput>(
-        StrFormat("Kestrel channel %d", number),
-        static_cast<std::size_t>(CSoundcardOutput::kBufferCount) * CSoundcardOutput::kBufferBytes,
-        CSoundcardOutput::kBufferBytes);
-}
-
-}  // namespace
 
 CDemodThread::CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> device)
     : CMsgThread(StrFormat("Demod %d of %d", number, total)),
-      m_soundcard(*this, device ? std::move(device) : DefaultDevice(number)),
+      m_soundcard(*this, std::move(device)),
       m_gathering(kUnitPairs),
       m_audio(CDemodChannel::kMaxAudioPerUnit),
       m_nChannelIndex(number - 1) {

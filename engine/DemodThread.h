@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "core/AudioOutput.h"
 #include "core/MsgThread.h"
 #include "engine/DataMainThread.h"
 #include "engine/DemodChannel.h"
 #include "engine/SoundcardOutput.h"
-#include "platform/AudioOutput.h"
 
 namespace kestrel {
 
@@ -31,8 +31,9 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     static constexpr std::size_t kUnitPairs = CDemodChannel::kUnitPairs;
     static constexpr std::size_t kMaxBacklogBytes = 32u << 20;
 
-    // number counts from 1; device: the soundcard's device, a sound server stream by default.
-    CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> device = nullptr);
+    // number counts from 1; device: the audio device the channel's soundcard plays on (not null;
+    // the worker-thread set gives each channel a sound server stream).
+    CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> device);
     ~CDemodThread() override;
     CDemodThread(const CDemodThread&) = delete;
     CDemodThread& operator=(const CDemodThread&) = delete;

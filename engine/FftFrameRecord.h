@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Payload.h"
+#include "engine/FramesInFlight.h"
 
 namespace kestrel {
 
@@ -20,6 +21,8 @@ class FftFrameRecord final : public Payload {
     // The spectrum in display units (255 the reference level, 1.59375 units a dB), lowest
     // frequency first: bins n/2 .. n-1 (from minus half the sample rate), then bins 0 .. n/2-1.
     std::vector<float> values;
+    // Held while Data Main's post is in flight: freeing the record gives its bytes back.
+    CFramesInFlight::Ticket inFlight;
 };
 
 }  // namespace kestrel

@@ -110,6 +110,7 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id) {
     m_log.Log("", "Buffer size ...................: %d bytes", kBufferBytes);
     m_bufferEnd.fill(0);
     m_nWrittenBytes = 0;
+    m_nUnderflowsSeen = m_pDevice->Underflows();
     m_nRingCounter = 0;
     m_log.Log("", "Ready");
     m_log.Log("", "%s", "");
@@ -161,7 +162,12 @@ void CSoundcardOutput::QueueBuffer() {
         return;
     }
     m_nLastQueued.store(queued, std::memory_order_relaxed);
-    if (queued <= 1 && !m_bPaused) {
+    // Whether playback ran dry is the device's word, not an estimate from what it has taken:
+    // a device may take seconds of sound at once and then nothing for as long.
+    const std::uint64_t underflows = m_pDevice->Underflows();
+    const bool ranDry = underflows != m_nUnderflowsSeen;
+    m_nUnderflowsSeen = underflows;
+    if (ranDry && !m_bPaused) {
         m_nUnderruns.fetch_add(1, std::memory_order_relaxed);
         m_bPaused = true;
         m_nSincePause = 0;

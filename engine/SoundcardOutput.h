@@ -1,6 +1,7 @@
 #pragma once
 // A channel's soundcard: a ring of 200 buffers of 2048 16-bit samples at 48000 Hz in front of an
-// audio device. The device is paused when it runs dry and restarted once enough is queued again;
+// audio device. The device is paused when it reports that it ran dry and restarted once enough
+// is queued again;
 // closing drops what is queued and waits, bounded, until the device has let go of it.
 //
 // Threads: everything runs on the channel's own thread; the destructor's close runs after that
@@ -13,8 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/AudioOutput.h"
 #include "core/MsgThread.h"
-#include "platform/AudioOutput.h"
 
 namespace kestrel {
 
@@ -80,7 +81,8 @@ class CSoundcardOutput {
     int m_nStaged = 0;
     int m_nRingCounter = 0;
     bool m_bPaused = true;
-    int m_nSincePause = 0;  // buffers queued since the device was paused
+    int m_nSincePause = 0;                // buffers queued since the device was paused
+    std::uint64_t m_nUnderflowsSeen = 0;  // the device's count of running dry, at the last write
 
     // A ring buffer is queued while its end lies beyond what the device has played.
     std::array<std::uint64_t, kBufferCount> m_bufferEnd{};

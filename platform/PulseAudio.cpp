@@ -311,20 +311,28 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
     }
     pa_stream_set_state_callback(stream, &OnStreamStateChange, connection.Loop());
     pa_buffer_attr attr{};
+    // The stream holds all the caller keeps queued (maxlength), but asks the server for a
+    // moderate latency and to drive the device at it (tlength with ADJUST_LATENCY), so that the
+    // device takes the sound steadily. Whatever is written beyond that waits in the stream.
+    const std::size_t latencyBytes =
+        pa_usec_to_bytes(static_cast<pa_usec_t>(kTargetLatencyMs) * PA_USEC_PER_MSEC, &spec);
     attr.maxlength = static_cast<std::uint32_t>(2 * m_nCapacityBytes);
-    attr.tlength = static_cast<std::uint32_t>(m_nCapacityBytes);
-    attr.prebuf = static_cast<std::uint32_t>(m_nStartBytes);
+    attr.tlength = static_cast<std::uint32_t>(std::min(latencyBytes, m_nCapacityBytes));
+    attr.prebuf = static_cast<std::uint32_t>(std::min(m_nStartBytes, latencyBytes));
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     // Paused from the start; a device that goes away ends the stream rather than moving the
     // channel's sound onto another channel's device.
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    m_nUnderflows = 0;
+    pa_stream_set_underflow_callback(stream, &CPulseOutput::OnUnderflow, this);
     if (pa_stream_connect_playback(stream, sink->name.c_str(), &attr, flags, nullptr, nullptr) <
         0) {
         detail = pa_strerror(pa_context_errno(context));
         pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);
         return Fail(kAudioError,
                     StrFormat("the stream could not be connected: %s", detail.c_str()));
@@ -337,6 +345,7 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
                      : StrFormat("the sound server did not set up the stream within %u ms",
                                  kConnectTimeoutMs);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         return Fail(kAudioError, detail);
@@ -446,6 +455,15 @@ std::uint64_t CPulseOutput::QueuedBytesLocked() {
     return std::min(static_cast<std::uint64_t>(queued), sinceReset);
 }
 
+std::uint64_t CPulseOutput::Underflows() {
+    const CPulseConnection::Lock lock(CPulseConnection::Get());
+    return m_nUnderflows;
+}
+
+void CPulseOutput::OnUnderflow(pa_stream* /*stream*/, void* self) {
+    ++static_cast<CPulseOutput*>(self)->m_nUnderflows;
+}
+
 int CPulseOutput::Reset() {
     const CPulseConnection::Lock lock(CPulseConnection::Get());
     if (const int result = CheckStream(); result != kAudioOk) {
@@ -477,6 +495,7 @@ int CPulseOutput::Close() {
 
 void CPulseOutput::ReleaseStream() {
     pa_stream_set_state_callback(m_pStream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_pStream, nullptr, nullptr);
     if (pa_stream_get_state(m_pStream) == PA_STREAM_READY) {
         pa_stream_disconnect(m_pStream);
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioOutput.h"
+#include "core/AudioOutput.h"
 
 struct pa_stream;
 
@@ -36,6 +36,12 @@ class CPulseOutput final : public IAudioOutput {
     static constexpr std::uint32_t kConnectTimeoutMs = 5000;
     static constexpr std::uint32_t kOperationTimeoutMs = 2000;
     static constexpr std::uint32_t kDrainTimeoutMs = 1000;
+    // The latency the stream asks the server to run its device at. A device that no client asks
+    // for a latency runs at its largest one (seconds), takes the sound in bursts and wakes rarely.
+    // The device's share is part of the channel's delay, and a lower latency wakes the server more
+    // often for every stream: at fifteen channels 100 ms cost the server about 0.04 of a core more
+    // than 200 ms, which added about 100 ms to the delay. 150 ms is the middle of the two.
+    static constexpr std::uint32_t kTargetLatencyMs = 150;
 
     // capacityBytes: the most that the caller keeps queued; startBytes: how much must be queued
     // before the server starts playing, and again after it ran dry.
@@ -49,6 +55,7 @@ class CPulseOutput final : public IAudioOutput {
     int Restart() override;
     int Write(const void* data, std::size_t bytes) override;
     std::uint64_t QueuedBytes() override;
+    std::uint64_t Underflows() override;
     int Reset() override;
     int Close() override;
     bool IsOpen() const override { return m_pStream != nullptr; }
@@ -61,7 +68,8 @@ class CPulseOutput final : public IAudioOutput {
     int Fail(int result, std::string detail);
     int CheckStream();  // mainloop lock held
     std::uint64_t QueuedBytesLocked();
-    void ReleaseStream();  // mainloop lock held
+    void ReleaseStream();                                    // mainloop lock held
+    static void OnUnderflow(pa_stream* stream, void* self);  // the main loop's thread, lock held
 
     const std::string m_strStreamName;
     const std::size_t m_nCapacityBytes;
@@ -74,6 +82,7 @@ class CPulseOutput final : public IAudioOutput {
     std::uint64_t m_nWritten = 0;     // bytes written since open
     std::uint64_t m_nResetFloor = 0;  // m_nWritten at the last reset: nothing before it is queued
     std::int64_t m_nPlayedFloor = 0;  // the stream position last reported as played
+    std::uint64_t m_nUnderflows = 0;  // the server's reports of running dry, under the lock
 };
 
 }  // namespace kestrel

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Runs clang-tidy with the project's .clang-tidy on every project source in the build's
-# compile database; any warning fails.
+# Runs clang-tidy with the project's .clang-tidy on every project source the build compiles,
+# whatever its folder (tests aside): a new folder, its ui/ folder included, is checked as soon as
+# the build knows it. Headers are checked through the sources that include them (.clang-tidy's
+# header filter takes every header outside /usr). Any warning fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-mapfile -t files < <(git ls-files --cached --others --exclude-standard -- \
-  'core/*.cpp' 'console/*.cpp' 'engine/*.cpp' 'definitions/*.cpp' 'platform/*.cpp' 'tools/*.cpp')
+jobs=${TIDY_JOBS:-$(nproc)}
+root=$(pwd)
+database="$build/compile_commands.json"
+[ -f "$database" ] || { echo "no $database: configure the build first" >&2; exit 1; }
+mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' ':!tests/**' |
+  while read -r file; do
+    grep -qF "\"file\": \"$root/$file\"" "$database" && echo "$file"
+  done)
 [ "${#files[@]}" -eq 0 ] && exit 0
 runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
 if [ -n "$runner" ]; then
-  "$runner" -quiet -p "$build" -j "$(nproc)" "${files[@]}" >"$build/tidy.log" 2>&1 || {
+  "$runner" -quiet -p "$build" -j "$jobs" "${files[@]}" >"$build/tidy.log" 2>&1 || {
     grep -E 'warning:|error:' -A3 "$build/tidy.log" | head -100; exit 1; }
 else
   clang-tidy -quiet -p "$build" "${files[@]}"

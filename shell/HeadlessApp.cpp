@@ -19,11 +19,7 @@ CHeadlessApp::CHeadlessApp() : m_router(&m_threads.DataMain()) {
         [this](std::uint64_t id, bool readable, bool writable) {
             m_pConnection->OnSocketReady(id, readable, writable);
         },
-        [this](unsigned id) {
-            if (id == CConsoleConnection::kKeepAliveTimer) {
-                m_pConnection->OnKeepAliveTimer();
-            }
-        });
+        [this](unsigned id) { m_pConnection->OnTimer(id); });
     SetMainWindow(&m_loop);
 }
 
@@ -58,6 +54,8 @@ void CHeadlessApp::ApplyChannel(const ChannelSetup& channel) {
 
 void CHeadlessApp::Connect(const ConsoleConnectSettings& settings) {
     m_pConnection->Connect(settings);
+    // The steps (listener restart, host lookup) run on the loop; their own bounds end them.
+    m_loop.RunUntil([this] { return !m_pConnection->IsBusy(); }, kConnectStepsLimit);
 }
 
 bool CHeadlessApp::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

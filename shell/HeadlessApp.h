@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/ConsoleConnection.h"
+#include "core/DemodMode.h"
 #include "shell/FrameMessageRouter.h"
 #include "shell/HeadlessLoop.h"
 #include "shell/WorkerThreads.h"
@@ -16,10 +17,10 @@
 namespace kestrel {
 
 struct ChannelSetup {
-    int index = 0;        // 0 .. 14: the Demod thread and Data Main's channel flag
-    std::string title;    // shown in the channel's log lines
-    int offsetHz = 0;     // the channel's frequency minus the stream's centre frequency
-    int mode = 1;         // DemodMode number
+    int index = 0;      // 0 .. 14: the Demod thread and Data Main's channel flag
+    std::string title;  // shown in the channel's log lines
+    int offsetHz = 0;   // the channel's frequency minus the stream's centre frequency
+    int mode = DemodMode::kUsb;
     int filterLow = 300;  // band edges in Hz
     int filterHigh = 2700;
     std::string soundcard;  // the device's name (its description); empty: the default device
@@ -38,6 +39,8 @@ class CHeadlessApp final : private IConnectionUi {
     // Opens the channel's soundcard and sets its mode, band, offset and flag; then turns
     // demodulation on.
     void ApplyChannel(const ChannelSetup& channel);
+    // The Connect command; runs the loop until its steps are done (the connection request is
+    // under way, or its failure reported).
     void Connect(const ConsoleConnectSettings& settings);
 
     // Runs the loop (the user-interface thread's work) until Quit, done() or the time is up.
@@ -59,7 +62,11 @@ class CHeadlessApp final : private IConnectionUi {
     }
 
   private:
+    // Longer than the steps' own bounds together (listener stop and start, host lookup).
+    static constexpr std::chrono::milliseconds kConnectStepsLimit{15000};
+
     void ShowErrorBox(const std::string& text, const std::string& caption) override;
+    void OnConsoleLinkChanged(bool /*open*/) override {}
     void StartTimer(unsigned id, unsigned ms) override { m_loop.StartTimer(id, ms); }
     void StopTimer(unsigned id) override { m_loop.StopTimer(id); }
     std::pair<std::int32_t, std::int32_t> CurrentFft() const override {

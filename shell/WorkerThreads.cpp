@@ -1,12 +1,23 @@
 #include "shell/WorkerThreads.h"
 
 #include "core/AppState.h"
+#include "core/Format.h"
 #include "core/Logfile.h"
+#include "platform/PulseAudio.h"
 
 namespace kestrel {
 namespace {
 constexpr int kNormalPriority = 0;
 constexpr int kBelowNormalPriority = -1;
+
+// Channel number's stream on the sound server, sized for the soundcard's ring: the server holds
+// at most the whole ring and starts playing once one buffer is queued.
+std::unique_ptr<IAudioOutput> NewChannelOutput(int number) {
+    return std::make_unique<CPulseOutput>(
+        StrFormat("Kestrel channel %d", number),
+        static_cast<std::size_t>(CSoundcardOutput::kBufferCount) * CSoundcardOutput::kBufferBytes,
+        CSoundcardOutput::kBufferBytes);
+}
 }  // namespace
 
 CWorkerThreads::CWorkerThreads() {
@@ -16,7 +27,7 @@ CWorkerThreads::CWorkerThreads() {
     m_listener.SetDataMain(&m_dataMain, &m_dataMain.SampleRateWord());
     for (int i = 0; i < kDemodCount; ++i) {
         auto& demod = m_demods[static_cast<std::size_t>(i)];
-        demod = std::make_unique<CDemodThread>(i + 1, kDemodCount);
+        demod = std::make_unique<CDemodThread>(i + 1, kDemodCount, NewChannelOutput(i + 1));
         m_dataMain.SetChannelReceiver(i, demod.get());
     }
 }
@@ -24,8 +35,8 @@ CWorkerThreads::CWorkerThreads() {
 CWorkerThreads::~CWorkerThreads() {
     // Destroyed in the reverse order of building: the Demod threads (each closes its soundcard)
     // from the last down, then the listener, Data Main and Comms.
-    for (auto it = m_demods.rbegin(); it != m_demods.rend(); ++it) {
-        it->reset();
+    for (std::size_t i = m_demods.size(); i-- > 0;) {
+        m_demods[i].reset();
     }
 }
 

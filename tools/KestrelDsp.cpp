@@ -9,7 +9,8 @@
 //       stdin: as for chain; stdout: for each spectrum frame N little-endian 32-bit floats in
 //       display units, negative frequencies first: the values of Data Main's frames.
 //
-// Bad arguments: a one-line error on stderr and exit status 2.
+// The program's log lines (a channel that stays silent says why) go to stderr. Bad arguments: a
+// one-line error on stderr and exit status 2.
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/LogStreamWriter.h"
+#include "core/Logfile.h"
 #include "engine/DemodChannel.h"
 #include "engine/SampleConvert.h"
 #include "engine/Spectrum.h"
@@ -251,11 +254,15 @@ int main(int argc, char** argv) {
         (void)std::fprintf(stderr, "kestrel-dsp: missing command (chain, spectrum)\n");
         return kUsageError;
     }
+    kestrel::CLogStreamWriter logWriter(stderr);
+    kestrel::GetLogfile().SetWindow(&logWriter);
     const std::string_view name = argv[1];
     for (const Command& command : kCommands) {
         if (name == command.name) {
             try {
-                return command.run(argc - 2, argv + 2);
+                const int status = command.run(argc - 2, argv + 2);
+                kestrel::GetLogfile().SetWindow(nullptr);
+                return status;
             } catch (const UsageError& error) {
                 (void)std::fprintf(stderr, "kestrel-dsp %s: %s\n", command.name,
                                    error.text.c_str());

@@ -143,7 +143,9 @@ void BM_Listener10MSs24Bit(benchmark::State& state) {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(static_cast<std::uint16_t>(simulator.Port()));
-    ::connect(control, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (::connect(control, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        state.SkipWithError("cannot connect to the console simulator");  // the loop then runs not
+    }
 
     for (auto _ : state) {
         const std::string start = sim::CConsoleSimulator::Frame(sim::CConsoleSimulator::CommandText(

@@ -26,7 +26,7 @@ constexpr int kUnits = 8;  // distinct input units, so that the input is not all
 // A few tones in noise, on the 16-bit scale.
 std::vector<ComplexFloat> MakeInput(int rate) {
     std::vector<ComplexFloat> input(static_cast<std::size_t>(kUnit) * kUnits);
-    std::mt19937 random(1);
+    std::mt19937 random(1);  // NOLINT(cert-msc51-cpp): every run measures the same input
     std::normal_distribution<float> noise(0.0F, 100.0F);
     for (std::size_t i = 0; i < input.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
@@ -61,13 +61,13 @@ void BM_Chain(benchmark::State& state) {
 
 BENCHMARK(BM_Chain)
     ->ArgNames({"rate", "mode"})
-    ->Args({2000000, 10})
-    ->Args({8000000, 1})
-    ->Args({192000, 10})
-    ->Args({96000, 8})
-    ->Args({20000000, 1})
-    ->Args({48000, 1})
-    ->Args({192000, 9})
+    ->Args({2000000, kestrel::DemodMode::kSam})
+    ->Args({8000000, kestrel::DemodMode::kUsb})
+    ->Args({192000, kestrel::DemodMode::kSam})
+    ->Args({96000, kestrel::DemodMode::kWfm})
+    ->Args({20000000, kestrel::DemodMode::kUsb})
+    ->Args({48000, kestrel::DemodMode::kUsb})
+    ->Args({192000, kestrel::DemodMode::kBfm})
     ->Unit(benchmark::kMicrosecond);
 
 // The decimator alone (mixer, half-band chain, low-pass, fractional resampler).

@@ -60,7 +60,7 @@ void BM_DataMain(benchmark::State& state) {
     dataMain.Start();
 
     std::vector<std::uint8_t> pattern(kBlockPairs * 4);
-    std::mt19937 random(1);
+    std::mt19937 random(1);  // NOLINT(cert-msc51-cpp): every run measures the same input
     std::normal_distribution<float> noise(0, 2000);
     for (std::size_t i = 0; i < pattern.size(); i += 2) {
         const auto value = static_cast<std::int16_t>(noise(random));

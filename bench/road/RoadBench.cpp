@@ -2,7 +2,9 @@
 // process; this process runs the 18 worker threads with up to 15 channels, each on its own sink
 // of the private sound server. Reports the program's CPU use (all threads, in cores), sequence
 // gaps, dropped blocks, audio underruns, the delay the pipeline and the sound ring add, and
-// memory over the run. The simulator's and the sound server's CPU use are reported apart.
+// memory over the run, and how steadily each sink carries its channel's tone as a listener's
+// recorder (parec at its default settings) hears it. The simulator's and the sound server's CPU
+// use are reported apart.
 //
 //   scripts/with-test-services.sh build/bench/bench_road [--rate HZ] [--seconds N] [--channels N]
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -21,16 +24,13 @@
 #include <string>
 #include <vector>
 
-#include <pulse/simple.h>
-
-#include <thread>
-
+#include "core/LogStreamWriter.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "shell/HeadlessApp.h"
-#include "shell/LogStreamWriter.h"
+#include "tests/support/SinkListener.h"
 
 extern char** environ;
 
@@ -117,11 +117,13 @@ int ChannelOffset(const Options& options, int index) {
 pid_t StartSimulator(const Options& options, int port) {
     std::vector<std::string> args = {KESTREL_CONSOLE_SIM, "--port", std::to_string(port), "--rate",
                                      std::to_string(options.rate)};
+    args.reserve(args.size() + 2 * static_cast<std::size_t>(options.channels));
     for (int i = 0; i < options.channels; ++i) {
         args.emplace_back("--tone");
         args.push_back(std::to_string(ChannelOffset(options, i)) + ",-20");
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
@@ -135,62 +137,6 @@ pid_t StartSimulator(const Options& options, int port) {
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : 0;
 }
-
-// Plays the part of a real soundcard's clock: reads a sink's monitor continuously (an unread null
-// sink plays in irregular bursts) and counts 50 ms stretches of silence once sound has begun.
-class CSinkListener {
-  public:
-    explicit CSinkListener(int sink) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.fragsize = 2400 * 2;
-        const std::string device = "kestrel_sink_" + std::to_string(sink) + ".monitor";
-        m_pStream = pa_simple_new(nullptr, "bench_road", PA_STREAM_RECORD, device.c_str(),
-                                  "monitor", &spec, nullptr, &attr, nullptr);
-        if (m_pStream != nullptr) {
-            m_thread = std::thread([this] { Listen(); });
-        }
-    }
-    ~CSinkListener() {
-        m_bStop = true;
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-        if (m_pStream != nullptr) {
-            pa_simple_free(m_pStream);
-        }
-    }
-    CSinkListener(const CSinkListener&) = delete;
-    CSinkListener& operator=(const CSinkListener&) = delete;
-
-    void StartCounting() { m_bCounting = true; }
-    long SilentStretches() const { return m_nSilent.load(); }
-
-  private:
-    void Listen() {
-        std::vector<std::int16_t> block(2400);
-        while (!m_bStop) {
-            if (pa_simple_read(m_pStream, block.data(), block.size() * 2, nullptr) < 0) {
-                return;
-            }
-            double energy = 0.0;
-            for (std::int16_t v : block) {
-                energy += static_cast<double>(v) * v;
-            }
-            const bool silent = energy / static_cast<double>(block.size()) < 100.0 * 100.0;
-            if (m_bCounting && silent) {
-                ++m_nSilent;
-            }
-        }
-    }
-
-    pa_simple* m_pStream = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bCounting{false};
-    std::atomic<long> m_nSilent{0};
-};
 
 }  // namespace
 
@@ -233,9 +179,13 @@ int main(int argc, char** argv) {
 
     std::atomic<long> gaps{0};
     int status = 0;
-    std::vector<std::unique_ptr<CSinkListener>> listeners;
+    // Each sink is heard as a listener's recorder hears it: parec at its default settings, which
+    // leaves the sink at whatever latency the program's own stream asks for.
+    std::vector<std::unique_ptr<kestrel::testing::CSinkListener>> listeners;
+    listeners.reserve(static_cast<std::size_t>(options.channels));
     for (int i = 0; i < options.channels; ++i) {
-        listeners.push_back(std::make_unique<CSinkListener>(i + 1));
+        listeners.push_back(std::make_unique<kestrel::testing::CSinkListener>(
+            "kestrel_sink_" + std::to_string(i + 1), 0, 1000.0, false));
     }
     {
         kestrel::CHeadlessApp app;
@@ -270,9 +220,6 @@ int main(int argc, char** argv) {
         auto dropped = [](kestrel::CDemodThread& d) { return d.DroppedBlocks(); };
         auto units = [](kestrel::CDemodThread& d) { return d.UnitsRun(); };
 
-        for (auto& listener : listeners) {
-            listener->StartCounting();
-        }
         const pid_t soundServer = SoundServerPid();
         const double cpu0 = CpuSecondsOfSelf();
         const double sim0 = CpuSecondsOf(simulator);
@@ -316,13 +263,23 @@ int main(int argc, char** argv) {
         std::printf("  sequence gaps ................: %ld\n", gaps.load() - gaps0);
         std::printf("  dropped sample blocks ........: %llu\n",
                     static_cast<unsigned long long>(sum(dropped) - dropped0));
-        std::printf("  audio underruns ..............: %llu\n",
-                    static_cast<unsigned long long>(sum(underruns) - underruns0));
-        long silent = 0;
+        std::printf("  audio underruns ..............: %llu (%llu in the warm-up)\n",
+                    static_cast<unsigned long long>(sum(underruns) - underruns0),
+                    static_cast<unsigned long long>(underruns0));
+        // Continuity as a listener hears it: 100 ms blocks that carry the channel's 1 kHz tone at
+        // its level, from a second after the sound began until the end of the run.
+        int blocks = 0;
+        int missing = 0;
+        double worst = 1.0;
         for (auto& listener : listeners) {
-            silent += listener->SilentStretches();
+            listener->Stop();
+            const kestrel::testing::Continuity heard = listener->Judge();
+            blocks += heard.blocks;
+            missing += heard.blocks - heard.carrying;
+            worst = std::min(worst, heard.Share());
         }
-        std::printf("  silent 50 ms stretches heard .: %ld (all sinks)\n", silent);
+        std::printf("  100 ms blocks without the tone: %d of %d (all sinks; worst sink %.1f %%)\n",
+                    missing, blocks, 100.0 * worst);
         std::printf("  units demodulated ............: %llu (%.1f per channel per second)\n",
                     static_cast<unsigned long long>(sum(units) - units0),
                     static_cast<double>(sum(units) - units0) / options.channels / wall);

@@ -277,12 +277,7 @@ bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    const ConnectFields& fields = dialog.Fields();
-    settings.address = fields.address;
-    settings.tcpPort = fields.port;
-    settings.udpPort = fields.udpPort;
-    settings.password = fields.password;
-    settings.autoConnect = fields.autoConnect;
+    settings = dialog.Fields();
     return true;
 }
 
@@ -353,9 +348,13 @@ void CMainFrame::StopTimer(unsigned id) {
 }
 
 void CMainFrame::OnTimer(unsigned id) {
-    if (id == CConsoleConnection::kKeepAliveTimer) {
-        m_pConnection->OnKeepAliveTimer();
-    }
+    m_pConnection->OnTimer(id);
+}
+
+void CMainFrame::OnConsoleLinkChanged(bool open) {
+    // The channel grid's view hears of it once it exists; until then the update pass shows it.
+    (void)open;
+    m_pUpdater->RunPass();
 }
 
 void CMainFrame::UpdateCpuUsage() {

@@ -30,14 +30,20 @@ class CTestConnectionUi : public IConnectionUi {
     void StartTimer(unsigned id, unsigned ms) override { timers[id] = ms; }
     void StopTimer(unsigned id) override { timers.erase(id); }
     std::pair<std::int32_t, std::int32_t> CurrentFft() const override { return {4096, 1024}; }
+    void OnConsoleLinkChanged(bool open) override { linkNotices.push_back(open); }
 
     std::vector<Box> boxes;
     std::map<unsigned, unsigned> timers;
+    std::vector<bool> linkNotices;
     std::function<void()> onBox;  // runs while the "box" is open
 };
 
+// Socket readiness found with poll(); the steps' timer of Connect and Close is delivered on
+// each round while it runs (the keep-alive timer is left to the tests).
 class CPollEventSource : public ISocketEventSource {
   public:
+    explicit CPollEventSource(const CTestConnectionUi& ui) : m_ui(ui) {}
+
     bool Watch(int fd, std::uint64_t id, bool watchWrite) override {
         m_watched[id] = {fd, watchWrite};
         lastId = id;
@@ -67,6 +73,16 @@ class CPollEventSource : public ISocketEventSource {
     }
 
     void PumpOnce(CConsoleConnection& connection, int waitMs) {
+        PollOnce(connection, waitMs);
+        if (m_ui.timers.count(CConsoleConnection::kStepTimer) != 0) {
+            connection.OnTimer(CConsoleConnection::kStepTimer);
+        }
+    }
+
+    std::uint64_t lastId = 0;
+
+  private:
+    void PollOnce(CConsoleConnection& connection, int waitMs) {
         std::vector<pollfd> entries;
         std::vector<std::uint64_t> ids;
         for (const auto& [id, watch] : m_watched) {
@@ -92,9 +108,7 @@ class CPollEventSource : public ISocketEventSource {
         }
     }
 
-    std::uint64_t lastId = 0;
-
-  private:
+    const CTestConnectionUi& m_ui;
     std::map<std::uint64_t, std::pair<int, bool>> m_watched;
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,16 @@ class ConsoleConnectionTest : public ::testing::Test {
             commands.begin(), commands.end(), [&](const auto& c) { return c.Command() == name; }));
     }
 
+    // The Connect command, with its steps (listener restart, host lookup) run to their end.
+    void Connect(const ConsoleConnectSettings& settings) {
+        connection->Connect(settings);
+        EXPECT_TRUE(events.PumpUntil(*connection, [&] { return !connection->IsBusy(); }));
+    }
+    void Close() {
+        connection->Close();
+        EXPECT_TRUE(events.PumpUntil(*connection, [&] { return !connection->IsBusy(); }));
+    }
+
     bool PumpUntilCommands(const std::string& name, std::size_t count) {
         return events.PumpUntil(*connection, [&] { return CommandCount(name) >= count; });
     }
@@ -109,7 +121,7 @@ class ConsoleConnectionTest : public ::testing::Test {
     CBlockCollector dataMain;
     std::atomic<std::uint32_t> sampleRate{0};
     CTestConnectionUi ui;
-    CPollEventSource events;
+    CPollEventSource events{ui};
     std::unique_ptr<sim::CConsoleSimulator> simulator;
     std::unique_ptr<CConsoleConnection> connection =
         std::make_unique<CConsoleConnection>(ui, events, comms, listener, &dataMain);
@@ -121,7 +133,7 @@ TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMasked
     ASSERT_TRUE(WaitUntil([] { return g_bUdpListening.load(); }));
     const ConsoleConnectSettings settings = Settings();
 
-    connection->Connect(settings);
+    Connect(settings);
     ASSERT_TRUE(connection->IsConnected());
     EXPECT_FALSE(connection->CanConnect());
     EXPECT_TRUE(connection->CanClose());
@@ -131,6 +143,8 @@ TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMasked
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
     ASSERT_TRUE(events.PumpUntil(*connection, [&] { return dataMain.Count() >= 1; }))
         << "the stream from the console's address flows";
+    EXPECT_EQ(ui.linkNotices, std::vector<bool>{true}) << "the link opened once";
+    EXPECT_TRUE(connection->IsLinkOpen());
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(store.Read("Options", "CMainFrame::AutoConnect").value_or("") == "1");
 
@@ -175,7 +189,7 @@ TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMasked
 
 TEST_F(ConsoleConnectionTest, KeepAliveSendsEveryAckAndLogsTheFirstTen) {
     StartSimulator();
-    connection->Connect(Settings());
+    Connect(Settings());
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
     for (int i = 0; i < 12; ++i) {
         connection->OnKeepAliveTimer();
@@ -194,11 +208,12 @@ TEST_F(ConsoleConnectionTest, KeepAliveSendsEveryAckAndLogsTheFirstTen) {
 
 TEST_F(ConsoleConnectionTest, CloseSendsStopBeforeTheDisconnectLine) {
     StartSimulator();
-    connection->Connect(Settings());
+    Connect(Settings());
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
-    connection->Close();
+    Close();
     EXPECT_FALSE(connection->IsConnected());
     EXPECT_TRUE(connection->CanConnect());
+    EXPECT_EQ(ui.linkNotices, (std::vector<bool>{true, false}));
     EXPECT_FALSE(g_bUdpListening.load());
     EXPECT_EQ(ui.timers.count(CConsoleConnection::kKeepAliveTimer), 0U);
     EXPECT_EQ(events.Watched(), 0U);
@@ -233,7 +248,7 @@ TEST_F(ConsoleConnectionTest, RefusedConnectionGivesOneErrorBoxAndStopsTheListen
     ConsoleConnectSettings settings = Settings();
     settings.tcpPort = std::to_string(ntohs(address.sin_port));
     settings.address = "localhost";  // resolved by lookup
-    connection->Connect(settings);
+    Connect(settings);
     events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); });
     ASSERT_EQ(ui.boxes.size(), 1U);
     EXPECT_EQ(ui.boxes[0].caption, "Error");
@@ -243,6 +258,7 @@ TEST_F(ConsoleConnectionTest, RefusedConnectionGivesOneErrorBoxAndStopsTheListen
     EXPECT_TRUE(connection->CanConnect());
     EXPECT_FALSE(g_bUdpListening.load());
     EXPECT_EQ(events.Watched(), 0U);
+    EXPECT_TRUE(ui.linkNotices.empty()) << "a link that never opened does not close";
     const auto lines = UiLines();
     EXPECT_LT(IndexOf(lines, Line{"Console Connection", "Closing..."}), lines.size());
     // Nothing more happens afterwards.
@@ -269,7 +285,7 @@ TEST_F(ConsoleConnectionTest, InvalidPortsAreRefusedBeforeAnySocketOpens) {
         ConsoleConnectSettings settings = Settings();
         settings.tcpPort = c.tcp;
         settings.udpPort = c.udp;
-        connection->Connect(settings);
+        Connect(settings);
         ASSERT_EQ(ui.boxes.size(), 1U);
         EXPECT_EQ(ui.boxes[0].text, c.text);
         EXPECT_EQ(ui.boxes[0].caption, "Console Connection");
@@ -296,7 +312,7 @@ TEST_F(ConsoleConnectionTest, ConsoleErrorRepliesShowOneBoxWhateverTheFraming) {
         StartSimulator(options);
         ui.boxes.clear();
         uiLog.Take();
-        connection->Connect(Settings());
+        Connect(Settings());
         // Two "Start"s, two replies; replies that arrive together show one box.
         const std::string said = "Message = " + sim::CConsoleSimulator::CommandText(
                                                     "Error", {{"Message", "Receiver overheated"}});
@@ -314,14 +330,14 @@ TEST_F(ConsoleConnectionTest, ConsoleErrorRepliesShowOneBoxWhateverTheFraming) {
         });
         EXPECT_EQ(lost, losesStep ? 2 : 0) << static_cast<int>(fault);
         EXPECT_TRUE(connection->IsConnected()) << "a bad frame does not end the session";
-        connection->Close();
+        Close();
         simulator->Stop();
     }
 }
 
 TEST_F(ConsoleConnectionTest, OnlyAnExactErrorCommandShowsABoxAndOnlyOneAtATime) {
     StartSimulator();
-    connection->Connect(Settings());
+    Connect(Settings());
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
     const auto frame = [](const std::string& command, const std::string& message) {
         return sim::CConsoleSimulator::Frame(
@@ -362,7 +378,7 @@ TEST_F(ConsoleConnectionTest, WrongPasswordIsAnsweredWithAnError) {
     sim::SimulatorOptions options;
     options.password = "right";
     StartSimulator(options);
-    connection->Connect(Settings("wrong"));
+    Connect(Settings("wrong"));
     ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); }));
     EXPECT_EQ(ui.boxes[0].text, "Invalid password");
     EXPECT_EQ(ui.boxes[0].caption, "Error");
@@ -370,11 +386,12 @@ TEST_F(ConsoleConnectionTest, WrongPasswordIsAnsweredWithAnError) {
 
 TEST_F(ConsoleConnectionTest, ConsoleClosingTheConnectionStopsEverythingWithoutABox) {
     StartSimulator();
-    connection->Connect(Settings());
+    Connect(Settings());
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
     simulator->ResetClients();
     ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !connection->IsConnected(); }));
     EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(ui.linkNotices, (std::vector<bool>{true, false}));
     EXPECT_FALSE(g_bUdpListening.load());
     EXPECT_EQ(events.Watched(), 0U);
     const auto lines = UiLines();
@@ -404,10 +421,138 @@ TEST_F(ConsoleConnectionTest, AutoConnectIsClearedByAFailedAttempt) {
     ConsoleConnectSettings settings = Settings();
     settings.address = "127.0.0.1";
     settings.tcpPort = "99999";
-    connection->Connect(settings);
+    Connect(settings);
     EXPECT_FALSE(connection->IsAutoConnectPending());
     EXPECT_FALSE(connection->IsAutoConnect());
     EXPECT_EQ(store.Read("Options", "CMainFrame::AutoConnect").value_or(""), "0");
+}
+
+// Stands in for a name service that does not answer until the test lets it.
+class CSilentResolver : public IHostResolver {
+  public:
+    HostAnswer Resolve(const std::string& /*name*/) override {
+        std::unique_lock<std::mutex> guard(m_lock);
+        ++m_nAsked;
+        m_changed.wait(guard, [this] { return m_bRelease; });
+        HostAnswer answer;
+        answer.found = true;
+        answer.address = testing::Ipv4("127.0.0.1");
+        return answer;
+    }
+    void Release() {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_bRelease = true;
+        m_changed.notify_all();
+    }
+    int Asked() {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_nAsked;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_nAsked = 0;
+    bool m_bRelease = false;
+};
+
+TEST_F(ConsoleConnectionTest, ALookupWithoutAnswerFailsAtItsBoundWhileTheLoopRuns) {
+    StartSimulator();
+    auto resolver = std::make_shared<CSilentResolver>();
+    connection =
+        std::make_unique<CConsoleConnection>(ui, events, comms, listener, &dataMain, resolver);
+    store.Write("Options", "CMainFrame::AutoConnect", "1", *std::make_unique<std::string>());
+    ConsoleConnectSettings settings = Settings();
+    settings.address = "console.example";
+
+    connection->Connect(settings);
+    const auto started = std::chrono::steady_clock::now();
+    int rounds = 0;
+    ASSERT_TRUE(events.PumpUntil(
+        *connection,
+        [&] {
+            ++rounds;
+            if (connection->IsBusy()) {
+                EXPECT_FALSE(connection->CanConnect()) << "Connect is disabled meanwhile";
+            }
+            return !ui.boxes.empty();
+        },
+        std::chrono::seconds(60)));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, CConsoleConnection::kLookupWait);
+    EXPECT_GT(rounds, 100) << "the loop kept serving events";
+    ASSERT_EQ(ui.boxes.size(), 1U);
+    EXPECT_EQ(ui.boxes[0].text,
+              "Error getting host info for \"console.example\" - no answer within 5 seconds");
+    EXPECT_EQ(ui.boxes[0].caption, "Console Connection");
+    EXPECT_FALSE(connection->IsConnected());
+    EXPECT_TRUE(connection->CanConnect());
+    EXPECT_FALSE(connection->IsAutoConnect());
+    EXPECT_EQ(store.Read("Options", "CMainFrame::AutoConnect").value_or(""), "0");
+    const auto lines = UiLines();
+    EXPECT_LT(IndexOf(lines, Line{"Console Connection", ui.boxes[0].text}), lines.size());
+    EXPECT_EQ(resolver->Asked(), 1);
+
+    // A second Connect waits for the lookup still outstanding; the late answer of the first
+    // is dropped, and the second one's answer connects.
+    connection->Connect(settings);
+    events.PumpUntil(
+        *connection, [] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(resolver->Asked(), 1) << "at most one lookup outstanding";
+    resolver->Release();
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !connection->IsBusy(); }));
+    EXPECT_EQ(resolver->Asked(), 2);
+    EXPECT_TRUE(connection->IsConnected());
+    ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    EXPECT_EQ(ui.boxes.size(), 1U);
+}
+
+TEST_F(ConsoleConnectionTest, AListenerThatCannotStartFailsAfterItsBoundWithoutConnecting) {
+    StartSimulator();
+    // The UDP port is taken: the listener cannot bind it.
+    const int taken = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ConsoleConnectSettings settings = Settings();
+    settings.udpPort = std::to_string(ntohs(address.sin_port));
+
+    connection->Connect(settings);
+    EXPECT_TRUE(connection->IsBusy());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, CConsoleConnection::kListenerWait);
+    ::close(taken);
+    ASSERT_EQ(ui.boxes.size(), 1U);
+    EXPECT_EQ(ui.boxes[0].text, "Failed to start UDP listener, see logfile");
+    EXPECT_EQ(ui.boxes[0].caption, "Start");
+    EXPECT_FALSE(connection->IsConnected());
+    EXPECT_TRUE(connection->CanConnect());
+    EXPECT_EQ(CommandCount("Start"), 0U);
+    EXPECT_EQ(ui.timers.count(CConsoleConnection::kStepTimer), 0U);
+}
+
+TEST_F(ConsoleConnectionTest, ConsoleTextsAreShownAndLoggedWithTheirControlCharactersEscaped) {
+    StartSimulator();
+    Connect(Settings());
+    ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    // What XML lets a reply carry: escaped markup, line breaks and tabs as character
+    // references, DEL and C1 characters as they are.
+    simulator->SendToClients(sim::CConsoleSimulator::Frame(
+        "<Vantreco><Defn Command=\"Error\" Message=\"&lt;b&gt;Overheated&lt;/b&gt;&#13;&#10;"
+        "DEL\x7f NEL\xc2\x85 tab&#9;end\"/></Vantreco>"));
+    ASSERT_TRUE(events.PumpUntil(*connection, [&] { return !ui.boxes.empty(); }));
+    const std::string shown = "<b>Overheated</b>\\x0D\\x0ADEL\\x7F NEL\\x85 tab\\x09end";
+    EXPECT_EQ(ui.boxes[0].text, shown);
+    const auto lines = UiLines();
+    const auto read = std::find_if(lines.begin(), lines.end(), [](const Line& l) {
+        return l.first == "Read" && l.second.find("Overheated") != std::string::npos;
+    });
+    ASSERT_NE(read, lines.end());
+    EXPECT_EQ(read->second.find_first_of("\r\n\t\x7f"), std::string::npos) << read->second;
+    EXPECT_NE(read->second.find("DEL\\x7F NEL\\x85 tab&#9;end"), std::string::npos) << read->second;
 }
 
 }  // namespace

@@ -314,5 +314,52 @@ TEST_F(UdpListenerTest, SilenceRestartAndStop) {
     EXPECT_EQ(listener.BoundPort(), 0);
 }
 
+// A flood of signal reports and sequence gaps reaches the main window about once per 100 ms
+// each, and the last report it gets is the newest one sent.
+TEST_F(UdpListenerTest, FloodsOfReportsAndGapsAreHeldToOnePostPerInterval) {
+    const int port = Listen();
+    const CUdpSender sender;
+    constexpr int kEach = 10000;
+    constexpr int kRounds = 20;
+    const auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kEach / kRounds; ++i) {
+            const int n = round * (kEach / kRounds) + i;
+            ASSERT_TRUE(sender.Send(port, SignalDatagram(n + 1)));
+            // Every datagram skips a sequence number: one gap each.
+            ASSERT_TRUE(sender.Send(port, Datagram(kKind16Bit, 2U * n + 3U, 4, 8, 1)));
+        }
+        std::this_thread::sleep_until(started + std::chrono::milliseconds(50 * (round + 1)));
+    }
+    const auto lastSignal = [&] {
+        std::int32_t frequency = 0;
+        window.WaitFor(
+            [&](const std::vector<WindowMessage>& messages) {
+                for (const auto& m : messages) {
+                    if (m.id == RegMsgZUZ::nMsgCurrSignal) {
+                        frequency =
+                            dynamic_cast<const ConsoleSignalPayload&>(*m.payload).record.frequency;
+                    }
+                }
+                return true;
+            },
+            std::chrono::milliseconds(0));
+        return frequency;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return lastSignal() == kEach; })) << "the newest report goes last";
+    const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    // One post when each interval opens and at most one held back: about span / 100 ms.
+    const auto most = static_cast<std::size_t>(span.count() / 100 + 2);
+    const std::size_t signals = window.CountOf(RegMsgZUZ::nMsgCurrSignal);
+    const std::size_t gaps = window.CountOf(RegMsgZUZ::nMsgSyncLost);
+    RecordProperty("signals", static_cast<int>(signals));
+    RecordProperty("gaps", static_cast<int>(gaps));
+    EXPECT_GE(signals, 5U);
+    EXPECT_LE(signals, most) << span.count() << " ms";
+    EXPECT_GE(gaps, 5U);
+    EXPECT_LE(gaps, most) << span.count() << " ms";
+}
+
 }  // namespace
 }  // namespace kestrel

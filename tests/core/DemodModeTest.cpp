@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 namespace kestrel {
 namespace {
 
@@ -47,6 +50,24 @@ TEST(DemodModeTest, TableGivesNamesRatesSidesAndDemodulators) {
         EXPECT_EQ(ModeMethod(row.mode), row.method);
         EXPECT_EQ(ModeBlockSize(row.mode), row.block);
     }
+}
+
+// The named constants are the numbers of the table above: the names the code uses and the
+// numbers in files and on the command line cannot drift apart.
+TEST(DemodModeTest, NamedConstantsSelectTheirModes) {
+    namespace M = DemodMode;
+    const std::pair<int, const char*> names[] = {
+        {M::kLsb, "LSB"},      {M::kUsb, "USB"},      {M::kDsb, "DSB"},      {M::kWUsb, "W-USB"},
+        {M::kCwL, "CW-L"},     {M::kCwU, "CW-U"},     {M::kAm, "AM"},        {M::kFm, "FM"},
+        {M::kWfm, "WFM"},      {M::kBfm, "BFM"},      {M::kSam, "SAM"},      {M::kEcss, "ECSS"},
+        {M::kEccsL, "ECCS-L"}, {M::kEccsU, "ECCS-U"}, {M::kDataL, "Data-L"}, {M::kDataU, "Data-U"},
+        {M::kWideL, "Wide-L"}, {M::kWideU, "Wide-U"},
+    };
+    ASSERT_EQ(std::size(names), static_cast<std::size_t>(kDemodModeCount));
+    for (const auto& [mode, name] : names) {
+        EXPECT_EQ(ModeName(mode), name) << mode;
+    }
+    EXPECT_EQ(ModeName(kDefaultDemodMode), "SAM");
 }
 
 }  // namespace

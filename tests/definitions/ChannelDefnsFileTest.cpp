@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "core/FolderPaths.h"
 #include "core/XMLMgr.h"
 #include "definitions/ChannelDefns.h"
@@ -262,7 +263,7 @@ TEST_F(DefnsFileTest, MissingAttributesOverwriteTheDefaults) {
     // zero bandwidth and filter width are then repaired.
     const CDefnChannel bare = ReadChannel("Frequency='7074000'");
     EXPECT_EQ(bare.m_nFrequency, 7074000U);
-    EXPECT_EQ(bare.m_nMode, 0);  // "LSB", not the default 10
+    EXPECT_EQ(bare.m_nMode, DemodMode::kLsb);  // not the default SAM
     EXPECT_FALSE(bare.m_bAudio);
     EXPECT_FALSE(bare.m_bEnable);
     EXPECT_EQ(bare.m_strTitle, "");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "definitions/ChannelDefns.h"
 #include "tests/definitions/LogCapture.h"
 
@@ -19,7 +20,7 @@ CDefnChannel MakeChannel(std::uint32_t frequency, const std::string& title) {
     channel.m_strTitle = title;
     channel.m_nFrequency = frequency;
     channel.m_nBandwidthHz = 6000;
-    channel.m_nMode = 1;
+    channel.m_nMode = DemodMode::kUsb;
     channel.m_nFilterLow = 300;
     channel.m_nFilterHigh = 2700;
     channel.m_nFilterWidth = 2400;
@@ -57,7 +58,7 @@ TEST(DefnChannel, DefaultsAndReset) {
     EXPECT_EQ(fresh.m_strTitle, "");
     EXPECT_EQ(fresh.m_nFrequency, 0U);
     EXPECT_EQ(fresh.m_nBandwidthHz, 20000U);
-    EXPECT_EQ(fresh.m_nMode, 10);
+    EXPECT_EQ(fresh.m_nMode, DemodMode::kSam);
     EXPECT_EQ(fresh.m_nFilterLow, 0);
     EXPECT_EQ(fresh.m_nFilterHigh, 4000);
     EXPECT_EQ(fresh.m_nFilterWidth, 4000);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/DemodMode.h"
 #include "engine/DataMainThread.h"
 #include "engine/DemodThread.h"
 #include "tests/engine/SoundTestSupport.h"
@@ -41,13 +42,13 @@ TEST(ChannelAudioTest, ACarrierAboveTheChannelIsHeardAsATone) {
     testing::CMonitorRecorder recorder("kestrel_sink_14");
     ASSERT_TRUE(recorder.IsOpen()) << recorder.Error();
 
-    CDemodThread channel(14, 15);
+    CDemodThread channel(14, 15, testing::NewPulseOutput());
     CDataMainThread dataMain;
     dataMain.SetChannelReceiver(13, &channel);
     ASSERT_TRUE(channel.Start());
     ASSERT_TRUE(dataMain.Start());
     channel.SetChannel(13, "USB test");
-    channel.PostSetMode(1);  // USB
+    channel.PostSetMode(DemodMode::kUsb);
     channel.PostSetFilter(300, 2700);
     channel.GetChannel().SetOffset(10000);
     channel.PostOpenSoundcard("Kestrel_Test_Sink_14", 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -172,6 +173,34 @@ TEST_F(DataMainThreadTest, TheSameSizeAgainKeepsThePartialFrameAndBadSizesAreRef
     Drain();
     EXPECT_EQ(m_thread.GetFftSize(), (CSpectrum::Size{1 << 22, (1 << 22) - 266666}));
     EXPECT_EQ(m_thread.GetFilled(), 0);
+}
+
+TEST_F(DataMainThreadTest, FramesPastTheBytesInFlightAreDroppedUntilTheShownOnesAreFreed) {
+    // Frames of 65536 values (256 KiB) every 256 pairs: 64 MiB hold 256 of them. The window
+    // keeps what it is sent, as a stalled user interface would.
+    CFramesInFlight& budget = SpectrumFramesInFlight();
+    ASSERT_EQ(budget.BytesInFlight(), 0U);
+    const std::uint64_t droppedBefore = budget.Dropped();
+    constexpr int kN = 65536;
+    m_thread.PostFftSize(kN, kN - 256);
+    m_thread.PostSamples(Block16(kN + 300 * 256), (kN + 300 * 256) * 4, 2);
+    Drain();
+    const auto lines = LogTexts();
+    EXPECT_EQ(Frames().size(), 256u);
+    EXPECT_EQ(budget.Dropped() - droppedBefore, 45u);
+    EXPECT_EQ(budget.BytesInFlight(), 256u * kN * sizeof(float));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("Spectrum frame of 65536 values dropped") !=
+                                       std::string::npos;
+                            }),
+              1);
+    // Once the shown frames are freed, frames pass again.
+    m_messages.clear();
+    EXPECT_EQ(budget.BytesInFlight(), 0U);
+    m_thread.PostSamples(Block16(256), 256 * 4, 2);
+    Drain();
+    EXPECT_EQ(Frames().size(), 1u);
 }
 
 TEST_F(DataMainThreadTest, BadBlocksAreDroppedAndWholePairsCounted) {

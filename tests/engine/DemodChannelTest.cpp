@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
 #include "tests/engine/DspTestUtil.h"
@@ -17,6 +18,7 @@
 namespace kestrel {
 namespace {
 
+namespace M = DemodMode;
 using testing::CToneSource;
 using testing::Scaled;
 
@@ -113,7 +115,7 @@ class DemodChannelTest : public ::testing::Test {
 };
 
 TEST_F(DemodChannelTest, FreshChannelPlaysSilenceOfTheRightLengthUntilABandIsSet) {
-    EXPECT_EQ(channel.GetMode(), 10);
+    EXPECT_EQ(channel.GetMode(), M::kSam);
     const ChainRun run = Feed(channel, Noise(3000.0F), 192000, 6);
     const double expected = 6.0 * kUnit * kAudioRate / 192000;
     EXPECT_LE(static_cast<double>(run.audio.size()), expected + 8);
@@ -140,29 +142,29 @@ TEST_F(DemodChannelTest, FilterEdgesFormTheBandByTheModesSide) {
     constexpr double kPassed = 10000.0;
     constexpr double kStopped = 20.0;
     // ECSS is symmetric: both sides pass, outside the edge nothing.
-    EXPECT_GT(level(11, 300, 2700, 1000.0, 1000.0), kPassed);
-    EXPECT_GT(level(11, 300, 2700, -1000.0, 1000.0), kPassed);
-    EXPECT_LT(level(11, 300, 2700, 3500.0, 3500.0), kStopped);
+    EXPECT_GT(level(M::kEcss, 300, 2700, 1000.0, 1000.0), kPassed);
+    EXPECT_GT(level(M::kEcss, 300, 2700, -1000.0, 1000.0), kPassed);
+    EXPECT_LT(level(M::kEcss, 300, 2700, 3500.0, 3500.0), kStopped);
     // Upper side: 300 .. 2700 Hz only.
-    EXPECT_GT(level(1, 300, 2700, 1000.0, 1000.0), kPassed);
-    EXPECT_LT(level(1, 300, 2700, -1000.0, 1000.0), kStopped);
-    EXPECT_LT(level(1, 300, 2700, 3000.0, 3000.0), kStopped);
+    EXPECT_GT(level(M::kUsb, 300, 2700, 1000.0, 1000.0), kPassed);
+    EXPECT_LT(level(M::kUsb, 300, 2700, -1000.0, 1000.0), kStopped);
+    EXPECT_LT(level(M::kUsb, 300, 2700, 3000.0, 3000.0), kStopped);
     // Lower side: -2700 .. -300 Hz.
-    EXPECT_GT(level(0, 300, 2700, -1000.0, 1000.0), kPassed);
-    EXPECT_LT(level(0, 300, 2700, 1000.0, 1000.0), kStopped);
+    EXPECT_GT(level(M::kLsb, 300, 2700, -1000.0, 1000.0), kPassed);
+    EXPECT_LT(level(M::kLsb, 300, 2700, 1000.0, 1000.0), kStopped);
 }
 
 TEST_F(DemodChannelTest, RefusedBandKeepsThePreviousOneAndIsTriedAgainAtTheNextMode) {
     const int rate = 192000;
-    channel.SetMode(11);  // ECSS: 16000 Hz, symmetric
+    channel.SetMode(M::kEcss);  // 16000 Hz, symmetric
     channel.SetFilter(300, 2700);
     channel.SetFilter(0, 9000);  // (-9000, 9000) reaches half of 16000: refused
     ChainRun run = Feed(channel, Tones({{1000.0, 1000.0}, {5000.0, 1000.0}}, rate), rate, 5);
     std::vector<float> tail = Tail(run.audio, 0.5);
     EXPECT_GT(Amplitude(tail, 1000.0), 10000.0);
     EXPECT_LT(Amplitude(tail, 5000.0), 1.0);
-    // Mode 15 (48000 Hz, upper side) takes the stored edges: 0 .. 9000 Hz now passes 5000.
-    channel.SetMode(15);
+    // Data-U (48000 Hz, upper side) takes the stored edges: 0 .. 9000 Hz now passes 5000.
+    channel.SetMode(M::kDataU);
     run = Feed(channel, Tones({{5000.0, 1000.0}}, rate), rate, 5);
     tail = Tail(run.audio, 0.5);
     EXPECT_GT(Amplitude(tail, 5000.0), 10000.0);
@@ -175,8 +177,8 @@ TEST_F(DemodChannelTest, OppositeSidebandIsRejected) {
         double wantedHz;    // relative to the channel
         double unwantedHz;  // relative to the channel, comes out at |unwantedHz| if let through
     };
-    for (const Case c : {Case{1, 1000.0, -1500.0}, Case{0, -1000.0, 1500.0},
-                         Case{13, 1000.0, -1500.0}, Case{12, -1000.0, 1500.0}}) {
+    for (const Case c : {Case{M::kUsb, 1000.0, -1500.0}, Case{M::kLsb, -1000.0, 1500.0},
+                         Case{M::kEccsU, 1000.0, -1500.0}, Case{M::kEccsL, -1000.0, 1500.0}}) {
         SCOPED_TRACE(c.mode);
         const int rate = 2000000;
         const int offset = -700000;
@@ -202,7 +204,7 @@ TEST_F(DemodChannelTest, ContinuousAcrossUnitsAtLargeOffsets) {
         SCOPED_TRACE(rate);
         const int offset = static_cast<int>(0.45 * rate);
         CDemodChannel ch;
-        ch.SetMode(1);
+        ch.SetMode(M::kUsb);
         ch.SetOffset(offset);
         ch.SetFilter(300, 2700);
         const ChainRun run = Feed(ch, Tones({{offset + 1000.0, 1000.0}}, rate), rate,
@@ -218,7 +220,7 @@ TEST_F(DemodChannelTest, ContinuousAcrossUnitsAtLargeOffsets) {
 TEST_F(DemodChannelTest, EveryStreamRateKeepsTheSampleCount) {
     const int rates[] = {8000, 24000, 44100, 48000, 192000, 2000000, 8000000, 20000000};
     for (const int rate : rates) {
-        for (const int mode : {1, 10, 8, 9, 14}) {
+        for (const int mode : {M::kUsb, M::kSam, M::kWfm, M::kBfm, M::kDataL}) {
             SCOPED_TRACE(::testing::Message() << rate << " Hz, mode " << mode);
             CDemodChannel ch;
             ch.SetMode(mode);
@@ -245,7 +247,7 @@ TEST_F(DemodChannelTest, EveryStreamRateKeepsTheSampleCount) {
         }
         SCOPED_TRACE(rate);
         CDemodChannel ch;
-        ch.SetMode(1);
+        ch.SetMode(M::kUsb);
         ch.SetFilter(300, 2700);
         ch.SetOffset(rate / 8);
         const int units = static_cast<int>(std::ceil(0.75 * rate / kUnit)) + 1;
@@ -260,7 +262,7 @@ TEST_F(DemodChannelTest, EveryStreamRateKeepsTheSampleCount) {
 TEST_F(DemodChannelTest, LongRunsDoNotDrift) {
     for (const int rate : {44100, 2000000}) {
         CDemodChannel ch;
-        ch.SetMode(0);
+        ch.SetMode(M::kLsb);
         ch.SetFilter(300, 2700);
         const int units = rate == 44100 ? Scaled(120, 30) : Scaled(300, 30);
         const ChainRun run = Feed(
@@ -277,7 +279,7 @@ TEST_F(DemodChannelTest, LongRunsDoNotDrift) {
 
 TEST_F(DemodChannelTest, OffsetOutsideTheStreamGivesSilence) {
     const int rate = 192000;
-    channel.SetMode(1);
+    channel.SetMode(M::kUsb);
     channel.SetFilter(300, 2700);
     CToneSource source;
     source.Add(-95000.0, 1000.0, rate);  // would fold in from the other side
@@ -298,7 +300,7 @@ TEST_F(DemodChannelTest, OffsetOutsideTheStreamGivesSilence) {
 }
 
 TEST_F(DemodChannelTest, StreamBelowTwiceTheModeRateGivesSilenceAndOneLogLine) {
-    channel.SetMode(9);  // 96000 Hz
+    channel.SetMode(M::kBfm);  // 96000 Hz
     channel.SetFilter(300, 2700);
     ChainRun run = Feed(channel, Noise(1000.0F), 48000, 4);
     for (int count : run.counts) {
@@ -317,7 +319,7 @@ TEST_F(DemodChannelTest, StreamBelowTwiceTheModeRateGivesSilenceAndOneLogLine) {
                               "Stream rate 44100 Hz is below twice the 96000 Hz of mode BFM: the "
                               "channel is silent"}));
 
-    channel.SetMode(1);  // 8000 Hz: the chain runs at 44100
+    channel.SetMode(M::kUsb);  // 8000 Hz: the chain runs at 44100
     CToneSource source;
     source.Add(1000.0, 1000.0, 44100);
     run = Feed(
@@ -347,8 +349,8 @@ TEST_F(DemodChannelTest, UnusableCallsProduceNothing) {
     EXPECT_EQ(LogLines().size(), 4U);
 }
 
-// Every mode demodulates its own kind of signal into a 1000 Hz tone (modes 3 and 18 into
-// silence), and a change of mode between units takes effect at once.
+// Every mode demodulates its own kind of signal into a 1000 Hz tone (W-USB and numbers outside
+// the table into silence), and a change of mode between units takes effect at once.
 TEST_F(DemodChannelTest, EveryModeThroughTheWholeChain) {
     const int rate = 192000;
     const int offset = 30000;
@@ -359,29 +361,29 @@ TEST_F(DemodChannelTest, EveryModeThroughTheWholeChain) {
     };
     auto signalFor = [](int mode) -> Signal {
         switch (mode) {
-            case 0:
-            case 4:
-            case 12:
-            case 14:
-            case 16:
+            case M::kLsb:
+            case M::kCwL:
+            case M::kEccsL:
+            case M::kDataL:
+            case M::kWideL:
                 return {-1000.0, 0.0, 0.0};
-            case 6:
+            case M::kAm:
                 return {0.0, 0.5, 0.0};
-            case 10:
+            case M::kSam:
                 return {200.0, 0.5, 0.0};
-            case 7:
-            case 8:
-            case 9:
+            case M::kFm:
+            case M::kWfm:
+            case M::kBfm:
                 return {0.0, 0.0, 1000.0};
             default:
                 return {1000.0, 0.0, 0.0};
         }
     };
-    for (int mode = 0; mode <= 18; ++mode) {
+    for (int mode = 0; mode <= kDemodModeCount; ++mode) {
         SCOPED_TRACE(mode);
         const Signal s = signalFor(mode);
         CDemodChannel ch;
-        ch.SetMode(7);  // start in another mode: the change must reach the chain
+        ch.SetMode(M::kFm);  // start in another mode: the change must reach the chain
         ch.SetOffset(offset);
         ch.SetFilter(300, 2700);
         Feed(ch, Noise(100.0F), rate, 1);
@@ -405,7 +407,7 @@ TEST_F(DemodChannelTest, EveryModeThroughTheWholeChain) {
             rate, Scaled(5, 4));
         const std::vector<float> tail = Tail(run.audio, 0.4);
         ASSERT_FALSE(tail.empty());
-        if (mode == 3 || mode == 18) {
+        if (mode == M::kWUsb || mode == kDemodModeCount) {
             EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](float v) { return v == 0.0F; }));
             continue;
         }
@@ -423,8 +425,12 @@ TEST_F(DemodChannelTest, ModeChangesWhileRunning) {
     channel.SetOffset(10000);
     const Generator generate = Tones({{11000.0, 1000.0}, {-30000.0, 5000.0}}, rate);
     double produced = 0.0;
-    const int modes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9, 10,
-                         11, 12, 13, 14, 15, 16, 17, 18, -1, 9, 1};
+    // Every mode in turn, two numbers outside the table, then a high and a low rate again.
+    std::vector<int> modes;
+    for (int mode = 0; mode <= kDemodModeCount; ++mode) {
+        modes.push_back(mode);
+    }
+    modes.insert(modes.end(), {-1, M::kBfm, M::kUsb});
     int units = 0;
     for (const int mode : modes) {
         channel.SetMode(mode);
@@ -442,7 +448,7 @@ TEST_F(DemodChannelTest, ModeChangesWhileRunning) {
 // The console may change its rate while the channel runs: the shift and decimation follow at
 // the next unit, and the channel plays on.
 TEST_F(DemodChannelTest, StreamRateChangesWhileRunning) {
-    channel.SetMode(1);
+    channel.SetMode(M::kUsb);
     channel.SetFilter(300, 2700);
     channel.SetOffset(12000);
     for (const int rate : {192000, 2000000, 48000, 192000}) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/AppState.h"
+#include "core/DemodMode.h"
 #include "core/RegisteredMessages.h"
 #include "engine/SampleConvert.h"
 #include "tests/support/RecordingWindow.h"
@@ -32,6 +33,7 @@ class CCountingDevice : public IAudioOutput {
         return kAudioOk;
     }
     std::uint64_t QueuedBytes() override { return 0; }
+    std::uint64_t Underflows() override { return 0; }
     int Reset() override { return kAudioOk; }
     int Close() override {
         m_bOpen = false;
@@ -106,17 +108,17 @@ TEST_F(DemodThreadTest, AUnitWithoutOutputWritesNothing) {
 
 TEST_F(DemodThreadTest, ModeItemsReachTheChainAndOthersChangeNothing) {
     m_thread.PostSamples(Pairs(1000), 96000);
-    m_thread.PostSetMode(3);
+    m_thread.PostSetMode(DemodMode::kWUsb);
     m_thread.PostSetFilter(300, 2700);
     m_thread.Post(21, 5, 6, "x");
     m_thread.Post(99);
     Drain();
-    EXPECT_EQ(m_thread.GetChannel().GetMode(), 3);
+    EXPECT_EQ(m_thread.GetChannel().GetMode(), DemodMode::kWUsb);
     EXPECT_EQ(m_thread.Gathered(), 1000u);
     EXPECT_EQ(m_thread.UnitsRun(), 0u);
-    m_thread.PostSetMode(17);
+    m_thread.PostSetMode(DemodMode::kWideU);
     Drain();
-    EXPECT_EQ(m_thread.GetChannel().GetMode(), 17);
+    EXPECT_EQ(m_thread.GetChannel().GetMode(), DemodMode::kWideU);
 }
 
 TEST_F(DemodThreadTest, AChannelThatFallsBehindDropsItsOldestBlocks) {
@@ -152,11 +154,11 @@ TEST_F(DemodThreadTest, AChannelHeldUpKeepsItsQueueBounded) {
         }
         EXPECT_EQ(m_thread.DroppedBlocks(), 368u);
         EXPECT_LE(m_thread.GetQueueLength(), 32u + 2u);  // the blocks kept, and the opens
-        m_thread.PostSetMode(3);
+        m_thread.PostSetMode(DemodMode::kWUsb);
     }
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 64u);
-    EXPECT_EQ(m_thread.GetChannel().GetMode(), 3);
+    EXPECT_EQ(m_thread.GetChannel().GetMode(), DemodMode::kWUsb);
 }
 
 // A monitor may count the units while the channel runs them.

@@ -6,27 +6,29 @@
 #include <numbers>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "tests/engine/DspTestUtil.h"
 
 namespace kestrel {
 namespace {
 
+namespace M = DemodMode;
 using testing::CToneSource;
 
 TEST(DemodulatorTest, WorksInWholeBlocks) {
     CDemodulator demodulator;
     std::vector<ComplexFloat> in(2048, {100.0F, 50.0F});
     std::vector<float> out(4096);
-    EXPECT_EQ(demodulator.Demodulate(10, in.data(), 600, out.data()), 512);  // 88 wait
-    EXPECT_EQ(demodulator.Demodulate(10, in.data(), 424, out.data()), 512);
-    EXPECT_EQ(demodulator.Demodulate(10, in.data(), 0, out.data()), 0);
+    EXPECT_EQ(demodulator.Demodulate(M::kSam, in.data(), 600, out.data()), 512);  // 88 wait
+    EXPECT_EQ(demodulator.Demodulate(M::kSam, in.data(), 424, out.data()), 512);
+    EXPECT_EQ(demodulator.Demodulate(M::kSam, in.data(), 0, out.data()), 0);
 
-    // Modes 14 to 17 gather 2048 samples and pass their real parts.
+    // The data and wide modes gather 2048 samples and pass their real parts.
     for (int i = 0; i < 2048; ++i) {
         in[static_cast<std::size_t>(i)] = {static_cast<float>(i), -1.0F};
     }
-    EXPECT_EQ(demodulator.Demodulate(14, in.data(), 1000, out.data()), 0);
-    EXPECT_EQ(demodulator.Demodulate(14, in.data() + 1000, 1048, out.data()), 2048);
+    EXPECT_EQ(demodulator.Demodulate(M::kDataL, in.data(), 1000, out.data()), 0);
+    EXPECT_EQ(demodulator.Demodulate(M::kDataL, in.data() + 1000, 1048, out.data()), 2048);
     for (int i = 0; i < 2048; ++i) {
         ASSERT_EQ(out[static_cast<std::size_t>(i)], static_cast<float>(i));
     }
@@ -38,15 +40,15 @@ TEST(DemodulatorTest, RealPartModesDoubleSidebandAndSilentModes) {
         in[static_cast<std::size_t>(i)] = {static_cast<float>(i) - 200.0F, 3.0F};
     }
     std::vector<float> out(512);
-    for (int mode : {0, 1, 4, 5, 11, 12, 13}) {
+    for (int mode : {M::kLsb, M::kUsb, M::kCwL, M::kCwU, M::kEcss, M::kEccsL, M::kEccsU}) {
         CDemodulator demodulator;
         ASSERT_EQ(demodulator.Demodulate(mode, in.data(), 512, out.data()), 512);
         EXPECT_EQ(out[7], 7.0F - 200.0F) << mode;
     }
     CDemodulator dsb;
-    dsb.Demodulate(2, in.data(), 512, out.data());
+    dsb.Demodulate(M::kDsb, in.data(), 512, out.data());
     EXPECT_EQ(out[7], 2.0F * (7.0F - 200.0F));
-    for (int mode : {3, 18, -1, 99}) {
+    for (int mode : {M::kWUsb, kDemodModeCount, -1, 99}) {
         CDemodulator silent;
         std::fill(out.begin(), out.end(), 5.0F);
         ASSERT_EQ(silent.Demodulate(mode, in.data(), 512, out.data()), 512) << mode;
@@ -60,16 +62,16 @@ TEST(DemodulatorTest, EnvelopeRemovesTheMeanAndFollowsSteps) {
     CDemodulator demodulator;
     std::vector<ComplexFloat> in(512, {300.0F, 400.0F});  // magnitude 500
     std::vector<float> out(512);
-    demodulator.Demodulate(6, in.data(), 512, out.data());
+    demodulator.Demodulate(M::kAm, in.data(), 512, out.data());
     EXPECT_NEAR(out[0], 250.0F, 1e-3);  // s rises by half the magnitude
     EXPECT_NEAR(out[1], 0.99F * 250.0F, 1e-2);
     for (int block = 0; block < 4; ++block) {
-        demodulator.Demodulate(6, in.data(), 512, out.data());
+        demodulator.Demodulate(M::kAm, in.data(), 512, out.data());
     }
     EXPECT_NEAR(out[511], 0.0F, 1e-3);  // a constant input decays towards 0
     // A step of 100 in magnitude jumps by half of it, then decays by 0.99 per sample.
     std::fill(in.begin(), in.end(), ComplexFloat{360.0F, 480.0F});
-    demodulator.Demodulate(6, in.data(), 512, out.data());
+    demodulator.Demodulate(M::kAm, in.data(), 512, out.data());
     EXPECT_NEAR(out[0], 50.0F, 1e-2);
     EXPECT_NEAR(out[10], 50.0F * std::pow(0.99F, 10.0F), 1e-2);
 }
@@ -87,13 +89,13 @@ TEST(DemodulatorTest, AmRecoversTheModulation) {
         in[i] = std::polar(static_cast<float>(a), 0.7F);
     }
     std::vector<float> out(16384);
-    ASSERT_EQ(demodulator.Demodulate(6, in.data(), 16384, out.data()), 16384);
+    ASSERT_EQ(demodulator.Demodulate(M::kAm, in.data(), 16384, out.data()), 16384);
     EXPECT_NEAR(testing::ToneAmplitude(out.data() + 8192, 8192, 1000.0, 16000.0), 300.0 * gain,
                 3.0);
 }
 
 TEST(DemodulatorTest, FrequencyDiscriminatorLevel) {
-    for (int mode : {7, 8, 9}) {
+    for (int mode : {M::kFm, M::kWfm, M::kBfm}) {
         CToneSource source;
         source.Add(1000.0, 5000.0, 16000.0);
         const std::vector<ComplexFloat> in = source.Block(1024);
@@ -113,7 +115,7 @@ TEST(DemodulatorTest, FrequencyDiscriminatorLevel) {
         const std::vector<ComplexFloat> in = source.Block(512);
         CDemodulator demodulator;
         std::vector<float> out(512);
-        demodulator.Demodulate(7, in.data(), 512, out.data());
+        demodulator.Demodulate(M::kFm, in.data(), 512, out.data());
         EXPECT_NEAR(out[100], 10000.0 * 2.0 * std::numbers::pi * hz / 16000.0, 0.05) << hz;
     }
 }
@@ -129,14 +131,14 @@ TEST(DemodulatorTest, SynchronousAmLocksToTheCarrier) {
     // A zero input leaves the loop at rest and gives zeros.
     std::vector<ComplexFloat> zeros(512);
     std::vector<float> out(16384);
-    demodulator.Demodulate(10, zeros.data(), 512, out.data());
+    demodulator.Demodulate(M::kSam, zeros.data(), 512, out.data());
     EXPECT_EQ(pll.GetPhase(), 0.0F);
     EXPECT_EQ(pll.GetFrequency(), 0.0F);
     EXPECT_EQ(out[511], 0.0F);
 
     // An unmodulated carrier at 0 Hz with a fixed phase: Q goes to 0, and the output to 0.
     std::vector<ComplexFloat> carrier(16384, std::polar(1000.0F, 1.0F));
-    demodulator.Demodulate(10, carrier.data(), 16384, out.data());
+    demodulator.Demodulate(M::kSam, carrier.data(), 16384, out.data());
     EXPECT_NEAR(pll.GetQuadrature(), 0.0F, 1e-2);
     EXPECT_LT(std::abs(out[16383]), 2.0F);
     EXPECT_GE(pll.GetPhase(), 0.0F);
@@ -156,7 +158,7 @@ TEST(DemodulatorTest, SynchronousAmRecoversTheModulationOfAnOffsetCarrier) {
                                                     2 * std::numbers::pi)));
     }
     std::vector<float> out(static_cast<std::size_t>(n));
-    ASSERT_EQ(demodulator.Demodulate(10, in.data(), n, out.data()), n);
+    ASSERT_EQ(demodulator.Demodulate(M::kSam, in.data(), n, out.data()), n);
     EXPECT_NEAR(demodulator.GetPll().GetFrequency(), 2 * std::numbers::pi * 300.0 / 16000, 1e-3);
     EXPECT_NEAR(testing::ToneAmplitude(out.data() + n / 2, n / 2, 700.0, 16000.0), 500.0, 10.0);
 }
@@ -168,7 +170,7 @@ TEST(DemodulatorTest, LoopFrequencyStaysWithinItsLimits) {
     const std::vector<ComplexFloat> in = source.Block(16384);
     std::vector<float> out(16384);
     for (int i = 0; i < 16384; i += 512) {
-        demodulator.Demodulate(10, in.data() + i, 512, out.data());
+        demodulator.Demodulate(M::kSam, in.data() + i, 512, out.data());
         ASSERT_LE(demodulator.GetPll().GetFrequency(), demodulator.GetPll().GetUpperLimit());
         ASSERT_GE(demodulator.GetPll().GetFrequency(), demodulator.GetPll().GetLowerLimit());
     }
@@ -178,9 +180,9 @@ TEST(DemodulatorTest, ModeChangeKeepsTheWaitingSamples) {
     CDemodulator demodulator;
     std::vector<ComplexFloat> in(512, {2.0F, 0.0F});
     std::vector<float> out(1024);
-    EXPECT_EQ(demodulator.Demodulate(1, in.data(), 300, out.data()), 0);
-    EXPECT_EQ(demodulator.Demodulate(2, in.data(), 212, out.data()), 512);
-    EXPECT_EQ(out[0], 4.0F);  // the block, completed in mode 2, is demodulated by mode 2
+    EXPECT_EQ(demodulator.Demodulate(M::kUsb, in.data(), 300, out.data()), 0);
+    EXPECT_EQ(demodulator.Demodulate(M::kDsb, in.data(), 212, out.data()), 512);
+    EXPECT_EQ(out[0], 4.0F);  // the block, completed in DSB, is demodulated as DSB
 }
 
 }  // namespace

@@ -9,10 +9,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/SoundcardOutput.h"
+#include "platform/PulseAudio.h"
+
 namespace kestrel::testing {
+
+// A sound server stream sized as the program sizes a channel's.
+inline std::unique_ptr<CPulseOutput> NewPulseOutput() {
+    return std::make_unique<CPulseOutput>(
+        "Kestrel test channel", CSoundcardOutput::kBufferCount * CSoundcardOutput::kBufferBytes,
+        CSoundcardOutput::kBufferBytes);
+}
 
 inline bool HaveTestSoundServer() {
     const char* flag = std::getenv("KESTREL_TEST_PULSE");

@@ -20,6 +20,7 @@ namespace {
 
 using testing::CMonitorRecorder;
 using testing::MeasureTone;
+using testing::NewPulseOutput;
 
 class CLogThread : public CMsgThread {
   public:
@@ -37,12 +38,6 @@ std::vector<std::int16_t> Tone(double frequency, double amplitude, double second
                                              static_cast<double>(i) / 48000)));
     }
     return samples;
-}
-
-std::unique_ptr<CPulseOutput> NewPulseOutput() {
-    return std::make_unique<CPulseOutput>(
-        "Kestrel test channel", CSoundcardOutput::kBufferCount * CSoundcardOutput::kBufferBytes,
-        CSoundcardOutput::kBufferBytes);
 }
 
 std::uint32_t SinkIndex(const std::string& description) {
@@ -106,6 +101,32 @@ TEST(PulseOutputTest, QueuedBytesFollowPausePlayAndReset) {
     EXPECT_EQ(output->QueuedBytes(), 48000u);
     ASSERT_EQ(output->Reset(), kAudioOk);
     EXPECT_EQ(output->QueuedBytes(), 0u);
+    EXPECT_EQ(output->Close(), kAudioOk);
+}
+
+TEST(PulseOutputTest, TheServerSaysWhenPlaybackRanDry) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    auto output = NewPulseOutput();
+    ASSERT_EQ(output->Open("Kestrel_Test_Sink_16", 0, AudioFormat{}), kAudioOk);
+    const std::vector<std::int16_t> second(48000);
+    ASSERT_EQ(output->Write(second.data(), second.size() * 2), kAudioOk);
+    ASSERT_EQ(output->Restart(), kAudioOk);
+    // Kept fed, the stream never runs dry, however the sink takes its sound.
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(output->Write(second.data(), 4800 * 2), kAudioOk);
+    }
+    EXPECT_EQ(output->Underflows(), 0u);
+    // Left alone, it does, and the server says so.
+    const auto start = std::chrono::steady_clock::now();
+    while (output->Underflows() == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(output->Underflows(), 1u);
+    EXPECT_EQ(output->Close(), kAudioOk);
+    ASSERT_EQ(output->Open("Kestrel_Test_Sink_16", 0, AudioFormat{}), kAudioOk);
+    EXPECT_EQ(output->Underflows(), 0u);  // counted from each open
     EXPECT_EQ(output->Close(), kAudioOk);
 }
 

@@ -43,6 +43,7 @@ class CFakeDevice : public IAudioOutput {
         return kAudioOk;
     }
     std::uint64_t QueuedBytes() override { return written - played; }
+    std::uint64_t Underflows() override { return underflows; }
     int Reset() override {
         calls.emplace_back("reset");
         played = written;
@@ -79,6 +80,7 @@ class CFakeDevice : public IAudioOutput {
     int writes = 0;
     std::uint64_t written = 0;
     std::uint64_t played = 0;
+    std::uint64_t underflows = 0;
 };
 
 class CLogThread : public CMsgThread {
@@ -184,20 +186,41 @@ TEST_F(SoundcardOutputTest, RunningDryPausesAndTwentyOneBuffersRestartWhereverTh
     m_output->Open("Speakers", 7);
     WriteBuffers(57);
     ASSERT_FALSE(m_output->IsPaused());
-    m_device->Play(56);  // one buffer left queued: at most one queued means dry
+    m_device->Play(57);
+    m_device->underflows = 1;  // the device says it ran out
     WriteBuffers(1);
     EXPECT_TRUE(m_output->IsPaused());
     EXPECT_EQ(m_device->Count("pause"), 2);
+    EXPECT_EQ(m_output->Underruns(), 1u);
     WriteBuffers(19);
     EXPECT_TRUE(m_output->IsPaused());
     WriteBuffers(1);  // the 21st since the pause, at ring index 77
     EXPECT_FALSE(m_output->IsPaused());
     EXPECT_EQ(m_output->RingCounter(), 78);
     EXPECT_EQ(m_device->Count("restart"), 2);
-    // Two queued is not dry.
-    m_device->played = m_device->written - 2 * 4096;
-    WriteBuffers(1);
+    // One report is one pause: the next writes go on playing.
+    WriteBuffers(5);
     EXPECT_FALSE(m_output->IsPaused());
+    EXPECT_EQ(m_output->Underruns(), 1u);
+}
+
+// A device driven at a large latency takes seconds of sound at once and then nothing for as
+// long, while it plays steadily: right after each such take, nothing seems queued.
+TEST_F(SoundcardOutputTest, ADeviceThatTakesSoundInBurstsNeitherPausesNorDrops) {
+    m_output->Open("Speakers", 7);
+    constexpr int kBurstBuffers = 47;                    // about 2 s
+    for (int written = 1; written <= 1500; ++written) {  // about 64 s
+        WriteBuffers(1);
+        if (written > CSoundcardOutput::kStartBuffers && written % kBurstBuffers == 0) {
+            m_device->played = m_device->written;  // all of it taken at once
+        }
+    }
+    EXPECT_EQ(m_device->Count("pause"), 1);  // only the open's
+    EXPECT_EQ(m_device->Count("restart"), 1);
+    EXPECT_FALSE(m_output->IsPaused());
+    EXPECT_EQ(m_output->Underruns(), 0u);
+    EXPECT_EQ(m_output->DroppedBuffers(), 0u);
+    EXPECT_EQ(m_device->writes, 1500);
 }
 
 TEST_F(SoundcardOutputTest, AFullRingDropsNewBuffersInsteadOfOverwritingQueuedOnes) {

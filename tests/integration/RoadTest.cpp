@@ -2,6 +2,7 @@
 // threads carry them to several channels, and each channel's tone is read back from its sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -19,13 +20,14 @@
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/support/RecordingWindow.h"
+#include "tests/support/SinkListener.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 namespace kestrel {
 namespace {
 
-using testing::CMonitorRecorder;
 using testing::CRecordingWindow;
+using testing::CSinkListener;
 
 // The level of one frequency in a recording, as an amplitude: Hann-windowed Goertzel over 20 ms
 // blocks, powers averaged, so that a phase jump (a sequence gap) does not cancel the tone.
@@ -101,27 +103,31 @@ class RoadTest : public ::testing::Test {
         return console;
     }
 
-    // Records each sink for the given time while the program's loop runs.
+    // Records each sink as a listener's recorder does (parec at its default settings) while the
+    // program's loop runs, until each has seconds of sound after its first loud sample.
     std::vector<std::vector<std::int16_t>> Record(const std::vector<std::string>& sinks,
                                                   double seconds) {
-        std::vector<std::unique_ptr<CMonitorRecorder>> recorders;
+        std::vector<std::unique_ptr<CSinkListener>> listeners;
         for (const std::string& sink : sinks) {
-            recorders.push_back(std::make_unique<CMonitorRecorder>(sink));
-            EXPECT_TRUE(recorders.back()->IsOpen()) << recorders.back()->Error();
+            listeners.push_back(std::make_unique<CSinkListener>(sink, 0));
+            EXPECT_TRUE(listeners.back()->IsRunning());
         }
-        std::vector<std::vector<std::int16_t>> recordings(sinks.size());
-        std::atomic<int> finished{0};
-        std::vector<std::thread> readers;
-        for (std::size_t i = 0; i < sinks.size(); ++i) {
-            readers.emplace_back([&, i] {
-                recordings[i] = recorders[i]->Read(seconds);
-                ++finished;
-            });
-        }
-        app->RunUntil([&] { return finished.load() == static_cast<int>(sinks.size()); },
-                      std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 20000));
-        for (auto& reader : readers) {
-            reader.join();
+        const auto enough = static_cast<std::ptrdiff_t>(seconds * 48000);
+        app->RunUntil(
+            [&] {
+                return std::all_of(listeners.begin(), listeners.end(), [&](const auto& listener) {
+                    const std::vector<std::int16_t> samples = listener->Samples();
+                    const auto first =
+                        std::find_if(samples.begin(), samples.end(),
+                                     [](std::int16_t v) { return std::abs(v) > 500; });
+                    return samples.end() - first >= enough;
+                });
+            },
+            std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 30000));
+        std::vector<std::vector<std::int16_t>> recordings;
+        for (auto& listener : listeners) {
+            listener->Stop();
+            recordings.push_back(listener->Samples());
         }
         return recordings;
     }
@@ -178,11 +184,16 @@ TEST_F(RoadTest, EachChannelPlaysItsOwnCarrierAndTheProgramStopsCleanly) {
     for (const Carrier& carrier : carriers) {
         sinks.push_back("kestrel_sink_" + std::to_string(carrier.channel.index + 1));
     }
-    const auto recordings = Record(sinks, 5.0);
+    const auto recordings = Record(sinks, 6.0);
     for (std::size_t i = 0; i < carriers.size(); ++i) {
         SCOPED_TRACE(carriers[i].channel.title);
         const auto sound = SoundAfterOnset(recordings[i], 1.5);
         ASSERT_GT(sound.size(), 24000U) << "no sound on " << sinks[i];
+        // Heard steadily, not only loud enough somewhere.
+        const testing::Continuity steady =
+            testing::JudgeContinuity(recordings[i], carriers[i].toneHz);
+        EXPECT_GE(steady.blocks, 40);
+        EXPECT_GE(steady.Share(), 0.99) << steady.carrying << " of " << steady.blocks;
         const double own = LevelAt(sound, carriers[i].toneHz);
         EXPECT_GT(own, 2000.0);
         for (std::size_t j = 0; j < carriers.size(); ++j) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "engine/DemodChannel.h"
 #include "engine/SampleConvert.h"
 #include "tests/support/TempDir.h"
@@ -124,7 +125,7 @@ TEST(DspRunnerTest, ChainGivesTheProgramsAudio) {
     WriteFile(dir / "s24", packed.data(), packed.size());
 
     CDemodChannel channel;
-    channel.SetMode(1);
+    channel.SetMode(DemodMode::kUsb);
     channel.SetFilter(300, 2700);
     channel.SetOffset(20000);
     std::vector<ComplexFloat> unit(CDemodChannel::kUnitPairs);
@@ -151,6 +152,28 @@ TEST(DspRunnerTest, ChainGivesTheProgramsAudio) {
     run = RunTool(s24, dir / "s24", dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out == expected);
+}
+
+// A channel that stays silent by decision says why, as it does in the program's log.
+TEST(DspRunnerTest, ASilentChannelSaysWhyOnStderr) {
+    testing::CTempDir dir;
+    const std::vector<std::int16_t> values = Stream(CDemodChannel::kUnitPairs, 12000, 1000.0);
+    WriteFile(dir / "s16", values.data(), values.size() * 2);
+    struct Case {
+        const char* rate;
+        const char* mode;
+        const char* why;
+    };
+    for (const Case& c : {Case{"12000", "7",
+                               "Stream rate 12000 Hz is below twice the 16000 Hz "
+                               "of mode FM: the channel is silent"},
+                          Case{"6000", "1", "Stream rate 6000 Hz is below 8000 Hz: no audio"}}) {
+        const ToolRun run = RunTool({"chain", "--stream-rate", c.rate, "--offset", "0", "--mode",
+                                     c.mode, "--filter", "-3000,3000"},
+                                    dir / "s16", dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

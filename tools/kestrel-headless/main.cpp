@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/DemodMode.h"
+#include "core/LogStreamWriter.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "shell/HeadlessApp.h"
-#include "shell/LogStreamWriter.h"
 
 namespace {
 

@@ -101,7 +101,8 @@ TEST_F(LogfileViewTest, LinesOfOnePassGoInAsOneInsertionAndColumnsFollowTheirTex
     ASSERT_TRUE(WaitFor([&] { return !view.IsTidyPending(); }));
     const int charWidth = view.fontMetrics().horizontalAdvance(QLatin1Char('M'));
     EXPECT_GE(view.horizontalHeader()->sectionSize(2), 120 * charWidth);
-    EXPECT_GE(view.horizontalHeader()->sectionSize(1), 7 * charWidth);  // "Command" is the widest there
+    EXPECT_GE(view.horizontalHeader()->sectionSize(1),
+              7 * charWidth);  // "Command" is the widest there
 }
 
 TEST_F(LogfileViewTest, EraseEmptiesTheListAndDisablesBothCommands) {

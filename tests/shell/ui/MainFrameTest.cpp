@@ -25,6 +25,7 @@
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/FullScreenDlg.h"
 #include "shell/ui/LogfileFrame.h"
+#include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
@@ -57,6 +58,17 @@ class MainFrameTest : public ::testing::Test {
 
     QTabBar* Tabs() const { return frame->TabClient()->findChild<QTabBar*>(); }
     QString Pane(unsigned id) const { return frame->StatusBar()->PaneText(id); }
+
+    // The log window's lines, for a failure's message.
+    std::string LogText() const {
+        CLogfileView& view = *frame->LogFrame()->View();
+        view.FlushPending();
+        std::string text;
+        for (std::size_t row = 0; row < view.Model().RowCount(); ++row) {
+            text += view.Model().Row(row).source + ": " + view.Model().Row(row).text + "\n";
+        }
+        return text;
+    }
 
     QAction* MenuAction(const QString& menu, const QString& text) const {
         for (QAction* top : frame->menuBar()->actions()) {
@@ -218,11 +230,15 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
     EXPECT_TRUE(demod->isChecked());
     EXPECT_TRUE(GetRegistryOptions().GetBool(Options::kMainDemodEnable.name, false));
 
-    MenuAction("Home", "Close")->trigger();
+    QAction* close = MenuAction("Home", "Close");
+    ASSERT_TRUE(WaitFor([&] { return close->isEnabled(); }));
+    close->trigger();
     ASSERT_TRUE(WaitFor([&] {
         return Pane(CommandId::kPaneConnected).isEmpty() &&
                Pane(CommandId::kPaneListening).isEmpty();
-    }));
+    })) << Pane(CommandId::kPaneConnected).toStdString()
+        << " / " << Pane(CommandId::kPaneListening).toStdString() << "\n"
+        << LogText();
     EXPECT_TRUE(MenuAction("Home", "Connect")->isEnabled());
     EXPECT_FALSE(demod->isEnabled());
     EXPECT_FALSE(demod->isChecked());  // off while disconnected, whatever is stored

@@ -1,4 +1,4 @@
-#include "shell/LogStreamWriter.h"
+#include "core/LogStreamWriter.h"
 
 #include <ctime>
 

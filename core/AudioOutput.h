@@ -1,8 +1,9 @@
 #pragma once
 // What a channel's soundcard output needs of an audio device: open it for one 16-bit format,
 // pause and restart it, queue finished buffers, know how much of what was queued has not been
-// played yet, drop everything queued, and close it. The results are the classic waveform-audio
-// result codes, so that a failure reads the same whichever device stands behind it.
+// played yet and whether it ran out of sound while playing, drop everything queued, and close it.
+// The results are the classic waveform-audio result codes, so that a failure reads the same
+// whichever device stands behind it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,10 @@ class IAudioOutput {
     virtual int Write(const void* data, std::size_t bytes) = 0;
     // Bytes queued by Write that have not been played yet; everything queued while paused.
     virtual std::uint64_t QueuedBytes() = 0;
+    // How often, since it was opened, the device itself found nothing queued while it was
+    // playing. Only the device knows: how much it holds ahead of its output, and when it takes
+    // the queued sound, depend on how it is driven.
+    virtual std::uint64_t Underflows() = 0;
     // Drops everything queued at once.
     virtual int Reset() = 0;
     // Plays out what is queued (bounded in time) unless paused, then releases the device.

@@ -1,0 +1,337 @@
+// The display as the user sees it at full load: one shown window holding the main spectrum
+// panel at 1920 x 400 and 15 channel stacks (header, spectrum, waterfall, scale) at 379 x 354,
+// the cells of a 3 x 5 grid in 1920 x 1080. A second thread posts synthetic spectrum frames
+// (seeded noise and carriers, 8 in turn) through a message window, as Data Main does; a stand-in
+// for the main frame lends each frame to the 15 stacks as 20 kHz slices of an 8 MS/s stream and
+// posts it on to the panel, which takes it whole.
+//
+// Reported for each case after a warm-up: the user-interface thread's CPU time over wall time,
+// frames dropped at the in-flight bound, the delay from post to the paint of the panel's
+// waterfall that shows the frame (95th percentile), the peak and current resident memory.
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise. Each case runs in its own process.
+//   bench_display_scene [--seconds S] [--warmup S] [--case 0|1|2]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/RegisteredMessages.h"
+#include "display/PanelLayout.h"
+#include "display/ui/ChannelHeaderPane.h"
+#include "display/ui/FreqScalePane.h"
+#include "display/ui/SpectrumPane.h"
+#include "display/ui/SpectrumPanel.h"
+#include "display/ui/WaterfallPane.h"
+#include "platform/QtMessageWindow.h"
+
+namespace kestrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SceneCase {
+    const char* name;
+    int order;
+    int framesPerSecond;
+};
+constexpr SceneCase kCases[] = {
+    {"N = 2^20 at 30 frames/s", 20, 30},
+    {"N = 2^22 at 10 frames/s", 22, 10},
+    {"N = 2^22 at 30 frames/s (stress)", 22, 30},
+};
+constexpr double kStreamRate = 8e6;
+constexpr double kSliceHz = 20000;
+constexpr std::uint32_t kCentre = 14100000;
+constexpr int kStacks = 15;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+long CurrentRssKb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        (void)std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+std::vector<std::vector<float>> SyntheticFrames(std::size_t bins) {
+    std::vector<std::vector<float>> frames(8, std::vector<float>(bins));
+    std::mt19937 random(2024);
+    std::normal_distribution<float> noise(60.0F, 4.0F);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (float& v : frames[f]) {
+            v = noise(random);
+        }
+        for (std::size_t carrier = 0; carrier < 40; ++carrier) {
+            const std::size_t at = (carrier * 7919 + f * 13) % bins;
+            for (std::size_t i = at; i < std::min(bins, at + 5); ++i) {
+                frames[f][i] = 180.0F + static_cast<float>(carrier % 5) * 10.0F;
+            }
+        }
+    }
+    return frames;
+}
+
+// One decoder pane's four panes, laid out as the main panel lays out its own.
+class CStack : public QWidget {
+  public:
+    CStack(QWidget* parent, int index) : QWidget(parent) {
+        const std::int64_t low = kCentre - 4000000 + (index + 1) * 400000;
+        for (CDisplayPane* pane :
+             std::initializer_list<CDisplayPane*>{&m_scale, &m_waterfall, &m_spectrum, &m_header}) {
+            pane->setParent(this);
+            pane->SetWindow(low, static_cast<std::int64_t>(kSliceHz));
+            pane->SetDecodeHz(low + 10000);
+            pane->SetBandwidthHz(3000);
+        }
+        m_scale.SetKHzLabels(true);
+        m_scale.SetRangeSet(true);
+        m_waterfall.SetPassband(true);
+        m_waterfall.SetCentreLine(false);
+        m_spectrum.SetTitle(QString("Channel %1").arg(index + 1));
+        m_spectrum.SetTitleHeight(300);
+        m_header.SetFrequency(static_cast<std::uint32_t>(low + 10000));
+        m_header.SetWidthHz(3000);
+        m_header.SetMode("USB");
+        m_header.SetShowIcons(true);
+        m_header.SetUseColour(true);
+    }
+
+    void AddSlice(std::span<const float> slice) {
+        m_spectrum.AddFrame(slice);
+        m_waterfall.AddLine(slice);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const PanelLayout layout = LayOutPanel(width(), height());
+        m_header.setGeometry(0, 0, width(), layout.header.height);
+        m_spectrum.setGeometry(0, layout.spectrum.y, width(), layout.spectrum.height);
+        m_waterfall.setGeometry(0, layout.waterfall.y, width(), layout.waterfall.height);
+        m_scale.setGeometry(0, layout.scale.y, width(), layout.scale.height);
+        m_scale.Redraw();
+    }
+
+  private:
+    CFreqScalePane m_scale;
+    CWaterfallPane m_waterfall;
+    CSpectrumPane m_spectrum;
+    CChannelHeaderPane m_header;
+};
+
+// What the frame's router does with each frame: lend it to the views, then post it on.
+class CFrameStandIn : public QObject {
+  public:
+    CFrameStandIn(std::vector<CStack*> stacks, CSpectrumPanel& panel)
+        : m_stacks(std::move(stacks)), m_panel(panel) {}
+
+    bool event(QEvent* event) override {
+        auto* posted = dynamic_cast<CWindowMessageEvent*>(event);
+        if (posted == nullptr) {
+            return QObject::event(event);
+        }
+        WindowMessage& message = posted->Message();
+        if (const auto* frame = dynamic_cast<const FftFrameRecord*>(message.payload.get())) {
+            const std::size_t bins = frame->values.size();
+            const auto slice = static_cast<std::size_t>(bins * kSliceHz / kStreamRate);
+            for (std::size_t i = 0; i < m_stacks.size(); ++i) {
+                const std::size_t first = (i + 1) * bins / 17;
+                m_stacks[i]->AddSlice(std::span<const float>(frame->values).subspan(first, slice));
+            }
+        }
+        m_panel.MessageWindow().PostMessage(std::move(message));
+        return true;
+    }
+
+  private:
+    std::vector<CStack*> m_stacks;
+    CSpectrumPanel& m_panel;
+};
+
+// Counts the frames the panel takes and, at each paint of its waterfall, the delay of every
+// frame taken since the last paint.
+class CDelayMeter : public QObject {
+  public:
+    CDelayMeter(const std::vector<Clock::time_point>& postTimes, QObject* panel, QObject* waterfall)
+        : m_postTimes(postTimes), m_panel(panel), m_waterfall(waterfall) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_panel && event->type() == EventTypeForMessage(RegMsgZUZ::nMsgFFTData)) {
+            ++m_nTaken;
+        } else if (watched == m_waterfall && event->type() == QEvent::Paint) {
+            const Clock::time_point now = Clock::now();
+            for (; m_nPainted < m_nTaken; ++m_nPainted) {
+                if (measuring) {
+                    delaysMs.push_back(
+                        std::chrono::duration<double, std::milli>(now - m_postTimes[m_nPainted])
+                            .count());
+                }
+            }
+        }
+        return false;
+    }
+
+    bool measuring = false;
+    std::vector<double> delaysMs;
+
+  private:
+    const std::vector<Clock::time_point>& m_postTimes;
+    QObject* m_panel;
+    QObject* m_waterfall;
+    std::size_t m_nTaken = 0;
+    std::size_t m_nPainted = 0;
+};
+
+WindowMessage NumberMessage(unsigned id, std::uint32_t value) {
+    WindowMessage message;
+    message.id = id;
+    message.lParam = value;
+    return message;
+}
+
+int RunCase(const SceneCase& scene, double seconds, double warmup, int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1920, 400 + 1080);
+    auto* panel = new CSpectrumPanel(&window);
+    panel->setGeometry(0, 0, 1920, 400);
+    std::vector<CStack*> stacks;
+    for (int i = 0; i < kStacks; ++i) {
+        auto* stack = new CStack(&window, i);
+        stack->setGeometry((i % 5) * 384 + 2, 400 + (i / 5) * 360 + 3, 379, 354);
+        stacks.push_back(stack);
+    }
+    window.show();
+
+    CFrameStandIn frame(stacks, *panel);
+    CQtMessageWindow frameWindow(&frame);
+    frameWindow.PostMessage(NumberMessage(RegMsgZUZ::nMsgCurrFrequency, kCentre));
+    panel->MessageWindow().PostMessage(NumberMessage(RegMsgZUZ::nMsgCurrFrequency, kCentre));
+    panel->MessageWindow().PostMessage(
+        NumberMessage(RegMsgZUZ::nMsgCurrSampleRate, static_cast<std::uint32_t>(kStreamRate)));
+
+    const auto total = static_cast<std::size_t>((seconds + warmup + 5) * scene.framesPerSecond);
+    std::vector<Clock::time_point> postTimes(total);
+    CDelayMeter meter(postTimes, panel, &panel->Waterfall());
+    panel->installEventFilter(&meter);
+    panel->Waterfall().installEventFilter(&meter);
+
+    const std::size_t bins = std::size_t{1} << scene.order;
+    const auto frames = SyntheticFrames(bins);
+    CFramesInFlight budget;
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        const auto step = std::chrono::microseconds(1000000 / scene.framesPerSecond);
+        Clock::time_point next = Clock::now();
+        std::size_t posted = 0;
+        for (std::size_t k = 0; !stop && posted < total; ++k) {
+            std::this_thread::sleep_until(next);
+            next += step;
+            auto record = std::make_unique<FftFrameRecord>();
+            record->values = frames[k % frames.size()];
+            record->n = static_cast<std::uint32_t>(bins);
+            if (budget.Admit(bins * sizeof(float), record->inFlight, Clock::now()) !=
+                CFramesInFlight::Admission::kAdmitted) {
+                continue;
+            }
+            postTimes[posted++] = Clock::now();
+            WindowMessage message;
+            message.id = RegMsgZUZ::nMsgFFTData;
+            message.payload = std::move(record);
+            frameWindow.PostMessage(std::move(message));
+        }
+    });
+
+    double cpuStart = 0;
+    Clock::time_point wallStart;
+    long rssStart = 0;
+    QTimer::singleShot(static_cast<int>(warmup * 1000), [&] {
+        meter.measuring = true;
+        cpuStart = ThreadCpuSeconds();
+        wallStart = Clock::now();
+        rssStart = CurrentRssKb();
+    });
+    double cpuShare = 0;
+    QTimer::singleShot(static_cast<int>((warmup + seconds) * 1000), [&] {
+        const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        cpuShare = (ThreadCpuSeconds() - cpuStart) / wall;
+        meter.measuring = false;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    stop = true;
+    poster.join();
+    frameWindow.Detach();
+
+    std::vector<double>& delays = meter.delaysMs;
+    std::sort(delays.begin(), delays.end());
+    const double p95 = delays.empty() ? 0.0 : delays[delays.size() * 95 / 100];
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "%-34s UI thread %5.1f %% of a core, %llu frames dropped, post-to-paint p95 %.1f ms "
+        "(%zu frames), RSS peak %ld MiB, %ld -> %ld MiB over the run [%s]\n",
+        scene.name, 100.0 * cpuShare, static_cast<unsigned long long>(budget.Dropped()), p95,
+        delays.size(), usage.ru_maxrss / 1024, rssStart / 1024, CurrentRssKb() / 1024,
+        QGuiApplication::platformName().toUtf8().constData());
+    (void)std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+}  // namespace kestrel
+
+int main(int argc, char** argv) {
+    double seconds = 20;
+    double warmup = 2;
+    int only = -1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            seconds = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--warmup") == 0) {
+            warmup = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--case") == 0) {
+            only = std::atoi(argv[i + 1]);
+        }
+    }
+    int result = 0;
+    for (int c = 0; c < static_cast<int>(std::size(kestrel::kCases)); ++c) {
+        if (only >= 0 && c != only) {
+            continue;
+        }
+        // Each case in a process of its own: its peak memory is its own.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            _exit(kestrel::RunCase(kestrel::kCases[c], seconds, warmup, argc, argv));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result |= WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+    return result;
+}

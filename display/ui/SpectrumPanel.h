@@ -1,0 +1,70 @@
+#pragma once
+// The console's whole received band: a header with the centre frequency and the sample rate,
+// the spectrum, the waterfall and the frequency scale, top to bottom. A plain widget that the
+// main window docks; everything it shows arrives as three registered messages posted to its
+// message window: the centre frequency, the sample rate and every spectrum frame, which the
+// panel frees once shown.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "core/WindowMessage.h"
+#include "display/PanelLayout.h"
+#include "engine/FftFrameRecord.h"
+
+namespace kestrel {
+
+class CChannelHeaderPane;
+class CFreqScalePane;
+class CQtMessageWindow;
+class CSpectrumPane;
+class CWaterfallPane;
+
+class CSpectrumPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CSpectrumPanel(QWidget* parent = nullptr);
+    ~CSpectrumPanel() override;
+    CSpectrumPanel(const CSpectrumPanel&) = delete;
+    CSpectrumPanel& operator=(const CSpectrumPanel&) = delete;
+
+    // Where the frame's router posts "RegMsgZUZ::nMsgCurrFrequency",
+    // "RegMsgZUZ::nMsgCurrSampleRate" and "RegMsgZUZ::nMsgFFTData"
+    // (CFrameMessageRouter::SetSpectrumPanel). Posts from any thread; after the panel is gone
+    // they fail and their payloads are freed.
+    IMessageWindow& MessageWindow();
+
+    // The waterfall clears, takes the palette and repaints its stored lines in it.
+    void SetPalette(int index);
+    // Anti-aliased spectrum trace.
+    void SetHighQuality(bool on);
+
+    std::uint32_t CentreFrequency() const { return m_scaleRule.CentreFrequency(); }
+    std::uint32_t SampleRate() const { return m_scaleRule.SampleRate(); }
+
+    CChannelHeaderPane& Header() { return *m_pHeader; }
+    CSpectrumPane& Spectrum() { return *m_pSpectrum; }
+    CWaterfallPane& Waterfall() { return *m_pWaterfall; }
+    CFreqScalePane& Scale() { return *m_pScale; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void OnCurrFrequency(std::uint32_t hz);
+    void OnCurrSampleRate(std::uint32_t hz);
+    void OnFftData(const FftFrameRecord& frame);
+
+    CPanelScaleRule m_scaleRule;
+    // Created in this order: scale, waterfall, spectrum, header; children of the panel.
+    CFreqScalePane* m_pScale;
+    CWaterfallPane* m_pWaterfall;
+    CSpectrumPane* m_pSpectrum;
+    CChannelHeaderPane* m_pHeader;
+    std::unique_ptr<CQtMessageWindow> m_pMessageWindow;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,112 @@
+#include "display/ui/SpectrumPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "PaneTestSupport.h"
+#include "core/RegisteredMessages.h"
+#include "display/Palettes.h"
+#include "display/ui/FreqScalePane.h"
+#include "display/ui/SpectrumPane.h"
+#include "display/ui/WaterfallPane.h"
+#include "platform/QtMessageWindow.h"
+
+namespace kestrel {
+namespace {
+
+using test::Grabbed;
+using test::Pixel;
+using test::ToneFrame;
+using test::WaitFor;
+
+WindowMessage FrameMessage(std::vector<float> values) {
+    auto record = std::make_unique<FftFrameRecord>();
+    record->n = static_cast<std::uint32_t>(values.size());
+    record->values = std::move(values);
+    WindowMessage message;
+    message.id = RegMsgZUZ::nMsgFFTData;
+    message.payload = std::move(record);
+    return message;
+}
+
+WindowMessage NumberMessage(unsigned id, std::int64_t value) {
+    WindowMessage message;
+    message.id = id;
+    message.lParam = value;
+    return message;
+}
+
+class SpectrumPanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        panel.resize(400, 400);
+        panel.show();
+        ASSERT_TRUE(WaitFor([this] { return panel.Waterfall().height() == 212; }));
+    }
+
+    // Posts frames through the panel's message window, as the router does, and waits until
+    // every frame is freed.
+    void PostFrames(int count, std::size_t bins, std::size_t peak) {
+        CFramesInFlight budget;
+        for (int i = 0; i < count; ++i) {
+            WindowMessage message = FrameMessage(ToneFrame(bins, peak));
+            auto* record = dynamic_cast<FftFrameRecord*>(message.payload.get());
+            ASSERT_EQ(budget.Admit(bins * sizeof(float), record->inFlight, {}),
+                      CFramesInFlight::Admission::kAdmitted);
+            ASSERT_TRUE(panel.MessageWindow().PostMessage(std::move(message)));
+        }
+        ASSERT_TRUE(WaitFor([&budget] { return budget.BytesInFlight() == 0; }));
+    }
+
+    CSpectrumPanel panel;
+};
+
+TEST_F(SpectrumPanelTest, LaysOutItsPanesForItsHeight) {
+    EXPECT_EQ(panel.Spectrum().geometry(), QRect(0, 24, 400, 140));
+    EXPECT_EQ(panel.Waterfall().geometry(), QRect(0, 164, 400, 212));
+    EXPECT_EQ(panel.Scale().geometry(), QRect(0, 376, 400, 24));
+}
+
+TEST_F(SpectrumPanelTest, EveryPostedFrameIsShownAndFreed) {
+    // 2000 bins over 400 pixels: bin 1000 falls in column 200.
+    PostFrames(5, 2000, 1000);
+    const QImage waterfall = panel.Waterfall().Picture();
+    const QRgb strongest = Palette(kDefaultPalette)[255];
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(Pixel(waterfall, 200, row), strongest) << "row " << row;
+    }
+    EXPECT_NE(Pixel(waterfall, 200, 5), strongest);
+    EXPECT_NE(Pixel(waterfall, 100, 0), strongest);
+}
+
+TEST_F(SpectrumPanelTest, SpectrumDecodeMarkerStandsAtTheLeftEdge) {
+    PostFrames(1, 2000, 1000);
+    const QImage spectrum = Grabbed(panel.Spectrum());
+    EXPECT_EQ(Pixel(spectrum, 0, 70), 0xFF00008BU);
+}
+
+TEST_F(SpectrumPanelTest, ScaleGetsItsWindowOnlyFromARateAfterAUsableCentre) {
+    struct Case {
+        std::uint32_t centre;
+        std::uint32_t rate;
+        bool rangeSet;
+    };
+    const Case cases[] = {{0, 192000, false}, {50000, 192000, false}, {14100000, 192000, true}};
+    for (const Case& c : cases) {
+        CSpectrumPanel fresh;
+        fresh.resize(400, 400);
+        ASSERT_TRUE(fresh.MessageWindow().PostMessage(
+            NumberMessage(RegMsgZUZ::nMsgCurrFrequency, c.centre)));
+        ASSERT_TRUE(fresh.MessageWindow().PostMessage(
+            NumberMessage(RegMsgZUZ::nMsgCurrSampleRate, c.rate)));
+        ASSERT_TRUE(WaitFor([&fresh] { return fresh.SampleRate() != 0; }));
+        EXPECT_EQ(fresh.Scale().RangeSet(), c.rangeSet) << c.centre;
+        if (c.rangeSet) {
+            EXPECT_EQ(fresh.Scale().Frequencies().window, (FrequencyWindow{14004000, 192000}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,193 @@
+// Every channel's sound plays without gaps, whatever drives its sink: the whole program, fed by a
+// console on loopback, heard through `parec` as a listener's recorder hears it, with nobody
+// listening, at the recorder's default settings, and in 20 ms fragments.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/DemodMode.h"
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
+#include "shell/HeadlessApp.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tests/engine/SoundTestSupport.h"
+#include "tests/support/RecordingWindow.h"
+#include "tests/support/SinkListener.h"
+#include "tools/console-sim/ConsoleSimulator.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_SANITIZED 1
+#endif
+#endif
+
+namespace kestrel {
+namespace {
+
+using testing::Continuity;
+using testing::CSinkListener;
+
+struct Scene {
+    int rate;
+    int channels;
+};
+
+std::string SceneName(const ::testing::TestParamInfo<Scene>& info) {
+    return std::to_string(info.param.channels) + "ChannelsAt" + std::to_string(info.param.rate);
+}
+
+// Channel k hears the simulator's tone k as 1 kHz: spread over the middle of the stream, clear
+// of the centre.
+int ToneOffset(const Scene& scene, int k) {
+    const int step = scene.rate / 2 * 8 / 10 / 8;
+    return scene.channels == 1 ? 10000 : (k - 7) * step + 10000;
+}
+
+class ContinuityTest : public ::testing::TestWithParam<Scene> {
+  protected:
+    void SetUp() override {
+        AppClosingFlag() = false;
+        AppRunningFlag() = false;
+        GetLogfile().SetWindow(&m_log);
+        GetRegistryOptions().SetStore(&m_settings);
+    }
+    void TearDown() override {
+        m_app.reset();
+        m_simulator.reset();
+        GetRegistryOptions().SetStore(nullptr);
+        GetLogfile().SetWindow(nullptr);
+        AppClosingFlag() = false;
+        AppRunningFlag() = false;
+    }
+
+    std::uint64_t Sum(std::uint64_t (*read)(CDemodThread&)) {
+        std::uint64_t total = 0;
+        for (int k = 0; k < GetParam().channels; ++k) {
+            total += read(m_app->Threads().Demod(k));
+        }
+        return total;
+    }
+    std::uint64_t Underruns() {
+        return Sum([](CDemodThread& d) { return d.Soundcard().Underruns(); });
+    }
+    // Signs that the machine, not the sound, fell behind: the listener missed datagrams or a
+    // channel could not keep up with its blocks.
+    bool ProgramFellBehind() {
+        return m_nGaps.load() > 0 || Sum([](CDemodThread& d) { return d.DroppedBlocks(); }) > 0;
+    }
+
+    // Listens to every channel's sink until each has 5 s judged (or 40 s have passed).
+    std::vector<Continuity> Listen(int latencyMs) {
+        const Scene scene = GetParam();
+        std::vector<std::unique_ptr<CSinkListener>> listeners;
+        for (int k = 0; k < scene.channels; ++k) {
+            listeners.push_back(std::make_unique<CSinkListener>(
+                "kestrel_sink_" + std::to_string(k + 1), latencyMs));
+            EXPECT_TRUE(listeners.back()->IsRunning());
+        }
+        auto judged = [&] {
+            std::vector<Continuity> results;
+            for (auto& listener : listeners) {
+                results.push_back(listener->Judge());
+            }
+            return results;
+        };
+        m_app->RunUntil(
+            [&] {
+                for (const Continuity& c : judged()) {
+                    if (c.blocks < 50) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            std::chrono::seconds(40));
+        for (auto& listener : listeners) {
+            listener->Stop();
+        }
+        return judged();
+    }
+
+    testing::CRecordingWindow m_log;
+    CMemorySettingsStore m_settings;
+    std::unique_ptr<sim::CConsoleSimulator> m_simulator;
+    std::unique_ptr<CHeadlessApp> m_app;
+    std::atomic<long> m_nGaps{0};
+};
+
+TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const Scene scene = GetParam();
+#ifdef KESTREL_SANITIZED
+    if (scene.channels > 1) {
+        GTEST_SKIP() << "15 channels of a wide stream do not run in real time under sanitizers";
+    }
+#endif
+    sim::SimulatorOptions options;
+    options.tcpPort = 0;
+    options.scene.sampleRate = scene.rate;
+    for (int k = 0; k < scene.channels; ++k) {
+        options.scene.signals.push_back(
+            {sim::SceneSignal::Kind::kTone, ToneOffset(scene, k), -20, 0, 0, 0});
+    }
+    m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
+    std::string error;
+    ASSERT_TRUE(m_simulator->Start(error)) << error;
+
+    m_app = std::make_unique<CHeadlessApp>();
+    m_app->SetOtherMessageHandler(
+        [&](WindowMessage& message) { m_nGaps += message.id == RegMsgZUZ::nMsgSyncLost ? 1 : 0; });
+    ASSERT_TRUE(m_app->Start());
+    for (int k = 0; k < scene.channels; ++k) {
+        m_app->ApplyChannel({k, "Tone " + std::to_string(k + 1), ToneOffset(scene, k) - 1000,
+                             DemodMode::kUsb, 300, 2700,
+                             "Kestrel_Test_Sink_" + std::to_string(k + 1)});
+    }
+    ConsoleConnectSettings console;
+    console.address = "127.0.0.1";
+    console.tcpPort = std::to_string(m_simulator->Port());
+    console.udpPort = std::to_string(testing::FreePort(SOCK_DGRAM));
+    m_app->Connect(console);
+    ASSERT_TRUE(m_app->RunUntil([&] { return m_app->Threads().Demod(0).UnitsRun() > 0; },
+                                std::chrono::seconds(20)));
+
+    // Nobody listening: the sinks run as the streams alone ask.
+    m_app->RunUntil([] { return false; }, std::chrono::seconds(4));
+    const std::uint64_t unheard = Underruns();
+    const std::vector<Continuity> byDefault = Listen(0);
+    const std::vector<Continuity> lowLatency = Listen(20);
+
+    if (ProgramFellBehind()) {
+        GTEST_SKIP() << "the machine could not keep up with the stream (" << m_nGaps.load()
+                     << " sequence gaps); continuity is not judged";
+    }
+    EXPECT_EQ(unheard, 0u) << "underruns with nobody listening";
+    EXPECT_EQ(Underruns(), 0u);
+    for (const auto& [reader, results] :
+         {std::pair{"default", &byDefault}, std::pair{"20 ms", &lowLatency}}) {
+        for (int k = 0; k < scene.channels; ++k) {
+            const Continuity& c = (*results)[static_cast<std::size_t>(k)];
+            SCOPED_TRACE(std::string("reader ") + reader + ", channel " + std::to_string(k + 1));
+            ASSERT_TRUE(c.heard);
+            EXPECT_GE(c.blocks, 50);
+            EXPECT_GE(c.Share(), 0.99) << c.carrying << " of " << c.blocks << " blocks";
+            EXPECT_GT(c.level, 5000.0);
+        }
+    }
+    EXPECT_TRUE(m_app->Shutdown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ContinuityTest,
+                         ::testing::Values(Scene{192000, 1}, Scene{2000000, 1}, Scene{8000000, 15}),
+                         SceneName);
+
+}  // namespace
+}  // namespace kestrel

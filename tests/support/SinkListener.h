@@ -1,0 +1,195 @@
+#pragma once
+// What a listener hears on a sink of the private sound server: `parec` records the sink's monitor
+// as any recorder does, at its default settings or with a latency asked for, and the recording is
+// judged in 100 ms blocks, each of which carries the channel's tone at its level or does not.
+//
+// The default settings matter: a reader that asks for a low latency makes the server run the sink
+// at low latency, which hides a stream that only plays steadily when somebody drives its sink.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kestrel::testing {
+
+// The amplitude of one frequency in a block, Hann-windowed.
+inline double ToneAmplitude(const std::int16_t* samples, std::size_t count, double frequency) {
+    const double w = 2.0 * std::numbers::pi * frequency / 48000.0;
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                 static_cast<double>(count));
+        const double x = hann * samples[i];
+        re += x * std::cos(w * static_cast<double>(i));
+        im -= x * std::sin(w * static_cast<double>(i));
+    }
+    return 4.0 * std::hypot(re, im) / static_cast<double>(count);  // Hann's gain is 1/2
+}
+
+struct Continuity {
+    int blocks = 0;      // 100 ms blocks judged, from the first second after the sound began
+    int carrying = 0;    // of them, those that carry the tone at its level
+    double level = 0.0;  // the tone's level: the median of the judged blocks' amplitudes
+    bool heard = false;  // whether the tone was heard at all
+    double Share() const { return blocks == 0 ? 0.0 : static_cast<double>(carrying) / blocks; }
+};
+
+// Judges a recording by its 100 ms blocks' amplitudes. The sound begins with the first block whose
+// tone reaches onsetAmplitude; the second after that is left out (the channel's AGC settles, an
+// idle sink holds sound back). A block carries the tone when its amplitude is within 6 dB of the
+// median.
+inline Continuity JudgeBlocks(const std::vector<double>& amplitudes,
+                              double onsetAmplitude = 1000.0) {
+    Continuity result;
+    const auto onset = std::find_if(amplitudes.begin(), amplitudes.end(),
+                                    [&](double a) { return a >= onsetAmplitude; });
+    if (onset == amplitudes.end()) {
+        return result;
+    }
+    result.heard = true;
+    if (amplitudes.end() - onset <= 10) {
+        return result;
+    }
+    const std::vector<double> judged(onset + 10, amplitudes.end());
+    std::vector<double> sorted = judged;
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    result.level = sorted[sorted.size() / 2];
+    result.blocks = static_cast<int>(judged.size());
+    result.carrying = static_cast<int>(std::count_if(judged.begin(), judged.end(), [&](double a) {
+        return a >= result.level / 2 && a <= result.level * 2;
+    }));
+    return result;
+}
+
+// Records one sink's monitor through `parec` from construction until Stop(), and measures the
+// tone in every 100 ms block as it comes. A long run keeps only the blocks' amplitudes.
+class CSinkListener {
+  public:
+    static constexpr std::size_t kBlock = 4800;  // 100 ms
+
+    // latencyMs 0: parec's defaults, as a user's recorder runs it.
+    CSinkListener(const std::string& sinkName, int latencyMs, double toneHz = 1000.0,
+                  bool keepSamples = true)
+        : m_toneHz(toneHz), m_bKeepSamples(keepSamples) {
+        std::vector<std::string> args = {"parec",          "--device=" + sinkName + ".monitor",
+                                         "--rate=48000",   "--channels=1",
+                                         "--format=s16le", "--raw"};
+        if (latencyMs > 0) {
+            args.push_back("--latency-msec=" + std::to_string(latencyMs));
+        }
+        int out[2] = {-1, -1};
+        if (pipe(out) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_pid, "parec", &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_nFd = out[0];
+        m_reader = std::thread([this] { Read(); });
+    }
+    ~CSinkListener() { Stop(); }
+    CSinkListener(const CSinkListener&) = delete;
+    CSinkListener& operator=(const CSinkListener&) = delete;
+
+    bool IsRunning() const { return m_pid != 0; }
+
+    // Ends the recording; what was recorded stays.
+    void Stop() {
+        if (m_pid != 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+        if (m_reader.joinable()) {
+            m_reader.join();
+        }
+        if (m_nFd >= 0) {
+            close(m_nFd);
+            m_nFd = -1;
+        }
+    }
+
+    std::vector<std::int16_t> Samples() const {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_samples;
+    }
+    // How steadily the tone was heard so far.
+    Continuity Judge() const;
+
+  private:
+    void Read() {
+        std::vector<std::int16_t> block(kBlock);
+        std::size_t filled = 0;  // bytes of block
+        auto* bytes = reinterpret_cast<char*>(block.data());
+        for (;;) {
+            const ssize_t n = read(m_nFd, bytes + filled, kBlock * 2 - filled);
+            if (n <= 0) {
+                return;
+            }
+            const std::size_t whole = filled / 2;
+            filled += static_cast<std::size_t>(n);
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_bKeepSamples) {
+                m_samples.insert(m_samples.end(),
+                                 block.begin() + static_cast<std::ptrdiff_t>(whole),
+                                 block.begin() + static_cast<std::ptrdiff_t>(filled / 2));
+            }
+            if (filled == kBlock * 2) {
+                m_amplitudes.push_back(ToneAmplitude(block.data(), kBlock, m_toneHz));
+                filled = 0;
+            }
+        }
+    }
+
+    const double m_toneHz;
+    const bool m_bKeepSamples;
+    pid_t m_pid = 0;
+    int m_nFd = -1;
+    std::thread m_reader;
+    mutable std::mutex m_lock;
+    std::vector<std::int16_t> m_samples;
+    std::vector<double> m_amplitudes;  // the tone's, block by block
+};
+
+// The same for a whole recording of samples.
+inline Continuity JudgeContinuity(const std::vector<std::int16_t>& samples, double frequency) {
+    std::vector<double> amplitudes;
+    for (std::size_t start = 0; start + CSinkListener::kBlock <= samples.size();
+         start += CSinkListener::kBlock) {
+        amplitudes.push_back(
+            ToneAmplitude(samples.data() + start, CSinkListener::kBlock, frequency));
+    }
+    return JudgeBlocks(amplitudes);
+}
+
+inline Continuity CSinkListener::Judge() const {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    return JudgeBlocks(m_amplitudes);
+}
+
+}  // namespace kestrel::testing
