@@ -12,7 +12,7 @@ struct Breakpoint {
 };
 
 struct PaletteSource {
-    const char* name;
+    const char* name = nullptr;
     std::initializer_list<Breakpoint> ramp;
 };
 
@@ -89,7 +89,7 @@ PaletteTable BuildTable(const PaletteSource& source) {
 }
 
 struct Tables {
-    std::array<PaletteTable, kPaletteCount> tables;
+    std::array<PaletteTable, kPaletteCount> tables{};
     Tables() {
         for (int i = 0; i < kPaletteCount; ++i) {
             tables[i] = BuildTable(kSources[i]);

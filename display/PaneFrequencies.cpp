@@ -40,7 +40,8 @@ std::optional<std::int64_t> FrequencyAtX(int x, int width, const FrequencyWindow
     if (!kHzLabels) {
         hz += static_cast<double>(window.lowHz);
     }
-    return static_cast<std::int64_t>(hz + 0.5);
+    // Truncated after adding a half, toward zero: the rule the panes share.
+    return static_cast<std::int64_t>(hz + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 }  // namespace kestrel

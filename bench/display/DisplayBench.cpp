@@ -19,7 +19,7 @@ constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 400;
 
 std::vector<float> NoiseLine(std::size_t bins) {
-    std::mt19937 random(11);
+    std::mt19937 random(11);  // NOLINT(cert-msc51-cpp): the same line in every run
     std::uniform_real_distribution<float> level(30.0F, 90.0F);
     std::vector<float> values(bins);
     std::generate(values.begin(), values.end(), [&] { return level(random); });

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -66,20 +67,18 @@ double ThreadCpuSeconds() {
 }
 
 long CurrentRssKb() {
+    std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        (void)std::fclose(statm);
+    if (!(statm >> pages >> resident)) {
+        return 0;
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 std::vector<std::vector<float>> SyntheticFrames(std::size_t bins) {
     std::vector<std::vector<float>> frames(8, std::vector<float>(bins));
-    std::mt19937 random(2024);
+    std::mt19937 random(2024);  // NOLINT(cert-msc51-cpp): the same frames in every run
     std::normal_distribution<float> noise(60.0F, 4.0F);
     for (std::size_t f = 0; f < frames.size(); ++f) {
         for (float& v : frames[f]) {
@@ -312,11 +311,11 @@ int main(int argc, char** argv) {
     int only = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
-            seconds = std::atof(argv[i + 1]);
+            seconds = std::strtod(argv[i + 1], nullptr);
         } else if (std::strcmp(argv[i], "--warmup") == 0) {
-            warmup = std::atof(argv[i + 1]);
+            warmup = std::strtod(argv[i + 1], nullptr);
         } else if (std::strcmp(argv[i], "--case") == 0) {
-            only = std::atoi(argv[i + 1]);
+            only = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
         }
     }
     int result = 0;
