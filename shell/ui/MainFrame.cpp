@@ -16,6 +16,7 @@
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "core/VersionInfo.h"
+#include "display/ui/SpectrumPanel.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/SecretStore.h"
 #include "shell/CommandIds.h"
@@ -196,7 +197,13 @@ void CMainFrame::CreateTabClient() {
 void CMainFrame::CreateWaterfallDock() {
     m_pWaterfallDock = new QDockWidget(tr("Waterfall"), this);
     m_pWaterfallDock->setObjectName(QStringLiteral("Waterfall"));
-    m_pWaterfallDock->setWidget(new QWidget(m_pWaterfallDock));
+    // The main spectrum panel: the router posts the centre frequency, the sample rate and every
+    // spectrum frame to it.
+    m_pSpectrumPanel = new CSpectrumPanel(m_pWaterfallDock);
+    m_pSpectrumPanel->SetPalette(m_nPalette);
+    m_pSpectrumPanel->SetHighQuality(m_bHighQuality);
+    m_pWaterfallDock->setWidget(m_pSpectrumPanel);
+    m_router.SetSpectrumPanel(&m_pSpectrumPanel->MessageWindow());
     addDockWidget(Qt::BottomDockWidgetArea, m_pWaterfallDock);
 }
 

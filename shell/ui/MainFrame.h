@@ -25,6 +25,7 @@ class CCommandUpdater;
 class CLogfileFrame;
 class CMDITabClient;
 class CMainStatusBar;
+class CSpectrumPanel;
 class CWorkerThreads;
 class IPasswordStore;
 
@@ -59,6 +60,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CMainStatusBar* StatusBar() const { return m_pStatusBar; }
     CMDITabClient* TabClient() const { return m_pTabClient; }
     QDockWidget* WaterfallDock() const { return m_pWaterfallDock; }
+    CSpectrumPanel* SpectrumPanel() const { return m_pSpectrumPanel; }
     CChildFrame* ChannelsFrame() const { return m_pChannels; }
     CLogfileFrame* LogFrame() const { return m_pLogfile; }
     CConsoleConnection& Connection() { return *m_pConnection; }
@@ -113,6 +115,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CMainStatusBar* m_pStatusBar = nullptr;
     CMDITabClient* m_pTabClient = nullptr;
     QDockWidget* m_pWaterfallDock = nullptr;
+    CSpectrumPanel* m_pSpectrumPanel = nullptr;
     CChildFrame* m_pChannels = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
 

@@ -18,6 +18,7 @@
 #include "controls/ui/MDITabClient.h"
 #include "controls/ui/ThemedButton.h"
 #include "core/VersionInfo.h"
+#include "display/ui/SpectrumPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
@@ -130,6 +131,7 @@ TEST_F(MainFrameTest, FromEmptySettings) {
     EXPECT_EQ(dock->windowTitle(), "Waterfall");
     EXPECT_EQ(frame->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->widget(), frame->SpectrumPanel());
 
     // Menus: what has no handler is disabled; the console commands follow the connection.
     const struct {
@@ -223,6 +225,9 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
             return !commands.empty() && commands.front().Command() == "Start";
         },
         std::chrono::milliseconds(testing::kWaitMs)));
+
+    // The stream reaches the docked spectrum panel through the router.
+    EXPECT_TRUE(WaitFor([&] { return frame->SpectrumPanel()->SampleRate() == 250000; }));
 
     // Enable Demodulation toggles the stored value and the check while connected.
     QAction* demod = MenuAction("Home", "Enable Demdoulation");
