@@ -18,6 +18,8 @@
 #include "core/VersionInfo.h"
 #include "definitions/ChannelDefns.h"
 #include "display/ui/KestrelView.h"
+
+#include "display/ui/SpectrumPanel.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/SecretStore.h"
 #include "shell/CommandIds.h"
@@ -212,7 +214,13 @@ void CMainFrame::CreateTabClient() {
 void CMainFrame::CreateWaterfallDock() {
     m_pWaterfallDock = new QDockWidget(tr("Waterfall"), this);
     m_pWaterfallDock->setObjectName(QStringLiteral("Waterfall"));
-    m_pWaterfallDock->setWidget(new QWidget(m_pWaterfallDock));
+    // The main spectrum panel: the router posts the centre frequency, the sample rate and every
+    // spectrum frame to it.
+    m_pSpectrumPanel = new CSpectrumPanel(m_pWaterfallDock);
+    m_pSpectrumPanel->SetPalette(m_nPalette);
+    m_pSpectrumPanel->SetHighQuality(m_bHighQuality);
+    m_pWaterfallDock->setWidget(m_pSpectrumPanel);
+    m_router.SetSpectrumPanel(&m_pSpectrumPanel->MessageWindow());
     addDockWidget(Qt::BottomDockWidgetArea, m_pWaterfallDock);
 }
 
@@ -376,6 +384,7 @@ void CMainFrame::OnConsoleLinkChanged(bool open) {
     if (open && m_pGridView != nullptr) {
         m_pGridView->Model().OnLinkOpened();
     }
+    m_pUpdater->RunPass();
 }
 
 void CMainFrame::OnTimer(unsigned id) {

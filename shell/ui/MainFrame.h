@@ -28,6 +28,7 @@ class CWorkerChannelEngine;
 class CLogfileFrame;
 class CMDITabClient;
 class CMainStatusBar;
+class CSpectrumPanel;
 class CWorkerThreads;
 class IPasswordStore;
 
@@ -62,6 +63,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CMainStatusBar* StatusBar() const { return m_pStatusBar; }
     CMDITabClient* TabClient() const { return m_pTabClient; }
     QDockWidget* WaterfallDock() const { return m_pWaterfallDock; }
+    CSpectrumPanel* SpectrumPanel() const { return m_pSpectrumPanel; }
     CChildFrame* ChannelsFrame() const { return m_pChannels; }
     CKestrelView* ChannelGrid() const { return m_pGridView; }
     CLogfileFrame* LogFrame() const { return m_pLogfile; }
@@ -117,6 +119,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CMainStatusBar* m_pStatusBar = nullptr;
     CMDITabClient* m_pTabClient = nullptr;
     QDockWidget* m_pWaterfallDock = nullptr;
+    CSpectrumPanel* m_pSpectrumPanel = nullptr;
     CChildFrame* m_pChannels = nullptr;
     // The channel grid drives the engine's channels and the console through these two ports.
     std::unique_ptr<CWorkerChannelEngine> m_pGridEngine;

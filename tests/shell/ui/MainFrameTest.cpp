@@ -18,6 +18,7 @@
 #include "controls/ui/MDITabClient.h"
 #include "controls/ui/ThemedButton.h"
 #include "core/VersionInfo.h"
+#include "display/ui/SpectrumPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
@@ -25,6 +26,7 @@
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/FullScreenDlg.h"
 #include "shell/ui/LogfileFrame.h"
+#include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
@@ -57,6 +59,17 @@ class MainFrameTest : public ::testing::Test {
 
     QTabBar* Tabs() const { return frame->TabClient()->findChild<QTabBar*>(); }
     QString Pane(unsigned id) const { return frame->StatusBar()->PaneText(id); }
+
+    // The log window's lines, for a failure's message.
+    std::string LogText() const {
+        CLogfileView& view = *frame->LogFrame()->View();
+        view.FlushPending();
+        std::string text;
+        for (std::size_t row = 0; row < view.Model().RowCount(); ++row) {
+            text += view.Model().Row(row).source + ": " + view.Model().Row(row).text + "\n";
+        }
+        return text;
+    }
 
     QAction* MenuAction(const QString& menu, const QString& text) const {
         for (QAction* top : frame->menuBar()->actions()) {
@@ -118,6 +131,7 @@ TEST_F(MainFrameTest, FromEmptySettings) {
     EXPECT_EQ(dock->windowTitle(), "Waterfall");
     EXPECT_EQ(frame->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->widget(), frame->SpectrumPanel());
 
     // Menus: what has no handler is disabled; the console commands follow the connection.
     const struct {
@@ -212,17 +226,24 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
         },
         std::chrono::milliseconds(testing::kWaitMs)));
 
+    // The stream reaches the docked spectrum panel through the router.
+    EXPECT_TRUE(WaitFor([&] { return frame->SpectrumPanel()->SampleRate() == 250000; }));
+
     // Enable Demodulation toggles the stored value and the check while connected.
     QAction* demod = MenuAction("Home", "Enable Demdoulation");
     demod->trigger();
     EXPECT_TRUE(demod->isChecked());
     EXPECT_TRUE(GetRegistryOptions().GetBool(Options::kMainDemodEnable.name, false));
 
-    MenuAction("Home", "Close")->trigger();
+    QAction* close = MenuAction("Home", "Close");
+    ASSERT_TRUE(WaitFor([&] { return close->isEnabled(); }));
+    close->trigger();
     ASSERT_TRUE(WaitFor([&] {
         return Pane(CommandId::kPaneConnected).isEmpty() &&
                Pane(CommandId::kPaneListening).isEmpty();
-    }));
+    })) << Pane(CommandId::kPaneConnected).toStdString()
+        << " / " << Pane(CommandId::kPaneListening).toStdString() << "\n"
+        << LogText();
     EXPECT_TRUE(MenuAction("Home", "Connect")->isEnabled());
     EXPECT_FALSE(demod->isEnabled());
     EXPECT_FALSE(demod->isChecked());  // off while disconnected, whatever is stored

@@ -2,6 +2,8 @@
 // What the window tests share: waiting on the event loop, answering the modal box that a step
 // opens, and a clean application state between tests.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -16,8 +18,21 @@ namespace kestrel::testing {
 // Generous: the machine is shared by several builds.
 inline constexpr int kWaitMs = 30000;
 
+// Runs the event loop as the program does, blocking between events (so that what happens when
+// the loop is about to wait, such as the command update pass, happens here too), until done
+// holds or the time is up.
 inline bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-    return QTest::qWaitFor(done, ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > ms) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 // Closes the next modal message box once it opens, recording its caption and text.
