@@ -376,10 +376,16 @@ void CMainFrame::StopTimer(unsigned id) {
     }
 }
 
-void CMainFrame::OnTimer(unsigned id) {
-    if (id == CConsoleConnection::kKeepAliveTimer) {
-        m_pConnection->OnKeepAliveTimer();
+void CMainFrame::OnConsoleLinkChanged(bool open) {
+    // A set applied while the link was closed has its centre sent now.
+    if (open && m_pGridView != nullptr) {
+        m_pGridView->Model().OnLinkOpened();
     }
+}
+
+void CMainFrame::OnTimer(unsigned id) {
+    // The keep-alive and the Connect and Close steps.
+    m_pConnection->OnTimer(id);
 }
 
 void CMainFrame::UpdateCpuUsage() {

@@ -82,6 +82,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     std::pair<std::int32_t, std::int32_t> CurrentFft() const override {
         return m_router.CurrentFft();
     }
+    void OnConsoleLinkChanged(bool open) override;
 
     void CreateStatusBar();
     void CreateTabClient();
