@@ -7,6 +7,7 @@
 
 #include "controls/ui/RangeSlider.h"
 #include "core/RegistryOptions.h"
+#include "definitions/ui/DefnDialogHost.h"
 #include "display/ContextMenuModel.h"
 #include "display/ViewCommands.h"
 #include "display/ui/DecoderPane.h"
@@ -55,12 +56,34 @@ void CKestrelView::resizeEvent(QResizeEvent* event) {
 }
 
 bool CKestrelView::ExecuteCommand(int id) {
-    return m_model.ExecuteCommand(id);
+    switch (id) {
+        case ViewCommand::kEdit:
+            EditSet(m_model.SetForEdit());
+            return true;
+        case ViewCommand::kAddConsole:
+            if (m_model.StateOf(id).enabled) {
+                EditSet(m_model.SetForAddConsole());
+            }
+            return true;
+        case ViewCommand::kChannelDefinitions:
+            if (EditChannelDefns(this)) {
+                m_model.OnDefinitionsChanged();
+            }
+            return true;
+        default:
+            return m_model.ExecuteCommand(id);
+    }
+}
+
+void CKestrelView::EditSet(CChannelDefn set) {
+    if (EditChannelDefn(this, set)) {
+        m_model.AcceptEditedSet(set);
+    }
 }
 
 void CKestrelView::RegisterCommands(CCommandRegistry& commands) {
     using namespace ViewCommand;
-    const auto run = [this](unsigned id) { m_model.ExecuteCommand(static_cast<int>(id)); };
+    const auto run = [this](unsigned id) { ExecuteCommand(static_cast<int>(id)); };
     const auto state = [this](unsigned id, CommandState& command) {
         const ViewCommandState grid = m_model.StateOf(static_cast<int>(id));
         command.enabled = grid.enabled;
@@ -71,6 +94,9 @@ void CKestrelView::RegisterCommands(CCommandRegistry& commands) {
         {kAudioEnable, kAudioEnable},
         {kShowConsole, kShowConsole},
         {kAutoPopulate, kAutoPopulate},
+        {kAddConsole, kAddConsole},
+        {kEdit, kEdit},
+        {kChannelDefinitions, kChannelDefinitions},
         {kRecordMp3, kRecordIq},
         {kRatioItems.front().id, kRatioItems.back().id},
         {kModeFirst, kModeLast},
@@ -86,6 +112,13 @@ void CKestrelView::RegisterCommands(CCommandRegistry& commands) {
     commands.Add(
         static_cast<unsigned>(kLayout), [this](unsigned) { ShowLayoutPicker(QCursor::pos()); },
         nullptr, this);
+    commands.SetText(static_cast<unsigned>(kAddConsole),
+                     "Add current console frequency to the current channel definitions\nAdd "
+                     "Console");
+    commands.SetText(static_cast<unsigned>(kChannelDefinitions),
+                     "Define the channels - frequency, bandwidth, mode etc.\nChannel Definitions");
+    commands.SetText(static_cast<unsigned>(kEdit),
+                     "Edit the current channel definitions: frequency, bandwidth, mode etc.\nEdit");
     commands.SetText(static_cast<unsigned>(kAutoPopulate),
                      "Automatically populate the settings for the visible streams\nAuto-Populate");
     commands.SetText(static_cast<unsigned>(kShowConsole),

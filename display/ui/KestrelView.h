@@ -73,6 +73,8 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void SetTitleShown(const std::string& title) override;
 
     void OnFilterSlider();
+    // The definition editor on a copy of the set; on OK the grid takes the edited set.
+    void EditSet(CChannelDefn set);
     void ToggleAudio(int pane);
 
     CChannelGridModel m_model;
