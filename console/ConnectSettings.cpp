@@ -11,17 +11,17 @@ std::string TrimTrailingBlanks(std::string_view text) {
                                                      : text.substr(0, end + 1));
 }
 
-ConnectFields TrimmedFields(const ConnectFields& fields) {
-    ConnectFields trimmed = fields;
+ConsoleConnectSettings TrimmedFields(const ConsoleConnectSettings& fields) {
+    ConsoleConnectSettings trimmed = fields;
     trimmed.address = TrimTrailingBlanks(fields.address);
-    trimmed.port = TrimTrailingBlanks(fields.port);
+    trimmed.tcpPort = TrimTrailingBlanks(fields.tcpPort);
     trimmed.udpPort = TrimTrailingBlanks(fields.udpPort);
     trimmed.password = TrimTrailingBlanks(fields.password);
     return trimmed;
 }
 
-bool CanConnect(const ConnectFields& trimmed) {
-    return !trimmed.address.empty() && !trimmed.password.empty() && !trimmed.port.empty() &&
+bool CanConnect(const ConsoleConnectSettings& trimmed) {
+    return !trimmed.address.empty() && !trimmed.password.empty() && !trimmed.tcpPort.empty() &&
            !trimmed.udpPort.empty();
 }
 
@@ -39,11 +39,12 @@ std::vector<std::string> MergedAddressList(const std::vector<std::string>& items
 CConnectSettings::CConnectSettings(CRegistryOptions& options, IPasswordStore& passwords)
     : m_options(options), m_passwords(passwords) {}
 
-ConnectFields CConnectSettings::Load() {
-    ConnectFields fields;
+ConsoleConnectSettings CConnectSettings::Load() {
+    ConsoleConnectSettings fields;
     fields.autoConnect =
         m_options.GetBool(Options::kConnectAutoConnect.name, Options::kConnectAutoConnect.fallback);
-    fields.port = m_options.GetString(Options::kConnectPort.name, Options::kConnectPort.fallback);
+    fields.tcpPort =
+        m_options.GetString(Options::kConnectPort.name, Options::kConnectPort.fallback);
     fields.udpPort = m_options.GetString(Options::kConnectUdp.name, Options::kConnectUdp.fallback);
     const std::string stored =
         m_options.GetString(Options::kConnectPassword.name, Options::kConnectPassword.fallback);
@@ -62,9 +63,9 @@ ConnectFields CConnectSettings::Load() {
     return fields;
 }
 
-bool CConnectSettings::Save(const ConnectFields& fields) {
+bool CConnectSettings::Save(const ConsoleConnectSettings& fields) {
     bool written = m_options.WriteBool(Options::kConnectAutoConnect.name, fields.autoConnect);
-    written = m_options.WriteString(Options::kConnectPort.name, fields.port) && written;
+    written = m_options.WriteString(Options::kConnectPort.name, fields.tcpPort) && written;
     written = m_options.WriteString(Options::kConnectUdp.name, fields.udpPort) && written;
     const bool changed = fields.password != m_readPassword;
     if (changed || m_found == IPasswordStore::Found::kPlain) {

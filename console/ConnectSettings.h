@@ -45,21 +45,22 @@ class IPasswordStore {
     virtual std::optional<std::string> Protect(std::string_view password, std::string& error) = 0;
 };
 
-struct ConnectFields {
+// The connect dialog's fields, as the Connect command takes them.
+struct ConsoleConnectSettings {
     std::string address;
-    std::string port;
+    std::string tcpPort;
     std::string udpPort;
     std::string password;
     bool autoConnect = false;
-    bool operator==(const ConnectFields&) const = default;
+    bool operator==(const ConsoleConnectSettings&) const = default;
 };
 
 // Cuts trailing blanks (spaces, tabs, line ends) off the text.
 std::string TrimTrailingBlanks(std::string_view text);
 // The four texts with their trailing blanks cut, as the dialog takes them at each idle moment.
-ConnectFields TrimmedFields(const ConnectFields& fields);
+ConsoleConnectSettings TrimmedFields(const ConsoleConnectSettings& fields);
 // "Connect" is enabled only when address, password, port and UDP port are all non-empty.
-bool CanConnect(const ConnectFields& trimmed);
+bool CanConnect(const ConsoleConnectSettings& trimmed);
 // The address list as it drops down: the items it holds, "localhost" and the typed address,
 // sorted (case-sensitive) without duplicates. No computer names are added on Linux.
 std::vector<std::string> MergedAddressList(const std::vector<std::string>& items,
@@ -75,12 +76,12 @@ class CConnectSettings {
     // Reads "CConnectDlg::m_bAutoConnect", "CConnectDlg::m_strPort", "CConnectDlg::m_strUDP",
     // "CConnectDlg::m_strPassword" and "CConnectDlg::m_strAddress", in that order; defaults stand
     // in for missing values. An unreadable password reads as empty and is logged once.
-    ConnectFields Load();
+    ConsoleConnectSettings Load();
     // Writes the five values in the same order. The password is written only when it differs
     // from what Load read, or when it was read in the plain form (so it is now protected); a
     // password that cannot be protected is logged and the stored value left alone. False when
     // a value could not be written.
-    bool Save(const ConnectFields& fields);
+    bool Save(const ConsoleConnectSettings& fields);
 
     IPasswordStore::Found PasswordFound() const { return m_found; }
 

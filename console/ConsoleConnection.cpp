@@ -358,7 +358,8 @@ void CConsoleConnection::Close() {
     GetLogfile().WriteText("Stop", text);
     BlankLine();
     m_comms.Send(text);
-    m_comms.Post(TM_DRAIN);  // the queue is empty once "Stop" has been sent
+    m_comms.Post(TM_DRAIN);           // the queue is empty once "Stop" has been sent
+    m_ui.StopTimer(kKeepAliveTimer);  // no "Ack" follows "Stop"
     EnterStep(Step::kClosing, kCloseDrainWait);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "console/CommsThread.h"
+#include "console/ConnectSettings.h"
 #include "console/ConsoleFrame.h"
 #include "console/ConsoleSocket.h"
 #include "console/HostLookup.h"
@@ -55,15 +56,6 @@ class ISocketEventSource {
     virtual bool Watch(int fd, std::uint64_t id, bool watchWrite) = 0;
     virtual void WatchWrite(std::uint64_t id, bool watchWrite) = 0;
     virtual void Unwatch(std::uint64_t id) = 0;
-};
-
-// The connect dialog's fields.
-struct ConsoleConnectSettings {
-    std::string address;
-    std::string tcpPort;
-    std::string udpPort;
-    std::string password;
-    bool autoConnect = false;
 };
 
 class CConsoleConnection {

@@ -206,25 +206,20 @@ int CMaskModel::SetCharAt(int pos, char16_t ch) {
 }
 
 int CMaskModel::NextInputPosition(int position) const {
-    const int from = std::max(position, 0);
-    if (from >= Count()) {
-        return from;
-    }
-    for (int i = from; i < Count(); ++i) {
-        if (Element(i).IsInputType()) {
-            return i;
-        }
-    }
-    return Count();
+    return FirstInputFrom(position, false);
 }
 
 int CMaskModel::NextPromptPosition(int position) const {
+    return FirstInputFrom(position, true);
+}
+
+int CMaskModel::FirstInputFrom(int position, bool empty) const {
     const int from = std::max(position, 0);
     if (from >= Count()) {
         return from;
     }
     for (int i = from; i < Count(); ++i) {
-        if (Element(i).IsInputType() && Element(i).m_chValue == m_chPrompt) {
+        if (Element(i).IsInputType() && (!empty || Element(i).m_chValue == m_chPrompt)) {
             return i;
         }
     }

@@ -124,6 +124,8 @@ class CMaskModel {
     CEditResult RedisplayAt(int position) const;
 
   private:
+    // The first input position at or after position (only empty ones when empty is set).
+    int FirstInputFrom(int position, bool empty) const;
     CEditResult TypePrintable(char16_t ch, int start, int end);
     CEditResult Backspace(int start, int end);
 

@@ -1,5 +1,6 @@
 #include "definitions/ChannelDefns.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/Logfile.h"
@@ -26,6 +27,12 @@ void CChannelDefns::Update(const CChannelDefn& defn) {
         }
     }
     m_defns.insert(m_defns.begin(), std::make_unique<CChannelDefn>(defn));
+}
+
+void CChannelDefns::Insert(std::size_t index, const CChannelDefn& defn) {
+    const std::size_t at = std::min(index, m_defns.size());
+    m_defns.insert(m_defns.begin() + static_cast<std::ptrdiff_t>(at),
+                   std::make_unique<CChannelDefn>(defn));
 }
 
 void CChannelDefns::Copy(const CChannelDefns& source) {

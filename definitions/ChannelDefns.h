@@ -46,6 +46,8 @@ class CChannelDefns {
     // Replaces the first definition with the same title (exact comparison) by a copy of defn;
     // without one, inserts a copy at the front.
     void Update(const CChannelDefn& defn);
+    // Inserts a copy before the definition at the index (at the end for an index past it).
+    void Insert(std::size_t index, const CChannelDefn& defn);
     // Becomes a deep copy of the source; copying a list onto itself changes nothing.
     void Copy(const CChannelDefns& source);
     // Exchange the places of two definitions / delete one. An index outside the list is logged

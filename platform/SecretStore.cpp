@@ -246,6 +246,10 @@ std::optional<std::string> CSodiumSecretStore::LoadKey(bool create, std::string&
         error = "libsodium did not start";
         return std::nullopt;
     }
+    if (!m_strKeyFolder.starts_with('/')) {
+        error = "there is no per-user folder for the key";
+        return std::nullopt;
+    }
     if (!EnsurePrivateFolder(m_strKeyFolder, error)) {
         return std::nullopt;
     }
@@ -282,7 +286,7 @@ std::optional<std::string> CSodiumSecretStore::Open(std::string_view value, std:
     const std::string_view text = value.substr(kMarker.size());
     std::vector<unsigned char> sealed(text.size());
     std::size_t length = 0;
-    if (!SodiumReady() ||
+    if (!SodiumReady() || text.empty() ||
         sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length,
                           nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
@@ -364,9 +368,14 @@ std::optional<std::string> CPasswordVault::Protect(std::string_view password, st
 
 std::unique_ptr<IPasswordStore> MakePasswordVault(const std::string& settingsFile,
                                                   const std::string& userFolder) {
+    std::string folder = userFolder;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    // Without a per-user folder the key store refuses rather than use a folder of no one's.
     return std::make_unique<CPasswordVault>(
         std::make_unique<CKeyringSecretStore>(settingsFile, Options::kConnectPassword.name),
-        std::make_unique<CSodiumSecretStore>(userFolder + "/Keys"));
+        std::make_unique<CSodiumSecretStore>(folder.starts_with('/') ? folder + "/Keys" : ""));
 }
 
 }  // namespace kestrel

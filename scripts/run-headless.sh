@@ -10,32 +10,11 @@ build=build
 port=${KESTREL_CONSOLE_PORT:-50009}
 udp=${KESTREL_UDP_PORT:-50010}
 
-started_pulse=""
-if ! pactl info >/dev/null 2>&1; then
-  if ! command -v pulseaudio >/dev/null 2>&1; then
-    echo "run: no sound server is running and pulseaudio is not installed" >&2
-    exit 1
-  fi
-  echo "run: no sound server is running; starting PulseAudio for this run" >&2
-  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestrel-run.XXXXXX)
-    export XDG_RUNTIME_DIR
-  fi
-  pulseaudio --daemonize=yes -n --exit-idle-time=-1 --load=module-native-protocol-unix \
-    --load=module-always-sink >/dev/null 2>&1
-  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-  started_pulse=yes
-fi
-
-"$build/tools/console-sim/console-sim" --port "$port" --rate 2000000 \
-  --tone 10000,-20 --am -200000,-20,400,0.8 --fm 300000,-20,700,3000 --am 500000,-20,1300,0.8 &
-simulator=$!
-cleanup() {
-  kill "$simulator" 2>/dev/null || true
-  if [ -n "$started_pulse" ]; then pulseaudio --kill 2>/dev/null || true; fi
-}
-trap cleanup EXIT
-sleep 0.5
+# shellcheck source=scripts/run-common.sh
+. scripts/run-common.sh
+trap cleanup_run EXIT
+start_sound_server
+start_simulator "$build" "$port"
 
 "$build/tools/kestrel-headless/kestrel-headless" --port "$port" --udp "$udp" \
   --seconds "${KESTREL_RUN_SECONDS:-0}" \

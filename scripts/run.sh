@@ -1,9 +1,91 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds Kestrel and runs the most complete program that
-# exists so far (see the README).
+# Sets up a fresh Debian 12 machine, builds Kestrel and runs it against the console simulator:
+# a fresh demo profile under build/run/ (settings that auto-connect to the simulator with
+# demodulation on, and a channel set on the simulator's four signals), then the program's
+# window. Without a display it runs on Xvfb and saves the screen to build/run/screen.png every
+# 5 seconds. Ctrl+C ends it; KESTREL_RUN_SECONDS=N ends it after N seconds.
+# scripts/run-headless.sh runs the program without its window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
+
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
-exec scripts/run-headless.sh
+
+build=$root/build
+run=$build/run
+port=${KESTREL_CONSOLE_PORT:-50009}
+udp=${KESTREL_UDP_PORT:-50010}
+runtime=${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}/VantrecoKestrel-$(id -u)}
+
+# One Kestrel per user: the running one holds this lock (see the README).
+if [ -e "$runtime/VantrecoKestrel.lock" ]; then
+  owner=$(head -n 1 "$runtime/VantrecoKestrel.lock" 2>/dev/null || true)
+  if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then
+    echo "run: Kestrel is already running for this user (process $owner); close it first" >&2
+    exit 1
+  fi
+fi
+
+# A fresh demo profile: the settings in QSettings' own form ("::" is written %3A%3A) and a
+# definitions file with one set on the simulator's four signals.
+rm -rf "$run"
+mkdir -p "$run/config/Vantreco-Kestrel" "$run/data/Vantreco"
+cat >"$run/config/Vantreco-Kestrel/Kestrel.conf" <<CONF
+[Options]
+CConnectDlg%3A%3Am_bAutoConnect=1
+CConnectDlg%3A%3Am_strAddress=127.0.0.1
+CConnectDlg%3A%3Am_strPort=$port
+CConnectDlg%3A%3Am_strUDP=$udp
+CConnectDlg%3A%3Am_strPassword=
+CMainFrame%3A%3AAutoConnect=1
+CMainFrame%3A%3ADemodEnable=1
+CKestrelView%3A%3AChannelSelection%3A%3ATitle=Simulator scene
+CONF
+cat >"$run/data/Vantreco/KestrelChannelDefns.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Vantreco-Kestrel Description="Channel definitions">
+	<Defn Title="Simulator scene" EnableCenter="1" CenterFrequency="10000000">
+		<Channel Title="Tone (USB)" Enable="1" Audio="1" Mode="1" Frequency="10009000" BandwidthHz="2400" FilterLow="300" FilterHigh="2700" FilterWidth="2400" SoundcardIndex="0" SoundcardName="" />
+		<Channel Title="AM" Enable="1" Audio="1" Mode="6" Frequency="9800000" BandwidthHz="8000" FilterLow="-4000" FilterHigh="4000" FilterWidth="8000" SoundcardIndex="0" SoundcardName="" />
+		<Channel Title="FM" Enable="1" Audio="1" Mode="7" Frequency="10300000" BandwidthHz="12000" FilterLow="-6000" FilterHigh="6000" FilterWidth="12000" SoundcardIndex="0" SoundcardName="" />
+		<Channel Title="Synchronous AM" Enable="1" Audio="1" Mode="10" Frequency="10500000" BandwidthHz="8000" FilterLow="-4000" FilterHigh="4000" FilterWidth="8000" SoundcardIndex="0" SoundcardName="" />
+	</Defn>
+</Vantreco-Kestrel>
+XML
+
+# shellcheck source=scripts/run-common.sh
+. scripts/run-common.sh
+xvfb=""
+cleanup() {
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  cleanup_run
+}
+trap cleanup EXIT
+start_sound_server
+start_simulator "$build" "$port"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display; running on Xvfb and saving the screen to $run/screen.png every 5 s" >&2
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$run/xvfb.display" 2>"$run/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$run/xvfb.display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(tr -d '\n' <"$run/xvfb.display")"
+  (
+    while kill -0 "$xvfb" 2>/dev/null; do
+      sleep 5
+      import -display "$DISPLAY" -window root "png:$run/screen.png.new" 2>/dev/null &&
+        mv "$run/screen.png.new" "$run/screen.png"
+    done
+  ) &
+fi
+
+limit=()
+if [ -n "${KESTREL_RUN_SECONDS:-}" ]; then limit=(timeout --signal=TERM "$KESTREL_RUN_SECONDS"); fi
+set +e
+XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" "${limit[@]}" "$build/shell/ui/kestrel"
+status=$?
+set -e
+if [ "$status" = 124 ]; then status=0; fi
+exit "$status"

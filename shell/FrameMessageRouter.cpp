@@ -32,6 +32,7 @@ bool CFrameMessageRouter::Handle(WindowMessage& message) {
     if (id == RegMsgZUZ::nMsgCurrFrequency) {
         m_nCentreFrequency = static_cast<std::uint32_t>(message.lParam);
         PostToPanel(message);
+        ReportStream();
         return true;
     }
     if (id == RegMsgZUZ::nMsgCurrSampleRate) {
@@ -39,6 +40,7 @@ bool CFrameMessageRouter::Handle(WindowMessage& message) {
         m_nSampleRate = sampleRate;
         PostToPanel(message);
         OnSampleRate(sampleRate);
+        ReportStream();
         return true;
     }
     if (id == RegMsgZUZ::nMsgFFTData) {
@@ -46,6 +48,12 @@ bool CFrameMessageRouter::Handle(WindowMessage& message) {
         return true;
     }
     return false;
+}
+
+void CFrameMessageRouter::ReportStream() {
+    for (IFrameView* view : m_views) {
+        view->OnStreamReport(m_nCentreFrequency, m_nSampleRate);
+    }
 }
 
 void CFrameMessageRouter::OnSampleRate(std::uint32_t sampleRate) {

@@ -1,9 +1,9 @@
 #pragma once
 // What the main frame does with the workers' messages, without its windows: log lines to the
 // log; spectrum frames and the console's signal reports lent to the views, then frames posted on
-// to the spectrum panel; centre frequency and sample rate kept and posted on; and the spectrum's
-// transform size and overlap derived from each sample-rate report and sent to Data Main only
-// when they change.
+// to the spectrum panel; centre frequency and sample rate kept, reported to the views and posted
+// on; and the spectrum's transform size and overlap derived from each sample-rate report and
+// sent to Data Main only when they change.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -26,6 +26,8 @@ class IFrameView {
 
     virtual void OnSpectrumFrame(const FftFrameRecord& frame) = 0;
     virtual void OnConsoleSignal(const ConsoleSignalRecord& signal) = 0;
+    // The console reported the stream's centre frequency or sample rate (both as known now).
+    virtual void OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) = 0;
 };
 
 class CFrameMessageRouter {
@@ -55,6 +57,7 @@ class CFrameMessageRouter {
 
   private:
     void OnSampleRate(std::uint32_t sampleRate);
+    void ReportStream();
     void OnSpectrumFrame(WindowMessage& message);
     void PostToPanel(WindowMessage& message);
 

@@ -54,11 +54,13 @@ bool CWorkerThreads::StartAll() {
 bool CWorkerThreads::StartOne(CMsgThread& thread, int priority) {
     if (!thread.Start()) {
         GetLogfile().WriteText(thread.GetName(), "Thread did not start; its work will not be done");
+        m_failedToStart.push_back(thread.GetName());
         return false;
     }
     thread.SetPriority(priority);
     if (!thread.WaitQueueEmpty(kStartWaitMs)) {
         GetLogfile().Write(thread.GetName(), "Thread did not start within %u ms", kStartWaitMs);
+        m_failedToStart.push_back(thread.GetName());
         return false;
     }
     return true;

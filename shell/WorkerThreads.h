@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/CommsThread.h"
 #include "console/UdpListener.h"
@@ -29,6 +31,8 @@ class CWorkerThreads {
     // "Demod 15 of 15" below normal; each started, given its priority and drained before the
     // next. Sets the application's running flag at the end. Returns whether every thread runs.
     bool StartAll();
+    // The names of the threads that StartAll could not start, in start-up order.
+    const std::vector<std::string>& FailedToStart() const { return m_failedToStart; }
 
     // The closing order: "TCP/IP Comms", "Data Main", "UDP Listener", then Demod 1 .. 15, each
     // drained (up to kDrainWaitMs) and stopped. The caller has cleared the running flag, set the
@@ -48,6 +52,7 @@ class CWorkerThreads {
     CDataMainThread m_dataMain;
     CUdpListener m_listener;
     std::array<std::unique_ptr<CDemodThread>, kDemodCount> m_demods;
+    std::vector<std::string> m_failedToStart;
 };
 
 }  // namespace kestrel

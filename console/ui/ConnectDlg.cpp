@@ -98,7 +98,7 @@ CConnectDlg::CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passw
     // The stored address is the list's only item until it drops down.
     m_pAddress->addItem(FromUtf8(m_fields.address));
     m_pAddress->setCurrentIndex(0);
-    m_pPort->setText(FromUtf8(m_fields.port));
+    m_pPort->setText(FromUtf8(m_fields.tcpPort));
     m_pUdpPort->setText(FromUtf8(m_fields.udpPort));
     m_pPassword->setText(FromUtf8(m_fields.password));
     m_pAutoConnect->setChecked(m_fields.autoConnect);
@@ -147,10 +147,10 @@ void CConnectDlg::showEvent(QShowEvent* event) {
     m_bShownOnce = true;
 }
 
-ConnectFields CConnectDlg::TypedFields() const {
-    ConnectFields typed;
+ConsoleConnectSettings CConnectDlg::TypedFields() const {
+    ConsoleConnectSettings typed;
     typed.address = Utf8(m_pAddress->currentText());
-    typed.port = Utf8(m_pPort->text());
+    typed.tcpPort = Utf8(m_pPort->text());
     typed.udpPort = Utf8(m_pUdpPort->text());
     typed.password = Utf8(m_pPassword->text());
     typed.autoConnect = m_pAutoConnect->isChecked();
@@ -180,7 +180,7 @@ void CConnectDlg::RefillAddressList() {
 }
 
 void CConnectDlg::OnOk() {
-    ConnectFields typed = TypedFields();
+    ConsoleConnectSettings typed = TypedFields();
     typed.address = TrimTrailingBlanks(typed.address);
     m_fields = typed;
     m_settings.Save(m_fields);

@@ -30,19 +30,19 @@ class CConnectDlg : public QDialog {
                 CRegistryOptions& options = GetRegistryOptions());
 
     // After an accepted run: what the user confirmed (the address without trailing blanks).
-    const ConnectFields& Fields() const { return m_fields; }
+    const ConsoleConnectSettings& Fields() const { return m_fields; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    ConnectFields TypedFields() const;
+    ConsoleConnectSettings TypedFields() const;
     void UpdateConnectButton();
     void RefillAddressList();
     void OnOk();
 
     CConnectSettings m_settings;
-    ConnectFields m_fields;
+    ConsoleConnectSettings m_fields;
     bool m_bAutoAccept;
     bool m_bShownOnce = false;
 

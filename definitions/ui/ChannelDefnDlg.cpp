@@ -70,11 +70,14 @@ CChannelDefnDlg::CChannelDefnDlg(QWidget* parent, const CChannelDefn& defn, IDef
     m_pGrid->setFocus();
 }
 
-// The fields notice their loss of focus when the window goes; that must happen while the model
-// they report to still exists.
+// The fields notice their loss of focus when the window goes, and the grid its last selection
+// change when it goes: none of that may reach the model once it is gone.
 CChannelDefnDlg::~CChannelDefnDlg() {
     m_bReady = false;
     hide();
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
 }
 
 void CChannelDefnDlg::BuildToolBar() {

@@ -72,6 +72,11 @@ CChannelDefnsDlg::CChannelDefnsDlg(QWidget* parent, CChannelDefns& programList,
     Refill();
 }
 
+// The list may report a last selection change while it goes; the model is gone by then.
+CChannelDefnsDlg::~CChannelDefnsDlg() {
+    m_pList->disconnect(this);
+}
+
 void CChannelDefnsDlg::BuildToolBar() {
     m_pToolBar = CreateDefnToolBar(this);
     const auto add = [this](const char* icon, const char* name, const char* description,

@@ -23,6 +23,9 @@ class CChannelDefnsDlg : public QDialog {
     static constexpr const char* kPlacementSection = "CChannelDefnsDlg";
 
     CChannelDefnsDlg(QWidget* parent, CChannelDefns& programList, IDefnDialogHost& host);
+    ~CChannelDefnsDlg() override;
+    CChannelDefnsDlg(const CChannelDefnsDlg&) = delete;
+    CChannelDefnsDlg& operator=(const CChannelDefnsDlg&) = delete;
 
     const CChannelDefnsDlgModel& Model() const { return m_model; }
     CMyListCtrl* List() const { return m_pList; }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace kestrel {
 
@@ -27,6 +28,7 @@ void CWaterfallPane::DrawBackground() {
         std::fill(row.begin(), row.end(), BackgroundColour(m_model.CurrentPalette(), y, h));
     }
     m_nTop = 0;
+    m_lightColumns.clear();
 }
 
 void CWaterfallPane::Refresh() {
@@ -62,7 +64,54 @@ void CWaterfallPane::AddLine(std::span<const float> values) {
     const auto maxLines = static_cast<std::size_t>(m_image.height());
     if (m_model.AddLine(values, maxLines, RingRow(top))) {
         m_nTop = top;
+        LightenRow(top);
         update();
+    }
+}
+
+std::vector<std::pair<int, int>> CWaterfallPane::BandColumns() const {
+    std::vector<std::pair<int, int>> columns;
+    if (!m_bPassband) {
+        return columns;
+    }
+    const int w = m_image.width();
+    for (const std::int64_t hz : {m_frequencies.decodeHz, m_frequencies.hoverHz}) {
+        if (hz == m_frequencies.hoverHz && hz == 0) {
+            continue;  // no hover band without a hover frequency
+        }
+        if (const auto band = PassbandAt(hz, m_frequencies, w)) {
+            // The lightened rectangle starts a pixel left of the band's left edge.
+            columns.emplace_back(band->left - 1, band->right + 1);
+        }
+    }
+    return columns;
+}
+
+void CWaterfallPane::LightenRow(int ringRow) const {
+    if (m_lightColumns.empty()) {
+        return;
+    }
+    const auto* from =
+        reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(ringRow));  // NOLINT
+    auto* to = reinterpret_cast<std::uint32_t*>(m_light.scanLine(ringRow));      // NOLINT
+    for (const auto& [first, last] : m_lightColumns) {
+        std::transform(from + first, from + last, to + first, LightenPixel);
+    }
+}
+
+void CWaterfallPane::UpdateLight() const {
+    // The lightened copy of the band columns follows the ring row by row; it is made whole
+    // again only when the bands move or the picture is redrawn.
+    std::vector<std::pair<int, int>> columns = BandColumns();
+    if (m_light.size() == m_image.size() && columns == m_lightColumns) {
+        return;
+    }
+    if (m_light.size() != m_image.size()) {
+        m_light = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    m_lightColumns = std::move(columns);
+    for (int row = 0; row < m_image.height(); ++row) {
+        LightenRow(row);
     }
 }
 
@@ -72,14 +121,14 @@ void CWaterfallPane::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     for (const QRect& rect : event->region()) {
-        PaintRows(painter, rect);
+        PaintRows(painter, rect, m_image);
         if (m_bPassband) {
             PaintBands(painter, rect);
         }
     }
 }
 
-void CWaterfallPane::PaintRows(QPainter& painter, const QRect& rect) const {
+void CWaterfallPane::PaintRows(QPainter& painter, const QRect& rect, const QImage& ring) const {
     const QRect clipped = rect.intersected(m_image.rect());
     const int h = m_image.height();
     // Shown rows y .. y + n - 1 come from ring rows (top + y) mod h: at most two runs.
@@ -88,48 +137,33 @@ void CWaterfallPane::PaintRows(QPainter& painter, const QRect& rect) const {
         const int ringRow = (m_nTop + y) % h;
         const int run = std::min(clipped.bottom() - y + 1, h - ringRow);
         const QRect source(clipped.left(), ringRow, clipped.width(), run);
-        painter.drawImage(QPoint(clipped.left(), y), m_image, source);
+        painter.drawImage(QPoint(clipped.left(), y), ring, source);
         y += run;
     }
 }
 
 void CWaterfallPane::PaintBands(QPainter& painter, const QRect& rect) const {
+    UpdateLight();
     const int w = m_image.width();
     const int h = m_image.height();
-    std::optional<PassbandBand> bands[] = {PassbandAt(m_frequencies.decodeHz, m_frequencies, w),
-                                           m_frequencies.hoverHz != 0
-                                               ? PassbandAt(m_frequencies.hoverHz, m_frequencies, w)
-                                               : std::nullopt};
-    for (const auto& band : bands) {
-        if (!band) {
-            continue;
-        }
-        const QRect area = QRect(band->left - 1, 0, band->right - band->left + 2, h)
-                               .intersected(rect)
-                               .intersected(m_image.rect());
-        if (area.isEmpty()) {
-            continue;
-        }
-        QImage lightened(area.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < area.height(); ++y) {
-            const int ringRow = (m_nTop + area.top() + y) % h;
-            const auto* from =
-                reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(ringRow));  // NOLINT
-            auto* to = reinterpret_cast<std::uint32_t*>(lightened.scanLine(y));          // NOLINT
-            for (int x = 0; x < area.width(); ++x) {
-                to[x] = LightenPixel(from[area.left() + x]);
-            }
-        }
-        painter.drawImage(area.topLeft(), lightened);
-        painter.setPen(QPen(QColor::fromRgba(0xFFFFFFFFU), 1));
-        painter.setClipRect(rect);
-        for (const int x : {band->left, band->centre, band->right}) {
-            if (x != band->centre || m_bCentreLine) {
-                painter.drawLine(x, 0, x, h - 1);
-            }
-        }
-        painter.setClipping(false);
+    for (const auto& [first, last] : m_lightColumns) {
+        PaintRows(painter, QRect(first, 0, last - first, h).intersected(rect), m_light);
     }
+    painter.setPen(QPen(QColor::fromRgba(0xFFFFFFFFU), 1));
+    painter.setClipRect(rect);
+    for (const std::int64_t hz : {m_frequencies.decodeHz, m_frequencies.hoverHz}) {
+        if (hz == m_frequencies.hoverHz && hz == 0) {
+            continue;
+        }
+        if (const auto band = PassbandAt(hz, m_frequencies, w)) {
+            for (const int x : {band->left, band->centre, band->right}) {
+                if (x != band->centre || m_bCentreLine) {
+                    painter.drawLine(x, 0, x, h - 1);
+                }
+            }
+        }
+    }
+    painter.setClipping(false);
 }
 
 QImage CWaterfallPane::Picture() const {
@@ -138,7 +172,7 @@ QImage CWaterfallPane::Picture() const {
     }
     QImage picture(m_image.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&picture);
-    PaintRows(painter, picture.rect());
+    PaintRows(painter, picture.rect(), m_image);
     if (m_bPassband) {
         PaintBands(painter, picture.rect());
     }

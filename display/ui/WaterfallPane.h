@@ -6,6 +6,8 @@
 // lightened as an overlay that never enters the ring.
 #include <QImage>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "display/WaterfallModel.h"
 #include "display/ui/DisplayPane.h"
@@ -45,13 +47,22 @@ class CWaterfallPane : public CDisplayPane {
     // The ring row that the next line goes into.
     int NextTop() const { return (m_nTop + m_image.height() - 1) % m_image.height(); }
     std::span<std::uint32_t> RingRow(int row);
-    void PaintRows(QPainter& painter, const QRect& rect) const;
+    // Rows of a ring picture (the colours or their lightened copy) in the order shown.
+    void PaintRows(QPainter& painter, const QRect& rect, const QImage& ring) const;
     void PaintBands(QPainter& painter, const QRect& rect) const;
+    // The columns [first, last) that the passband bands lighten now.
+    std::vector<std::pair<int, int>> BandColumns() const;
+    void UpdateLight() const;
+    void LightenRow(int ringRow) const;
 
     CWaterfallModel m_model;
     int m_nTop = 0;  // ring row shown at the top
     bool m_bPassband = false;
     bool m_bCentreLine = true;
+    // The lightened copy of the band columns, a ring like the picture; filled for the columns
+    // it was made for, kept between paints.
+    mutable QImage m_light;
+    mutable std::vector<std::pair<int, int>> m_lightColumns;
 };
 
 }  // namespace kestrel

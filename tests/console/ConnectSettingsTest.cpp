@@ -61,8 +61,8 @@ class ConnectSettingsTest : public ::testing::Test {
 
 TEST_F(ConnectSettingsTest, FirstRunGivesTheDefaultsAndKeepsConnectDisabled) {
     CConnectSettings settings(m_options, m_vault);
-    const ConnectFields fields = settings.Load();
-    EXPECT_EQ(fields, (ConnectFields{"localhost", "50009", "50009", "", false}));
+    const ConsoleConnectSettings fields = settings.Load();
+    EXPECT_EQ(fields, (ConsoleConnectSettings{"localhost", "50009", "50009", "", false}));
     EXPECT_FALSE(CanConnect(TrimmedFields(fields)));
 }
 
@@ -79,13 +79,13 @@ TEST_F(ConnectSettingsTest, ReadsAndWritesTheFiveValuesInTheirOrder) {
     EXPECT_EQ(Stored("CConnectDlg::m_strUDP"), "6001");
 
     CConnectSettings again(m_options, m_vault);
-    EXPECT_EQ(again.Load(), (ConnectFields{"console.local", "6000", "6001", "pw", true}));
+    EXPECT_EQ(again.Load(), (ConsoleConnectSettings{"console.local", "6000", "6001", "pw", true}));
     EXPECT_EQ(again.PasswordFound(), Found::kProtected);
 }
 
 TEST_F(ConnectSettingsTest, BlanksAreTrimmedAndEveryFieldIsNeeded) {
     struct Case {
-        ConnectFields typed;
+        ConsoleConnectSettings typed;
         bool enabled;
     };
     const Case cases[] = {
@@ -98,12 +98,12 @@ TEST_F(ConnectSettingsTest, BlanksAreTrimmedAndEveryFieldIsNeeded) {
         {{"localhost", "50009", " \t", "pw", false}, false},
     };
     for (const Case& c : cases) {
-        const ConnectFields trimmed = TrimmedFields(c.typed);
+        const ConsoleConnectSettings trimmed = TrimmedFields(c.typed);
         EXPECT_EQ(CanConnect(trimmed), c.enabled) << c.typed.address << "|" << c.typed.password;
         EXPECT_EQ(trimmed.password, TrimTrailingBlanks(c.typed.password));
     }
     EXPECT_EQ(TrimmedFields({" a ", " 1 ", " 2 ", " p w \r\n", true}),
-              (ConnectFields{" a", " 1", " 2", " p w", true}));
+              (ConsoleConnectSettings{" a", " 1", " 2", " p w", true}));
 }
 
 TEST_F(ConnectSettingsTest, TypedAddressJoinsTheListWhichNeverRepeatsANameOrLosesLocalhost) {
@@ -128,7 +128,7 @@ TEST_F(ConnectSettingsTest, TypedAddressJoinsTheListWhichNeverRepeatsANameOrLose
 TEST_F(ConnectSettingsTest, AnOldPlainPasswordIsStoredProtectedAtTheNextOk) {
     Put(kPasswordName, "old secret");
     CConnectSettings settings(m_options, m_vault);
-    ConnectFields fields = settings.Load();
+    ConsoleConnectSettings fields = settings.Load();
     EXPECT_EQ(fields.password, "old secret");
     EXPECT_EQ(settings.PasswordFound(), Found::kPlain);
 
@@ -143,7 +143,7 @@ TEST_F(ConnectSettingsTest, PasswordIsWrittenOnlyWhenItChanged) {
     const std::string sealed = Seal("secret");
     Put(kPasswordName, sealed);
     CConnectSettings settings(m_options, m_vault);
-    ConnectFields fields = settings.Load();
+    ConsoleConnectSettings fields = settings.Load();
     EXPECT_TRUE(settings.Save(fields));
     EXPECT_EQ(Stored(kPasswordName), sealed);  // not sealed again
 
@@ -163,7 +163,7 @@ TEST_F(ConnectSettingsTest, AnUnreadableValueReadsEmptyOnceAndSurvivesAnAutoAcce
     Put(kPasswordName, damaged);
     const testing::CLogCapture log;
     CConnectSettings settings(m_options, m_vault);
-    ConnectFields fields = settings.Load();
+    ConsoleConnectSettings fields = settings.Load();
     EXPECT_EQ(fields.password, "");
     EXPECT_EQ(settings.PasswordFound(), Found::kUnreadable);
     const std::vector<std::string> lines = log.Texts("Connect");
@@ -184,7 +184,7 @@ TEST_F(ConnectSettingsTest, APasswordThatCannotBeProtectedIsNeverStoredInClear) 
     CPasswordVault nowhere(nullptr, nullptr);
     const testing::CLogCapture log;
     CConnectSettings settings(m_options, nowhere);
-    ConnectFields fields = settings.Load();
+    ConsoleConnectSettings fields = settings.Load();
     fields.password = "secret";
     EXPECT_FALSE(settings.Save(fields));
     EXPECT_EQ(Stored(kPasswordName), "");

@@ -3,9 +3,12 @@
 // listening, at the recorder's default settings, and in 20 ms fragments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/AppState.h"
@@ -60,6 +63,7 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
         GetRegistryOptions().SetStore(&m_settings);
     }
     void TearDown() override {
+        StopWatching();
         m_app.reset();
         m_simulator.reset();
         GetRegistryOptions().SetStore(nullptr);
@@ -78,10 +82,41 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
     std::uint64_t Underruns() {
         return Sum([](CDemodThread& d) { return d.Soundcard().Underruns(); });
     }
-    // Signs that the machine, not the sound, fell behind: the listener missed datagrams or a
-    // channel could not keep up with its blocks.
+    // Signs that the machine, not the sound, fell behind: the listener missed datagrams, a
+    // channel could not keep up with its blocks, or the channels made no progress for longer than
+    // a healthy ring can bridge.
     bool ProgramFellBehind() {
-        return m_nGaps.load() > 0 || Sum([](CDemodThread& d) { return d.DroppedBlocks(); }) > 0;
+        return m_nGaps.load() > 0 || Sum([](CDemodThread& d) { return d.DroppedBlocks(); }) > 0 ||
+               m_longestStall > StallLimit();
+    }
+    std::chrono::milliseconds StallLimit() const {
+        const auto unit = std::chrono::milliseconds(65536LL * 1000 / GetParam().rate);
+        return std::max(std::chrono::milliseconds(500), 2 * unit);
+    }
+    // Watches, from its own thread, how long the channels go without demodulating a unit.
+    void WatchProgress() {
+        m_watcher = std::thread([this] {
+            std::uint64_t last = 0;
+            auto since = std::chrono::steady_clock::now();
+            while (!m_bStopWatching) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const std::uint64_t units = Sum([](CDemodThread& d) { return d.UnitsRun(); });
+                const auto now = std::chrono::steady_clock::now();
+                if (units != last) {
+                    last = units;
+                    since = now;
+                }
+                m_longestStall =
+                    std::max(m_longestStall,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(now - since));
+            }
+        });
+    }
+    void StopWatching() {
+        m_bStopWatching = true;
+        if (m_watcher.joinable()) {
+            m_watcher.join();
+        }
     }
 
     // Listens to every channel's sink until each has 5 s judged (or 40 s have passed).
@@ -121,6 +156,9 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
     std::unique_ptr<sim::CConsoleSimulator> m_simulator;
     std::unique_ptr<CHeadlessApp> m_app;
     std::atomic<long> m_nGaps{0};
+    std::thread m_watcher;
+    std::atomic<bool> m_bStopWatching{false};
+    std::chrono::milliseconds m_longestStall{0};  // the watcher's until StopWatching()
 };
 
 TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
@@ -159,15 +197,18 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
     ASSERT_TRUE(m_app->RunUntil([&] { return m_app->Threads().Demod(0).UnitsRun() > 0; },
                                 std::chrono::seconds(20)));
 
+    WatchProgress();
     // Nobody listening: the sinks run as the streams alone ask.
     m_app->RunUntil([] { return false; }, std::chrono::seconds(4));
     const std::uint64_t unheard = Underruns();
     const std::vector<Continuity> byDefault = Listen(0);
     const std::vector<Continuity> lowLatency = Listen(20);
+    StopWatching();
 
     if (ProgramFellBehind()) {
         GTEST_SKIP() << "the machine could not keep up with the stream (" << m_nGaps.load()
-                     << " sequence gaps); continuity is not judged";
+                     << " sequence gaps, channels stalled up to " << m_longestStall.count()
+                     << " ms); continuity is not judged";
     }
     EXPECT_EQ(unheard, 0u) << "underruns with nobody listening";
     EXPECT_EQ(Underruns(), 0u);

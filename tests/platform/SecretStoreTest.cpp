@@ -173,6 +173,14 @@ TEST(PasswordVault, WithoutASessionBusSealsWithTheKeyFile) {
     EXPECT_TRUE(value->starts_with("kestrel-sodium:"));
     EXPECT_TRUE(std::filesystem::exists(folder / "Keys" / "password.key"));
     EXPECT_EQ(vault->Read(*value).password, "secret");
+    // The per-user folder as the folder paths give it, with its slash, finds the same key.
+    const auto slashed =
+        MakePasswordVault((folder / "Kestrel.conf").string(), folder.Path().string() + "/");
+    EXPECT_EQ(slashed->Read(*value).password, "secret");
+    // Without a per-user folder nothing is sealed anywhere else.
+    const auto homeless = MakePasswordVault((folder / "Kestrel.conf").string(), "");
+    EXPECT_FALSE(homeless->Protect("secret", error).has_value());
+    EXPECT_NE(error.find("per-user folder"), std::string::npos) << error;
     // A value the keyring made reads as unreadable, with the reason.
     const IPasswordStore::Reading reading = vault->Read("kestrel-keyring:");
     EXPECT_EQ(reading.found, Found::kUnreadable);

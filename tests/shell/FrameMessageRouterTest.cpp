@@ -22,7 +22,11 @@ class CCountingView : public IFrameView {
         frames.push_back({frame.show, frame.centreFrequency, frame.sampleRate});
     }
     void OnConsoleSignal(const ConsoleSignalRecord& signal) override { signals.push_back(signal); }
+    void OnStreamReport(std::uint32_t centre, std::uint32_t rate) override {
+        streams.push_back({centre, rate});
+    }
     std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<std::vector<std::uint32_t>> streams;
     std::vector<ConsoleSignalRecord> signals;
 };
 
@@ -91,6 +95,14 @@ TEST_F(FrameMessageRouterTest, FramesAreCompletedLentToEveryViewThenPostedToTheP
     const auto* record = dynamic_cast<const FftFrameRecord*>(posted[2].payload.get());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->values.size(), 4U);
+}
+
+TEST_F(FrameMessageRouterTest, CentreAndRateReportsReachEveryView) {
+    Handle(Message(RegMsgZUZ::nMsgCurrFrequency, 7100000));
+    Handle(Message(RegMsgZUZ::nMsgCurrSampleRate, 2000000));
+    const std::vector<std::vector<std::uint32_t>> expected{{7100000, 0}, {7100000, 2000000}};
+    EXPECT_EQ(first.streams, expected);
+    EXPECT_EQ(second.streams, expected);
 }
 
 TEST_F(FrameMessageRouterTest, SignalReportsReachEveryViewAndLogLinesTheLogUnchanged) {

@@ -1,6 +1,7 @@
-// Runs widget tests inside a QApplication on Qt's offscreen platform, with the settings and the
-// per-user data pointed at a fresh temporary folder (Qt reads XDG_CONFIG_HOME once, so both are
-// set before Qt starts).
+// Runs widget tests inside a QApplication on Qt's offscreen platform (or, for a smoke test, on
+// the X server the test services name), with the settings, the per-user data and TEMP pointed
+// at a fresh temporary folder (Qt and the folder paths read them once, so they are set before
+// either starts).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,7 +18,16 @@ int main(int argc, char** argv) {
     }
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::filesystem::create_directory(folder + "/tmp");
+    setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+    // Smoke tests ask for the test services' X server; without one they run offscreen and skip.
+    const char* display = std::getenv("KESTREL_TEST_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && std::string(platform) == "xcb" && display != nullptr) {
+        setenv("DISPLAY", display, 1);
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 
     int result = 1;
     {

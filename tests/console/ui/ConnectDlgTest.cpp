@@ -94,8 +94,8 @@ TEST_F(ConnectDlgTest, OkStoresTheFieldsButNeverThePasswordInClear) {
         Child<QCheckBox>(*dialog, "autoConnect")->setChecked(true);
         QTimer::singleShot(0, [&dialog] { Child<QPushButton>(*dialog, "connect")->click(); });
         ASSERT_EQ(dialog->exec(), QDialog::Accepted);
-        EXPECT_EQ(dialog->Fields(),
-                  (ConnectFields{"console.example", "6000", "50009", "Sw0rdfish-secret", true}));
+        EXPECT_EQ(dialog->Fields(), (ConsoleConnectSettings{"console.example", "6000", "50009",
+                                                            "Sw0rdfish-secret", true}));
     }
     const QByteArray file = SettingsFileBytes();
     EXPECT_TRUE(file.contains("console.example")) << file.toStdString();
@@ -116,7 +116,7 @@ TEST_F(ConnectDlgTest, AutoAcceptConfirmsAtOnceEvenWithAnEmptyPassword) {
     auto dialog = Dialog(true);
     EXPECT_FALSE(Child<QPushButton>(*dialog, "connect")->isEnabled());
     EXPECT_EQ(dialog->exec(), QDialog::Accepted);
-    EXPECT_EQ(dialog->Fields(), (ConnectFields{"localhost", "50009", "50009", "", true}));
+    EXPECT_EQ(dialog->Fields(), (ConsoleConnectSettings{"localhost", "50009", "50009", "", true}));
     EXPECT_FALSE(SettingsFileBytes().contains("kestrel-"));
 }
 

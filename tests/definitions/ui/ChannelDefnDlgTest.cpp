@@ -97,6 +97,11 @@ TEST_F(DefnEditorTest, SelectingARowFillsThePanelAndTypingChangesItsRow) {
     QTest::keyClicks(dialog->FrequencyEdit(), "0021");
     EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[3], "21.200000 MHz");
     EXPECT_EQ(dialog->WorkingCopy().GetChannel(2)->m_nFrequency, 21200000U);
+    QTest::keyClick(dialog->FrequencyEdit(), Qt::Key_Backspace);  // steps over the "."
+    QTest::keyClick(dialog->FrequencyEdit(), Qt::Key_Backspace);  // empties the "1"
+    EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[3], "2.200000 MHz");
+    QTest::keyClicks(dialog->FrequencyEdit(), "1");
+    EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[3], "21.200000 MHz");
     QTest::keyClicks(dialog->ChannelTitleEdit(), " net");
     EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[2], "third net");
 
@@ -138,6 +143,24 @@ TEST_F(DefnEditorTest, ToolbarStatesFollowSelectionAndTitle) {
     EXPECT_FALSE(Command(kSave)->isEnabled());
     QTest::mouseClick(dialog->CenterCheck(), Qt::LeftButton);
     EXPECT_FALSE(dialog->CenterEdit()->isEnabled());
+}
+
+TEST_F(DefnEditorTest, CopyIsOffWhileTheLastRowIsInUseAndSaysWhy) {
+    CChannelDefn defn = Net();
+    while (defn.GetChannelCount() < 99) {
+        defn.AddChannel(CDefnChannel());
+    }
+    defn.AddChannel(Channel(false, 0, "kept"));
+    Open(defn);
+    SelectRow(0);
+    EXPECT_FALSE(Command(kCopy)->isEnabled());
+    EXPECT_TRUE(Command(kCopy)->toolTip().contains("Row 100 is in use"));
+    SelectRow(99);
+    host.bAnswerYes = true;
+    Command(kDelete)->trigger();
+    SelectRow(0);
+    EXPECT_TRUE(Command(kCopy)->isEnabled());
+    EXPECT_FALSE(Command(kCopy)->toolTip().contains("in use"));
 }
 
 TEST_F(DefnEditorTest, CommandsRefillTheGridAndThePanelFollows) {

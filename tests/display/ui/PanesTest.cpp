@@ -103,6 +103,33 @@ TEST(SpectrumPaneTest, AWindowWithoutSpanDrawsNoMarker) {
     }
 }
 
+TEST(SpectrumPaneTest, HighQualityAntialiasesTheTrace) {
+    // 40 pixels high: no grid, only the trace (a steep ramp) and the decode marker.
+    std::vector<float> ramp(600);
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<float>(i % 100) * 2.5F;
+    }
+    const auto greys = [](const QImage& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 2; x < picture.width(); ++x) {
+                const QRgb c = Pixel(picture, x, y);
+                count += c != 0xFFFFFFFFU && c != 0xFF000000U ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    CSpectrumPane spectrum;
+    ShowPane(spectrum, 300, 40);
+    spectrum.AddFrame(ramp);
+    EXPECT_EQ(greys(Grabbed(spectrum)), 0);
+    spectrum.SetHighQuality(true);
+    EXPECT_TRUE(spectrum.HighQuality());
+    spectrum.AddFrame(ramp);  // a new picture: the trace comes with the next drawn frame
+    spectrum.RedrawMarkers();
+    EXPECT_GT(greys(Grabbed(spectrum)), 50);
+}
+
 class WaterfallPaneTest : public ::testing::Test {
   protected:
     void SetUp() override { ShowPane(waterfall, 400, 100); }
@@ -170,6 +197,23 @@ TEST_F(WaterfallPaneTest, PassbandIsLightenedAndOutlinedOverThePicture) {
     waterfall.SetPassband(false);
     waterfall.update();
     EXPECT_EQ(Pixel(Grabbed(waterfall), 90, 50), background);
+}
+
+TEST_F(WaterfallPaneTest, AHoverBandOnlyForAHoverFrequency) {
+    waterfall.SetWindow(14000000, 4000);
+    waterfall.SetBandwidthHz(400);
+    waterfall.SetDecodeHz(14001000);
+    waterfall.SetPassband(true);
+    AddTones(1);
+    const QRgb background = Pixel(Grabbed(waterfall), 300, 50);
+    waterfall.SetHoverHz(14003000);  // centre at x = 300
+    waterfall.update();
+    QImage picture = Grabbed(waterfall);
+    EXPECT_EQ(Pixel(picture, 300, 50), kWhite);
+    EXPECT_EQ(Pixel(picture, 290, 50), LightenPixel(background));
+    waterfall.SetHoverHz(0);
+    waterfall.update();
+    EXPECT_EQ(Pixel(Grabbed(waterfall), 290, 50), background);
 }
 
 TEST(ChannelHeaderPaneTest, IconsOnlyWhenShown) {

@@ -78,6 +78,41 @@ TEST_F(SpectrumPanelTest, EveryPostedFrameIsShownAndFreed) {
     }
     EXPECT_NE(Pixel(waterfall, 200, 5), strongest);
     EXPECT_NE(Pixel(waterfall, 100, 0), strongest);
+    // A palette change repaints the stored lines in its colours.
+    panel.SetPalette(2);
+    const QImage repainted = panel.Waterfall().Picture();
+    EXPECT_EQ(Pixel(repainted, 200, 4), Palette(2)[255]);
+    EXPECT_NE(Pixel(repainted, 200, 5), Palette(2)[255]);
+}
+
+TEST_F(SpectrumPanelTest, TheSameCentreAndRateAgainClearNothing) {
+    const auto post = [this](unsigned id, std::int64_t value) {
+        ASSERT_TRUE(panel.MessageWindow().PostMessage(NumberMessage(id, value)));
+    };
+    post(RegMsgZUZ::nMsgCurrFrequency, 14100000);
+    post(RegMsgZUZ::nMsgCurrSampleRate, 192000);
+    PostFrames(3, 2000, 1000);
+    post(RegMsgZUZ::nMsgCurrFrequency, 14100000);
+    post(RegMsgZUZ::nMsgCurrSampleRate, 192000);
+    PostFrames(1, 2000, 1000);
+    const QRgb strongest = Palette(kDefaultPalette)[255];
+    EXPECT_EQ(Pixel(panel.Waterfall().Picture(), 200, 3), strongest);
+    // A new rate gives the scale a new window and clears the waterfall.
+    post(RegMsgZUZ::nMsgCurrSampleRate, 96000);
+    ASSERT_TRUE(WaitFor([this] { return panel.SampleRate() == 96000; }));
+    EXPECT_NE(Pixel(panel.Waterfall().Picture(), 200, 0), strongest);
+    EXPECT_EQ(panel.Scale().Frequencies().window, (FrequencyWindow{14052000, 96000}));
+}
+
+TEST_F(SpectrumPanelTest, KeysAndRightClicksDoNothing) {
+    PostFrames(2, 2000, 1000);
+    const QImage before = panel.grab().toImage();
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    QTest::keyClick(&panel, Qt::Key_Return);
+    QTest::mouseClick(&panel, Qt::RightButton, {}, QPoint(200, 250));
+    QTest::qWait(50);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.grab().toImage(), before);
 }
 
 TEST_F(SpectrumPanelTest, SpectrumDecodeMarkerStandsAtTheLeftEdge) {

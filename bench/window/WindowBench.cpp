@@ -1,0 +1,203 @@
+// bench_window: what the program's window costs its UI thread.
+//   1. The log window, hidden and shown: 100 000 lines of 80 characters in bursts of 100, the
+//      UI thread's processor time per line (delivery, insertion, painting), the tidy at 100 000
+//      rows, and the heap the rows take.
+//   2. The status bar's tick: a CPU sample and the panes' texts, each set only when changed.
+//   3. Connected to the console simulator at 2 MS/s for --seconds (default 60) without panes:
+//      the UI thread's share of a core.
+// --parts log,status,connected picks the parts to run.
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another (xcb under Xvfb).
+#include <malloc.h>
+#include <sys/socket.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/AppState.h"
+#include "core/Logfile.h"
+#include "core/RegistryOptions.h"
+#include "shell/CpuMeter.h"
+#include "shell/WorkerThreads.h"
+#include "shell/ui/LogfileFrame.h"
+#include "shell/ui/LogfileView.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/MainStatusBar.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tools/console-sim/ConsoleSimulator.h"
+
+namespace {
+
+using namespace kestrel;
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The event loop as the program runs it, sleeping while nothing happens.
+void RunEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+void BenchLog(bool shown) {
+    constexpr int kLines = 100000;
+    constexpr int kBurst = 100;
+    const std::string text(80 - 12, 'x');
+    CLogfileView view;
+    view.resize(1200, 800);
+    if (shown) {
+        view.show();
+    }
+    view.InitialUpdate();
+    QApplication::processEvents();
+
+    const std::size_t heapBefore = HeapInUse();
+    double uiMs = 0.0;
+    for (int burst = 0; burst < kLines / kBurst; ++burst) {
+        for (int i = 0; i < kBurst; ++i) {
+            GetLogfile().WriteText("Bench", text + std::to_string(1000000 + burst * kBurst + i)
+                                                       .substr(1));  // 80 characters in all
+        }
+        const double start = ThreadCpuMs();
+        // The pass that delivers the lines, the one that inserts them, the one that paints.
+        while (view.Model().RowCount() < static_cast<std::size_t>((burst + 1) * kBurst)) {
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        uiMs += ThreadCpuMs() - start;
+    }
+    const std::size_t heapAfter = HeapInUse();
+
+    QElapsedTimer tidy;
+    tidy.start();
+    view.AutoSizeColumns();
+    view.EnsureLastVisible();
+    const double tidyMs = static_cast<double>(tidy.nsecsElapsed()) / 1e6;
+    QApplication::processEvents();
+
+    std::printf(
+        "log window %-6s: %.2f us UI time per line, tidy at %zu rows %.3f ms, rows %.1f MB "
+        "(%.0f bytes a row)\n",
+        shown ? "shown" : "hidden", uiMs * 1000.0 / kLines, view.Model().RowCount(), tidyMs,
+        static_cast<double>(heapAfter - heapBefore) / 1e6,
+        static_cast<double>(heapAfter - heapBefore) / kLines);
+    GetLogfile().SetWindow(nullptr);
+}
+
+void BenchStatusTick() {
+    CWorkerThreads threads;
+    CMainFrame frame(threads);
+    frame.OpenDocuments();
+    frame.ShowFrame();
+    QApplication::processEvents();
+    CCpuMeter meter(ProcessorCount(), MonotonicMs());
+    constexpr int kTicks = 10000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kTicks; ++i) {
+        const CpuReading reading = meter.Sample(ProcessCpuTimeNs(), MonotonicMs());
+        frame.StatusBar()->SetCpuBar(reading.barPosition);
+        frame.StatusBar()->UpdatePanes(frame.Commands());
+    }
+    std::printf("status tick: %.2f us\n", static_cast<double>(timer.nsecsElapsed()) / 1e3 / kTicks);
+    frame.Shutdown();
+    AppClosingFlag().store(false);
+}
+
+void BenchConnected(int seconds) {
+    sim::SimulatorOptions options;
+    options.tcpPort = 0;
+    options.scene.sampleRate = 2000000;
+    sim::CConsoleSimulator simulator(std::move(options));
+    std::string error;
+    if (!simulator.Start(error)) {
+        std::fprintf(stderr, "bench_window: the simulator did not start: %s\n", error.c_str());
+        return;
+    }
+    CMemorySettingsStore settings;
+    GetRegistryOptions().SetStore(&settings);
+    CRegistryOptions& options2 = GetRegistryOptions();
+    options2.WriteBool(Options::kMainAutoConnect.name, true);
+    options2.WriteBool(Options::kConnectAutoConnect.name, true);
+    options2.WriteString(Options::kConnectAddress.name, "127.0.0.1");
+    options2.WriteString(Options::kConnectPort.name, std::to_string(simulator.Port()));
+    options2.WriteString(Options::kConnectUdp.name, std::to_string(testing::FreePort(SOCK_DGRAM)));
+
+    CWorkerThreads threads;
+    CMainFrame frame(threads);
+    frame.OpenDocuments();
+    frame.ShowFrame();
+    threads.StartAll();
+    frame.AutoConnectAtStart();
+    QElapsedTimer settle;
+    settle.start();
+    while (!frame.Connection().IsConnected() && settle.elapsed() < 30000) {
+        RunEventLoopFor(50);
+    }
+    RunEventLoopFor(2000);  // the first seconds' start-up passes, then the measurement
+    const std::uint64_t datagrams = simulator.DatagramsSent();
+    CLogfileView& log = *frame.LogFrame()->View();
+    log.FlushPending();
+    const std::size_t rows = log.Model().RowCount();
+    const double start = ThreadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    RunEventLoopFor(seconds * 1000);
+    const double uiMs = ThreadCpuMs() - start;
+    log.FlushPending();
+    std::printf(
+        "connected at 2 MS/s for %d s: UI thread %.3f %% of a core (%llu datagrams, %zu "
+        "log lines)\n",
+        seconds, uiMs * 100.0 / static_cast<double>(wall.elapsed()),
+        static_cast<unsigned long long>(simulator.DatagramsSent() - datagrams),
+        log.Model().RowCount() - rows);
+    for (std::size_t row = rows; row < log.Model().RowCount() && row < rows + 5; ++row) {
+        std::printf("  %s: %s\n", log.Model().Row(row).source.c_str(),
+                    log.Model().Row(row).text.c_str());
+    }
+    frame.Shutdown();
+    GetRegistryOptions().SetStore(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 60;
+    std::string parts = "log,status,connected";
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--seconds") {
+            seconds = std::atoi(argv[i + 1]);
+        } else if (std::string(argv[i]) == "--parts") {
+            parts = argv[i + 1];
+        }
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    const QApplication app(argc, argv);
+    if (parts.find("log") != std::string::npos) {
+        BenchLog(false);
+        BenchLog(true);
+    }
+    if (parts.find("status") != std::string::npos) {
+        BenchStatusTick();
+    }
+    if (parts.find("connected") != std::string::npos) {
+        BenchConnected(seconds);
+    }
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "controls/ui/VersionBitmapText.h"
+
+#include <QBitmap>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QWidget>
+
+#include "core/VersionInfo.h"
+
+// A static library's resources are registered by hand (outside any namespace).
+static void LoadBackgroundResources() {
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(background);
+        return true;
+    }();
+    (void)loaded;
+}
+
+namespace kestrel {
+
+QPixmap CVersionBitmapText::LoadLogo() {
+    LoadBackgroundResources();
+    return QPixmap(QStringLiteral(":/background/tile.png"));
+}
+
+QPixmap CVersionBitmapText::LoadLogoPicture() {
+    LoadBackgroundResources();
+    QPixmap logo(QStringLiteral(":/background/logo.png"));
+    if (!logo.isNull()) {
+        logo.setMask(logo.createMaskFromColor(Qt::white));
+    }
+    return logo;
+}
+
+void CVersionBitmapText::CreateTextFont(const QWidget* window) {
+    const int dpi = window != nullptr ? window->logicalDpiY() : 96;
+    m_nFontHeight = (11 * dpi + 36) / 72;
+    m_font = QFont(QStringLiteral("Sans Serif"));
+    m_font.setStyleHint(QFont::SansSerif);
+    m_font.setPixelSize(m_nFontHeight);
+    m_font.setWeight(QFont::Thin);
+}
+
+void CVersionBitmapText::CollectLines(bool all) {
+    const CVersionInfo version;
+    m_arrLines << QStringLiteral(" ") << QString::fromStdString(version.GetVersionText());
+    const std::string special = version.Query("SpecialBuild");
+    if (!special.empty()) {
+        m_arrLines << QString::fromStdString(special);
+    }
+    if (all) {
+        m_arrLines << QStringLiteral(" ")
+                   << QString::fromStdString(version.Query("LegalCopyright"));
+    }
+}
+
+void CVersionBitmapText::DrawLogoAndText(const QWidget* window, QPainter& painter, int w, int h,
+                                         bool withText, bool all) {
+    const QPixmap logo = LoadLogoPicture();
+    if (withText) {
+        CreateTextFont(window);
+        CollectLines(all);
+        const QFontMetrics metrics(m_font);
+        for (const QString& line : m_arrLines) {
+            m_nTextHeight += metrics.height();
+            m_nTextWidth = std::max(m_nTextWidth, metrics.horizontalAdvance(line));
+        }
+    }
+    const int x = (w - logo.width()) / 2;
+    const int y = (h - m_nTextHeight - logo.height()) / 2;
+    if (!logo.isNull()) {
+        painter.drawPixmap(x, y, logo);
+    }
+    if (withText) {
+        painter.save();
+        painter.setFont(m_font);
+        painter.setPen(Qt::black);
+        const QFontMetrics metrics(m_font);
+        int lineTop = y + logo.height();
+        for (const QString& line : m_arrLines) {
+            const int width = metrics.horizontalAdvance(line);
+            painter.drawText(QRect(w / 2 - width / 2, lineTop, width + 1, metrics.height()),
+                             Qt::AlignHCenter | Qt::AlignTop, line);
+            lineTop += metrics.height();
+        }
+        painter.restore();
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,596 @@
+#include "display/ChannelGridModel.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "console/ConsoleXml.h"
+#include "core/DemodMode.h"
+#include "core/Logfile.h"
+#include "core/RegistryOptions.h"
+#include "core/StringHelper.h"
+#include "display/DecoderPaneLayout.h"
+#include "display/ViewCommands.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::int64_t kMaxFrequency = std::numeric_limits<std::uint32_t>::max();
+
+CDefnChannel ConsoleChannel() {
+    CDefnChannel channel;
+    channel.m_bEnable = true;
+    return channel;
+}
+
+}  // namespace
+
+CChannelGridModel::CChannelGridModel(IChannelEngine& engine, IConsolePort& console,
+                                     CChannelDefns& defns, std::string definitionsPath)
+    : m_engine(engine),
+      m_console(console),
+      m_defns(defns),
+      m_strDefinitionsPath(std::move(definitionsPath)) {
+    m_nPaneDefn.fill(-1);
+}
+
+void CChannelGridModel::LoadSettings() {
+    m_nRows = ClampDecoderRows(Options::Get(Options::kViewDecoderRows));
+    m_nColumns = ClampDecoderColumns(Options::Get(Options::kViewDecoderColumns));
+    m_nRatio = Options::Get(Options::kViewRatio);
+    m_bShowConsole = Options::Get(Options::kViewShowConsole);
+    for (DecoderPaneState& pane : m_panes) {
+        pane.ratio = m_nRatio;
+    }
+    m_panes[0].headerColour = m_bShowConsole ? kConsoleHeaderColour : kPaneHeaderColour;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void CChannelGridModel::SetClientSize(int width, int height) {
+    m_nClientWidth = width;
+    m_nClientHeight = height;
+    LayoutPanes();
+}
+
+void CChannelGridModel::LayoutPanes() {
+    m_cells = ComputeGridCells(m_nClientWidth, m_nClientHeight, m_nRows, m_nColumns);
+    for (int i = 0; i < kMaxPanes; ++i) {
+        DecoderPaneState& pane = PaneAt(i);
+        pane.active = i < m_cells.count;
+        if (!pane.active && pane.channel.m_bAudio) {
+            // The hidden pane goes silent; its definition and its soundcard stay as they are.
+            pane.channel.m_bAudio = false;
+            if (m_pPanes != nullptr) {
+                m_pPanes->PaneHeaderChanged(i);
+            }
+        }
+    }
+    if (m_pPanes != nullptr) {
+        m_pPanes->GridLaidOut(m_cells);
+    }
+    for (int i = 0; i < kMaxPanes; ++i) {
+        m_engine.SetChannelActive(i, PaneAt(i).channel.m_bAudio);
+    }
+}
+
+void CChannelGridModel::SetLayoutCell(int cell) {
+    if (cell < 0 || cell >= kMaxPanes) {
+        return;
+    }
+    m_nRows = cell / kMaxDecoderColumns + 1;
+    m_nColumns = cell % kMaxDecoderColumns + 1;
+    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, m_nRows);
+    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, m_nColumns);
+    LayoutPanes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selecting, applying and saving a set
+
+bool CChannelGridModel::SelectChannelSet(int id) {
+    std::optional<std::size_t> index;
+    if (id == 0) {
+        const std::string title = Options::Get(Options::kViewSelectionTitle);
+        for (std::size_t i = 0; i < m_defns.GetCount(); ++i) {
+            if (m_defns.GetAt(i)->m_strTitle == title) {
+                index = i;
+                break;
+            }
+        }
+    } else {
+        index = SetForCommand(id, m_defns.GetCount());
+    }
+    if (!index) {
+        return false;
+    }
+    SelectIndex(*index);
+    m_CurrentDefn.Copy(*m_defns.GetAt(*index));
+    ApplyChannelSet();
+    return true;
+}
+
+void CChannelGridModel::SelectIndex(std::size_t index) {
+    m_selectedSet = index;
+    ShowSelectedTitle(m_defns.GetAt(index)->m_strTitle);
+}
+
+void CChannelGridModel::ShowSelectedTitle(const std::string& title) {
+    if (m_pPanes != nullptr) {
+        m_pPanes->SetTitleShown(title);
+    }
+    GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, title);
+}
+
+void CChannelGridModel::OnDefinitionsChanged() {
+    if (!SelectChannelSet(0)) {
+        m_selectedSet.reset();
+    }
+}
+
+void CChannelGridModel::ApplyChannelSet() {
+    m_nPaneDefn.fill(-1);
+    int k = 0;
+    if (m_bShowConsole) {
+        const CDefnChannel console = ConsoleChannel();
+        ShowPaneChannel(0, console, 0, 0, kConsoleTitle, true);
+        m_engine.CloseSoundcard(0);
+        m_engine.SetChannel(0, 0, kConsoleTitle);
+        SendModeAndFilter(0, console);
+        k = 1;
+    }
+    for (std::size_t i = 0; i < m_CurrentDefn.GetChannelCount() && k < kMaxPanes; ++i) {
+        const CDefnChannel& channel = *m_CurrentDefn.GetChannel(i);
+        if (!channel.m_bEnable || channel.m_nFrequency == 0) {
+            continue;
+        }
+        ShowPaneChannel(k, channel, channel.m_nBandwidthHz, channel.m_nFrequency,
+                        channel.m_strTitle, true);
+        m_engine.SetChannel(k, k, EngineTitle(channel.m_strTitle));
+        SendModeAndFilter(k, channel);
+        if (channel.m_bAudio && !channel.m_strSoundcardName.empty()) {
+            m_engine.OpenSoundcard(k, channel.m_strSoundcardName,
+                                   static_cast<unsigned>(channel.m_nSoundcardIndex));
+        } else {
+            m_engine.CloseSoundcard(k);
+        }
+        m_engine.SetChannelActive(k, channel.m_bAudio);
+        SetDecodeOffset(k, channel.m_nFrequency);
+        m_nPaneDefn[static_cast<std::size_t>(k)] = static_cast<int>(i);
+        ++k;
+    }
+    for (; k < kMaxPanes; ++k) {
+        ShowPaneChannel(k, CDefnChannel{}, 0, 0, {}, false);
+        m_engine.SetChannel(k, k, {});
+        m_engine.SetChannelActive(k, false);
+        m_engine.CloseSoundcard(k);
+    }
+    m_bSetFrequencyPending = m_CurrentDefn.m_bEnableCenter && m_CurrentDefn.m_nCenterFrequency != 0;
+    if (m_console.IsLinkOpen()) {
+        SendSetFrequency();
+    }
+}
+
+void CChannelGridModel::ShowPaneChannel(int pane, const CDefnChannel& channel, std::uint32_t span,
+                                        std::uint32_t centre, const std::string& title,
+                                        bool active) {
+    DecoderPaneState& state = PaneAt(pane);
+    state.ratio = m_nRatio;
+    state.channel.Copy(channel);
+    state.active = active;
+    state.span = span;
+    state.title = title;
+    SetPaneFrequency(pane, centre);
+    UpdatePane(pane);
+}
+
+void CChannelGridModel::UpdatePane(int pane) {
+    if (m_pPanes != nullptr) {
+        m_pPanes->PaneUpdated(pane);
+    }
+}
+
+void CChannelGridModel::SetPaneFrequency(int pane, std::uint32_t frequency) {
+    PaneAt(pane).centre = frequency;
+    if (m_pPanes != nullptr) {
+        m_pPanes->PaneTuned(pane);
+    }
+}
+
+void CChannelGridModel::SendModeAndFilter(int pane, const CDefnChannel& channel) {
+    m_engine.SetMode(pane, channel.m_nMode);
+    const auto [first, second] =
+        EngineFilterEdges(channel.m_nMode, channel.m_nFilterLow, channel.m_nFilterHigh);
+    m_engine.SetFilter(pane, first, second);
+}
+
+void CChannelGridModel::SendSetFrequency() {
+    if (!m_bSetFrequencyPending) {
+        return;
+    }
+    m_bSetFrequencyPending = false;
+    CConsoleXml xml;
+    const std::string text = xml.SetFrequency(m_CurrentDefn.m_nCenterFrequency);
+    if (text.empty()) {
+        GetLogfile().WriteText("Set Frequency", "The command could not be built");
+        return;
+    }
+    GetLogfile().WriteText("Set Frequency", text);
+    m_console.SendCommand(text);
+}
+
+void CChannelGridModel::OnLinkOpened() {
+    SendSetFrequency();
+}
+
+std::string CChannelGridModel::EngineTitle(const std::string& title) {
+    if (title.size() <= kMaxTitleBytes) {
+        return title;
+    }
+    std::size_t cut = kMaxTitleBytes;
+    // Back up over continuation bytes (10xxxxxx) to the start of the character that would be cut.
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0U) == 0x80U) {
+        --cut;
+    }
+    return title.substr(0, cut);
+}
+
+std::pair<int, int> CChannelGridModel::EngineFilterEdges(int mode, int first, int second) {
+    const int highest = ModeSampleRate(mode) / 2 - 1;
+    const int upper = std::min(second, highest);
+    const int lower = std::min(first, upper - 1);
+    return {lower, upper};
+}
+
+int CChannelGridModel::OffsetHz(std::uint32_t frequency, std::uint32_t centre) {
+    const std::int64_t offset = std::int64_t{frequency} - std::int64_t{centre};
+    return static_cast<int>(std::clamp<std::int64_t>(offset, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+void CChannelGridModel::SetDecodeOffset(int pane, std::uint32_t frequency) {
+    const std::uint32_t centre = m_console.CentreFrequency();
+    if (centre == 0) {
+        return;
+    }
+    m_nOffsetCentre = centre;
+    m_engine.SetOffset(pane, OffsetHz(frequency, centre));
+}
+
+bool CChannelGridModel::FeedsEngine(int pane) const {
+    if (IsConsolePane(pane)) {
+        return Pane(pane).channel.m_nFrequency != 0;  // the console has reported its receiver
+    }
+    return PaneDefn(pane) >= 0;
+}
+
+void CChannelGridModel::SendOffsets() {
+    for (int i = 0; i < kMaxPanes; ++i) {
+        if (FeedsEngine(i)) {
+            SetDecodeOffset(i, Pane(i).channel.m_nFrequency);
+        }
+    }
+}
+
+void CChannelGridModel::OnStreamReport() {
+    const std::uint32_t centre = m_console.CentreFrequency();
+    if (centre != 0 && centre != m_nOffsetCentre) {
+        m_nOffsetCentre = centre;
+        SendOffsets();
+    }
+}
+
+void CChannelGridModel::WriteBack(int pane) {
+    const int index = PaneDefn(pane);
+    if (index < 0) {
+        return;
+    }
+    CDefnChannel* definition = m_CurrentDefn.GetChannel(static_cast<std::size_t>(index));
+    if (definition != nullptr) {
+        definition->Copy(Pane(pane).channel);
+    }
+}
+
+void CChannelGridModel::SaveChannelSet() {
+    if (!m_selectedSet || *m_selectedSet >= m_defns.GetCount()) {
+        return;
+    }
+    m_defns.GetAt(*m_selectedSet)->Copy(m_CurrentDefn);
+    m_defns.SaveFile(m_strDefinitionsPath);
+}
+
+CChannelDefn CChannelGridModel::SetForAddConsole() const {
+    CChannelDefn set;
+    set.m_strTitle = m_CurrentDefn.m_strTitle;
+    set.m_bEnableCenter = m_CurrentDefn.m_bEnableCenter;
+    set.m_nCenterFrequency = m_CurrentDefn.m_nCenterFrequency;
+    CDefnChannel console = Pane(0).channel;
+    console.m_bEnable = true;
+    set.AddChannel(console);
+    for (std::size_t i = 0; i < m_CurrentDefn.GetChannelCount(); ++i) {
+        set.AddChannel(*m_CurrentDefn.GetChannel(i));
+    }
+    return set;
+}
+
+void CChannelGridModel::AcceptEditedSet(const CChannelDefn& edited) {
+    m_CurrentDefn.Copy(edited);
+    if (m_selectedSet && *m_selectedSet < m_defns.GetCount()) {
+        if (m_defns.GetAt(*m_selectedSet)->m_strTitle != edited.m_strTitle) {
+            ShowSelectedTitle(edited.m_strTitle);
+        }
+        SaveChannelSet();
+    } else {
+        m_defns.Insert(0, m_CurrentDefn);
+        SelectIndex(0);
+        m_defns.SaveFile(m_strDefinitionsPath);
+    }
+    ApplyChannelSet();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spectrum and console pane
+
+void CChannelGridModel::OnSpectrum(const SpectrumFrameView& frame) {
+    for (int i = 0; i < m_cells.count; ++i) {
+        DecoderPaneState& pane = PaneAt(i);
+        const SpectrumSlice slice = LocateSlice(frame, pane.centre, pane.span);
+        if (slice.inside) {
+            if (m_pPanes != nullptr) {
+                m_pPanes->PaneFed(i, frame.values + slice.start, slice, ShowsWaterfall(pane.ratio));
+            }
+            pane.hasSpectrum = true;
+        } else if (pane.hasSpectrum) {
+            pane.hasSpectrum = false;
+            if (m_pPanes != nullptr) {
+                m_pPanes->PaneSpectrumCleared(i, false);
+            }
+        }
+    }
+}
+
+void CChannelGridModel::OnConsoleSignal(const ConsoleSignalRecord& signal) {
+    if (!m_bShowConsole || signal.frequency <= 0 || signal.bandwidth <= 0) {
+        return;
+    }
+    DecoderPaneState& pane = PaneAt(0);
+    const auto frequency = static_cast<std::uint32_t>(signal.frequency);
+    const auto bandwidth = static_cast<std::uint32_t>(signal.bandwidth);
+    CDefnChannel& channel = pane.channel;
+    if (channel.m_nFrequency == frequency && channel.m_nBandwidthHz == bandwidth &&
+        channel.m_nMode == signal.mode) {
+        return;
+    }
+    if ((channel.m_nFrequency != frequency || channel.m_nBandwidthHz != bandwidth) &&
+        m_pPanes != nullptr) {
+        m_pPanes->PaneSpectrumCleared(0, true);
+    }
+    channel.m_nBandwidthHz = bandwidth;
+    channel.m_nFrequency = frequency;
+    channel.m_nMode = signal.mode;
+    pane.active = true;
+    pane.span = bandwidth;
+    SetPaneFrequency(0, frequency);
+    UpdatePane(0);
+    SetDecodeOffset(0, frequency);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void CChannelGridModel::SelectPane(int pane) {
+    if (pane >= 0 && pane < kMaxPanes) {
+        m_nSelectedPane = pane;
+    }
+}
+
+bool CChannelGridModel::ExecuteCommand(int id) {
+    switch (id) {
+        case ViewCommand::kEnable:
+            ToggleEnable();
+            return true;
+        case ViewCommand::kAudioEnable:
+            ToggleAudio();
+            return true;
+        case ViewCommand::kShowConsole:
+            ToggleShowConsole();
+            return true;
+        case ViewCommand::kAutoPopulate:
+            AutoPopulate();
+            return true;
+        case ViewCommand::kRecordMp3:
+        case ViewCommand::kRecordIq:
+            return true;  // recording is not available: the items stay disabled
+        default:
+            break;
+    }
+    if (const auto step = StepForCommand(id)) {
+        Step(*step);
+    } else if (const auto mode = ModeForCommand(id)) {
+        SetMode(*mode);
+    } else if (const auto khz = BandwidthKhzForCommand(id)) {
+        SetBandwidth(*khz);
+    } else if (const auto ratio = RatioForCommand(id)) {
+        SetRatio(*ratio);
+    } else if (id >= ViewCommand::kSoundcardFirst && id <= ViewCommand::kSoundcardLast) {
+        if (const auto soundcard = SoundcardForCommand(id, m_soundcards.size())) {
+            SelectSoundcard(*soundcard);
+        }
+    } else if (id >= ViewCommand::kSetFirst && id <= ViewCommand::kSetLast) {
+        SelectChannelSet(id);
+    } else {
+        return id >= ViewCommand::kModeFirst && id <= ViewCommand::kBandwidthLast;
+    }
+    return true;
+}
+
+ViewCommandState CChannelGridModel::StateOf(int id) const {
+    const bool linkOpen = m_console.IsLinkOpen();
+    switch (id) {
+        case ViewCommand::kAddConsole:
+            return {linkOpen && m_bShowConsole, false};
+        case ViewCommand::kAutoPopulate:
+            return {linkOpen && m_console.CentreFrequency() != 0 && m_console.SampleRate() != 0,
+                    false};
+        case ViewCommand::kShowConsole:
+            return {true, m_bShowConsole};
+        case ViewCommand::kRecordMp3:
+        case ViewCommand::kRecordIq:
+            return {false, false};
+        case ViewCommand::kSetSelector:
+            return {m_defns.GetCount() > 0, false};
+        default:
+            break;
+    }
+    if (const auto ratio = RatioForCommand(id)) {
+        return {true, *ratio == m_nRatio};
+    }
+    return {};
+}
+
+void CChannelGridModel::ToggleEnable() {
+    const int k = m_nSelectedPane;
+    DecoderPaneState& pane = PaneAt(k);
+    pane.channel.m_bEnable = !pane.channel.m_bEnable;
+    UpdatePane(k);
+    WriteBack(k);
+    SaveChannelSet();
+    ApplyChannelSet();
+}
+
+void CChannelGridModel::ToggleAudio() {
+    const int k = m_nSelectedPane;
+    CDefnChannel& channel = PaneAt(k).channel;
+    channel.m_bAudio = !channel.m_bAudio;
+    UpdatePane(k);
+    WriteBack(k);
+    m_engine.SetChannelActive(k, channel.m_bAudio);
+    SaveChannelSet();
+    if (channel.m_bAudio && !channel.m_strSoundcardName.empty()) {
+        m_engine.OpenSoundcard(k, channel.m_strSoundcardName,
+                               static_cast<unsigned>(channel.m_nSoundcardIndex));
+    } else {
+        m_engine.CloseSoundcard(k);
+    }
+}
+
+void CChannelGridModel::SelectSoundcard(std::size_t index) {
+    const int k = m_nSelectedPane;
+    CDefnChannel& channel = PaneAt(k).channel;
+    channel.m_strSoundcardName = m_soundcards[index].name;
+    channel.m_nSoundcardIndex = static_cast<std::int32_t>(m_soundcards[index].deviceId);
+    WriteBack(k);
+    if (channel.m_bAudio) {
+        m_engine.OpenSoundcard(k, channel.m_strSoundcardName,
+                               static_cast<unsigned>(channel.m_nSoundcardIndex));
+    }
+    SaveChannelSet();
+}
+
+void CChannelGridModel::SetMode(int mode) {
+    const int k = m_nSelectedPane;
+    CDefnChannel& channel = PaneAt(k).channel;
+    channel.m_nMode = mode;
+    UpdatePane(k);
+    WriteBack(k);
+    SaveChannelSet();
+    SendModeAndFilter(k, channel);
+}
+
+void CChannelGridModel::SetBandwidth(int khz) {
+    const int k = m_nSelectedPane;
+    DecoderPaneState& pane = PaneAt(k);
+    const auto bandwidth = static_cast<std::uint32_t>(khz) * 1000U;
+    pane.channel.m_nBandwidthHz = bandwidth;
+    pane.span = bandwidth;
+    SetPaneFrequency(k, pane.channel.m_nFrequency);
+    UpdatePane(k);
+    WriteBack(k);
+    SaveChannelSet();
+}
+
+void CChannelGridModel::Step(std::int32_t stepHz) {
+    const int k = m_nSelectedPane;
+    CDefnChannel& channel = PaneAt(k).channel;
+    const std::int64_t target = std::int64_t{channel.m_nFrequency} + stepHz;
+    if (target < 1 || target > kMaxFrequency) {
+        return;
+    }
+    channel.m_nFrequency = static_cast<std::uint32_t>(target);
+    SetPaneFrequency(k, channel.m_nFrequency);
+    UpdatePane(k);
+    WriteBack(k);
+    SaveChannelSet();
+    if (FeedsEngine(k)) {
+        SetDecodeOffset(k, channel.m_nFrequency);
+    }
+}
+
+void CChannelGridModel::TunePane(int pane, std::uint32_t frequency) {
+    if (pane < 0 || pane >= kMaxPanes || frequency == 0 || !Pane(pane).channel.m_bEnable) {
+        return;
+    }
+    PaneAt(pane).channel.m_nFrequency = frequency;
+    SetPaneFrequency(pane, frequency);
+    UpdatePane(pane);
+    if (FeedsEngine(pane)) {
+        SetDecodeOffset(pane, frequency);
+    }
+}
+
+void CChannelGridModel::OnFilterChanged(int left, int right, int min, int max) {
+    const int k = m_nSelectedPane;
+    CDefnChannel& channel = PaneAt(k).channel;
+    channel.m_nFilterLow = left;
+    channel.m_nFilterHigh = right;
+    channel.m_nFilterWidth = max - min;
+    WriteBack(k);
+    const auto [first, second] = EngineFilterEdges(channel.m_nMode, left, right);
+    m_engine.SetFilter(k, first, second);
+    SaveChannelSet();
+}
+
+void CChannelGridModel::ToggleShowConsole() {
+    m_bShowConsole = !m_bShowConsole;
+    GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, m_bShowConsole);
+    PaneAt(0).headerColour = m_bShowConsole ? kConsoleHeaderColour : kPaneHeaderColour;
+    if (m_pPanes != nullptr) {
+        m_pPanes->PaneHeaderChanged(0);
+    }
+    ApplyChannelSet();
+}
+
+void CChannelGridModel::SetRatio(int ratio) {
+    m_nRatio = ratio;
+    GetRegistryOptions().WriteInt(Options::kViewRatio.name, ratio);
+    for (int i = 0; i < kMaxPanes; ++i) {
+        PaneAt(i).ratio = ratio;
+        UpdatePane(i);
+    }
+}
+
+void CChannelGridModel::AutoPopulate() {
+    const std::uint32_t rate = m_console.SampleRate();
+    const std::uint32_t centre = m_console.CentreFrequency();
+    const int count = m_nRows * m_nColumns;
+    if (rate == 0 || centre == 0 || m_cells.count == 0) {
+        return;
+    }
+    const std::int64_t slice = rate / count;
+    std::int64_t f = std::int64_t{centre} - rate / 2 + slice / 2;
+    CStringHelper text;
+    for (int i = 0; i < m_cells.count; ++i, f += slice) {
+        // A band that would start below 0 Hz, or a centre beyond 32 bits, is left alone.
+        if (f - slice / 2 < 0 || f > kMaxFrequency) {
+            continue;
+        }
+        DecoderPaneState& pane = PaneAt(i);
+        pane.span = static_cast<std::uint32_t>(slice);
+        SetPaneFrequency(i, static_cast<std::uint32_t>(f));
+        pane.title = text.FormatFrequency(static_cast<std::uint32_t>(f));
+        UpdatePane(i);
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,43 @@
+#pragma once
+// What a pane's context menu shows when it opens: which items are enabled and checked, and the
+// entries of the three submenus that are rebuilt at each opening (soundcards, modes,
+// bandwidths). Captions of soundcards are shown literally.
+#include <string>
+#include <vector>
+
+#include "display/ChannelGridModel.h"
+
+namespace kestrel {
+
+struct MenuEntry {
+    int id = 0;
+    std::string caption;
+    bool enabled = true;
+    bool checked = false;
+    bool checkable = false;  // shows a check mark when checked
+};
+
+struct MenuGroup {
+    std::string caption;  // "1 kHz...", "11 kHz...", ...
+    std::vector<MenuEntry> entries;
+};
+
+struct ContextMenuModel {
+    MenuEntry edit;
+    MenuEntry addConsole;
+    MenuEntry audioEnable;
+    MenuEntry enable;
+    MenuEntry recordMp3;
+    MenuEntry recordIq;
+    bool soundcardEnabled = true;
+    std::vector<MenuEntry> soundcards;
+    bool modeEnabled = true;
+    std::vector<MenuEntry> modes;
+    bool bandwidthEnabled = true;
+    std::vector<MenuGroup> bandwidths;
+};
+
+// The menu for a pane of the grid, its soundcard entries from the grid's soundcard list.
+ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane);
+
+}  // namespace kestrel

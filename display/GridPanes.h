@@ -1,0 +1,39 @@
+#pragma once
+// What the channel grid tells its panes' windows. Each call names a pane 0 .. 14 whose state
+// (DecoderPaneState) has just changed in the way the call says; the window redraws from it.
+#include <cstddef>
+#include <string>
+
+#include "display/GridLayout.h"
+#include "display/SpectrumSlice.h"
+
+namespace kestrel {
+
+class IGridPanes {
+  public:
+    IGridPanes() = default;
+    IGridPanes(const IGridPanes&) = delete;
+    IGridPanes& operator=(const IGridPanes&) = delete;
+    virtual ~IGridPanes() = default;
+
+    // The header, the spectrum's title, the scale and the split show the pane's state.
+    virtual void PaneUpdated(int pane) = 0;
+    // The band moved or changed width: spectrum and waterfall take it and the waterfall starts
+    // again from an empty picture.
+    virtual void PaneTuned(int pane) = 0;
+    // Only the header changed (its colour, or the Audio flag a layout cleared).
+    virtual void PaneHeaderChanged(int pane) = 0;
+    // The spectrum trace and the waterfall picture are cleared; with history, the waterfall's
+    // stored lines too.
+    virtual void PaneSpectrumCleared(int pane, bool history) = 0;
+    // A slice of the frame's bins for the spectrum, and for the waterfall when it shows. The
+    // bins are valid during the call only.
+    virtual void PaneFed(int pane, const float* bins, const SpectrumSlice& slice,
+                         bool waterfall) = 0;
+    // The first cells.count panes go to their cells and show; the others hide.
+    virtual void GridLaidOut(const GridCells& cells) = 0;
+    // The selected set's title, for the window's caption.
+    virtual void SetTitleShown(const std::string& title) = 0;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,236 @@
+#include "display/ui/KestrelView.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QWidgetAction>
+#include <span>
+
+#include "controls/ui/RangeSlider.h"
+#include "core/RegistryOptions.h"
+#include "definitions/ui/DefnDialogHost.h"
+#include "display/ContextMenuModel.h"
+#include "display/ViewCommands.h"
+#include "display/ui/DecoderPane.h"
+#include "display/ui/GridContextMenu.h"
+#include "display/ui/LayoutPicker.h"
+#include "engine/SoundcardList.h"
+#include "shell/CommandRegistry.h"
+
+namespace kestrel {
+
+CKestrelView::CKestrelView(IChannelEngine& engine, IConsolePort& console, CChannelDefns& defns,
+                           std::string definitionsPath, QWidget* parent)
+    : QWidget(parent),
+      m_model(engine, console, defns, std::move(definitionsPath)),
+      m_pMenu(new CGridContextMenu(this)) {
+    m_model.LoadSettings();
+    for (int i = 0; i < kMaxPanes; ++i) {
+        auto* pane = new CDecoderPane(i, m_model.Pane(i), this);
+        pane->hide();
+        connect(pane, &CDecoderPane::tuneRequested, this,
+                [this](int index, std::uint32_t hz) { m_model.TunePane(index, hz); });
+        connect(pane, &CDecoderPane::menuRequested, this, &CKestrelView::OpenContextMenu);
+        connect(pane, &CDecoderPane::audioToggleRequested, this, &CKestrelView::ToggleAudio);
+        m_panes[static_cast<std::size_t>(i)] = pane;
+    }
+    connect(m_pMenu, &CGridContextMenu::commandTriggered, this,
+            [this](int id) { ExecuteCommand(id); });
+    connect(&m_pMenu->FilterSlider(), &CRangeSlider::rangeChanged, this,
+            &CKestrelView::OnFilterSlider);
+    m_model.SetPanes(this);
+}
+
+CKestrelView::~CKestrelView() {
+    m_model.SetPanes(nullptr);
+}
+
+void CKestrelView::InitialUpdate() {
+    m_model.SetClientSize(width(), height());
+    m_panes[0]->RedrawHeader();
+    m_model.SelectChannelSet(0);
+}
+
+void CKestrelView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_model.SetClientSize(width(), height());
+}
+
+bool CKestrelView::ExecuteCommand(int id) {
+    switch (id) {
+        case ViewCommand::kEdit:
+            EditSet(m_model.SetForEdit());
+            return true;
+        case ViewCommand::kAddConsole:
+            if (m_model.StateOf(id).enabled) {
+                EditSet(m_model.SetForAddConsole());
+            }
+            return true;
+        case ViewCommand::kChannelDefinitions:
+            if (EditChannelDefns(this)) {
+                m_model.OnDefinitionsChanged();
+            }
+            return true;
+        default:
+            return m_model.ExecuteCommand(id);
+    }
+}
+
+void CKestrelView::EditSet(CChannelDefn set) {
+    if (EditChannelDefn(this, set)) {
+        m_model.AcceptEditedSet(set);
+    }
+}
+
+void CKestrelView::RegisterCommands(CCommandRegistry& commands) {
+    using namespace ViewCommand;
+    const auto run = [this](unsigned id) { ExecuteCommand(static_cast<int>(id)); };
+    const auto state = [this](unsigned id, CommandState& command) {
+        const ViewCommandState grid = m_model.StateOf(static_cast<int>(id));
+        command.enabled = grid.enabled;
+        command.checked = grid.checked;
+    };
+    const std::pair<int, int> ranges[] = {
+        {kEnable, kEnable},
+        {kAudioEnable, kAudioEnable},
+        {kShowConsole, kShowConsole},
+        {kAutoPopulate, kAutoPopulate},
+        {kAddConsole, kAddConsole},
+        {kEdit, kEdit},
+        {kChannelDefinitions, kChannelDefinitions},
+        {kRecordMp3, kRecordIq},
+        {kRatioItems.front().id, kRatioItems.back().id},
+        {kModeFirst, kModeLast},
+        {kSetFirst, kSetLast},
+        {kBandwidthFirst, kBandwidthLast},
+        {kSoundcardFirst, kSoundcardLast},
+        {kStepFirst, kStepLast},
+    };
+    for (const auto& [first, last] : ranges) {
+        commands.Add(static_cast<unsigned>(first), static_cast<unsigned>(last), run, state, this);
+    }
+    commands.Add(static_cast<unsigned>(kSetSelector), nullptr, state, this);
+    commands.Add(
+        static_cast<unsigned>(kLayout), [this](unsigned) { ShowLayoutPicker(QCursor::pos()); },
+        nullptr, this);
+    commands.SetText(static_cast<unsigned>(kAddConsole),
+                     "Add current console frequency to the current channel definitions\nAdd "
+                     "Console");
+    commands.SetText(static_cast<unsigned>(kChannelDefinitions),
+                     "Define the channels - frequency, bandwidth, mode etc.\nChannel Definitions");
+    commands.SetText(static_cast<unsigned>(kEdit),
+                     "Edit the current channel definitions: frequency, bandwidth, mode etc.\nEdit");
+    commands.SetText(static_cast<unsigned>(kAutoPopulate),
+                     "Automatically populate the settings for the visible streams\nAuto-Populate");
+    commands.SetText(static_cast<unsigned>(kShowConsole),
+                     "Show the signal for the currently selected VFO in the Vantreco "
+                     "console\nShow Console");
+    commands.SetText(static_cast<unsigned>(kAudioEnable), "Enable audio output");
+    commands.SetText(static_cast<unsigned>(kLayout), "Layout");
+}
+
+void CKestrelView::ShowLayoutPicker(QPoint globalPos) {
+    auto* popup = new QMenu(this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* picker = new CLayoutPicker(popup);
+    auto* action = new QWidgetAction(popup);
+    action->setDefaultWidget(picker);
+    popup->addAction(action);
+    connect(picker, &CLayoutPicker::cellChosen, this, [this, popup](int cell) {
+        m_model.SetLayoutCell(cell);
+        popup->close();
+    });
+    popup->popup(globalPos);
+}
+
+void CKestrelView::ToggleAudio(int pane) {
+    m_model.SelectPane(pane);
+    m_model.ExecuteCommand(ViewCommand::kAudioEnable);
+}
+
+void CKestrelView::OpenContextMenu(int pane, QPoint globalPos) {
+    m_model.SelectPane(pane);
+    const CDefnChannel& channel = m_model.Pane(pane).channel;
+    // Values outside the range are clamped and reported at once, which sets the pane's filter.
+    m_pMenu->FilterSlider().SetRange(channel.m_nFilterLow, channel.m_nFilterHigh, 0,
+                                     channel.m_nFilterWidth);
+    CSoundcardList soundcards;
+    std::vector<SoundcardEntry> entries;
+    for (std::size_t s = 0; s < soundcards.GetOutputNames().size(); ++s) {
+        entries.push_back({soundcards.GetOutputNames()[s], soundcards.GetOutputIds()[s]});
+    }
+    m_model.SetSoundcards(std::move(entries));
+    m_pMenu->Open(BuildContextMenu(m_model, pane), globalPos);
+}
+
+void CKestrelView::OnFilterSlider() {
+    int left = 0;
+    int right = 0;
+    const CRangeSlider& slider = m_pMenu->FilterSlider();
+    slider.GetRange(left, right);
+    m_model.OnFilterChanged(left, right, slider.Min(), slider.Max());
+}
+
+void CKestrelView::SetWaterfallPalette(int palette) {
+    for (CDecoderPane* pane : m_panes) {
+        pane->SetPalette(palette);
+    }
+}
+
+void CKestrelView::SetHighQuality(bool on) {
+    for (CDecoderPane* pane : m_panes) {
+        pane->SetHighQuality(on);
+    }
+}
+
+void CKestrelView::OnSpectrumFrame(const FftFrameRecord& frame) {
+    m_model.OnSpectrum({frame.centreFrequency, frame.sampleRate, frame.n, frame.values.data(),
+                        frame.values.size()});
+}
+
+void CKestrelView::OnConsoleSignal(const ConsoleSignalRecord& signal) {
+    m_model.OnConsoleSignal(signal);
+}
+
+void CKestrelView::OnStreamReport(std::uint32_t /*centreFrequency*/, std::uint32_t /*sampleRate*/) {
+    m_model.OnStreamReport();
+}
+
+void CKestrelView::PaneUpdated(int pane) {
+    Pane(pane).Update();
+}
+
+void CKestrelView::PaneTuned(int pane) {
+    Pane(pane).Tune();
+}
+
+void CKestrelView::PaneHeaderChanged(int pane) {
+    Pane(pane).RedrawHeader();
+}
+
+void CKestrelView::PaneSpectrumCleared(int pane, bool history) {
+    Pane(pane).ClearSpectrum(history);
+}
+
+void CKestrelView::PaneFed(int pane, const float* bins, const SpectrumSlice& slice,
+                           bool waterfall) {
+    Pane(pane).Feed(std::span<const float>(bins, slice.count), waterfall);
+}
+
+void CKestrelView::GridLaidOut(const GridCells& cells) {
+    for (int i = 0; i < kMaxPanes; ++i) {
+        CDecoderPane& pane = Pane(i);
+        if (i < cells.count) {
+            const PaneRect& cell = cells.cells[static_cast<std::size_t>(i)];
+            pane.setGeometry(cell.x, cell.y, cell.width, cell.height);
+            pane.show();
+        } else {
+            pane.hide();
+        }
+    }
+}
+
+void CKestrelView::SetTitleShown(const std::string& title) {
+    Q_EMIT titleChanged(QString::fromStdString(title));
+}
+
+}  // namespace kestrel

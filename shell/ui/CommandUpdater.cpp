@@ -1,0 +1,68 @@
+#include "shell/ui/CommandUpdater.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QThread>
+
+namespace kestrel {
+
+CCommandUpdater::CCommandUpdater(CCommandRegistry& registry, QObject* parent)
+    : QObject(parent), m_registry(registry) {
+    m_catchUp.setSingleShot(true);
+    connect(&m_catchUp, &QTimer::timeout, this, &CCommandUpdater::RunPass);
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &CCommandUpdater::OnAboutToBlock);
+    }
+}
+
+void CCommandUpdater::Bind(QAction* action, unsigned id) {
+    if (const CommandText* text = m_registry.Text(id)) {
+        action->setStatusTip(QString::fromStdString(text->prompt));
+        action->setToolTip(QString::fromStdString(text->tooltip));
+    }
+    connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
+    m_bindings.push_back({action, id, {}, true});
+}
+
+void CCommandUpdater::Execute(unsigned id) {
+    m_registry.Execute(id);
+    RunPass();
+}
+
+void CCommandUpdater::OnAboutToBlock() {
+    if (m_sinceLastPass.isValid() && m_sinceLastPass.elapsed() < kMinimumIntervalMs) {
+        if (!m_catchUp.isActive()) {
+            m_catchUp.start(static_cast<int>(kMinimumIntervalMs - m_sinceLastPass.elapsed()));
+        }
+        return;
+    }
+    RunPass();
+}
+
+void CCommandUpdater::RunPass() {
+    m_catchUp.stop();
+    m_sinceLastPass.start();
+    ++m_nPasses;
+    for (Binding& binding : m_bindings) {
+        if (binding.action.isNull()) {
+            continue;
+        }
+        const CommandState state = m_registry.Query(binding.id);
+        // The first pass sets every control, whatever it showed before.
+        if (binding.fresh || state.enabled != binding.shown.enabled) {
+            binding.action->setEnabled(state.enabled);
+        }
+        if ((binding.fresh || state.checked != binding.shown.checked) &&
+            binding.action->isCheckable()) {
+            binding.action->setChecked(state.checked);
+        }
+        binding.shown = state;
+        binding.fresh = false;
+    }
+    for (const auto& pass : m_passes) {
+        pass();
+    }
+}
+
+}  // namespace kestrel

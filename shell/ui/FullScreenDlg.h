@@ -1,0 +1,28 @@
+#pragma once
+// The small tool window with one "Close" button that floats at the top right of the screen
+// while the main frame is in full-screen mode; the button posts the Full Screen command to the
+// main window, which leaves the mode and hides this window.
+#include <QDialog>
+
+class QPushButton;
+
+namespace kestrel {
+
+class CThemedButton;
+
+class CFullScreenDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // commandTarget receives the posted command (the main frame).
+    CFullScreenDlg(QWidget* parent, QObject* commandTarget);
+
+    CThemedButton* CloseButton() const { return m_pBtnClose; }
+
+  private:
+    void OnClose();
+
+    QObject* m_pCommandTarget;
+    CThemedButton* m_pBtnClose;
+};
+
+}  // namespace kestrel

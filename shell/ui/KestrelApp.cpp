@@ -1,0 +1,108 @@
+#include "shell/ui/KestrelApp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "core/AppState.h"
+#include "core/FolderPaths.h"
+#include "core/Format.h"
+#include "core/Logfile.h"
+#include "core/RegistryOptions.h"
+#include "core/VersionInfo.h"
+#include "definitions/ChannelDefns.h"
+#include "engine/SinCosDll.h"
+#include "shell/CrashReporter.h"
+#include "shell/SystemReport.h"
+#include "shell/ui/MainFrame.h"
+
+namespace kestrel {
+namespace {
+CKestrelApp* g_pApp = nullptr;
+}
+
+CKestrelApp* GetApp() {
+    return g_pApp;
+}
+
+CKestrelApp::CKestrelApp() {
+    g_pApp = this;
+    AppRunningFlag().store(false, std::memory_order_release);
+    AppClosingFlag().store(false, std::memory_order_release);
+}
+
+CKestrelApp::~CKestrelApp() {
+    if (m_pMainFrame) {
+        m_pMainFrame->Shutdown();
+        m_pMainFrame.reset();
+    }
+    GetRegistryOptions().SetStore(nullptr);
+    g_pApp = nullptr;
+    // The workers go with the members below; the instance is released and a restart started
+    // as the very last act.
+    m_instance.RestartIfRequested(QString::fromStdString(GetFolderPaths().GetProgramFile()));
+}
+
+bool CKestrelApp::InitInstance(const AppStartOptions& options) {
+    GetRegistryOptions().SetStore(&m_settings);
+    // The vector library picks its kernels before any worker can race for them.
+    GetSinCosDll().Load();
+    CFolderPaths& folders = GetFolderPaths();
+    folders.CreateCommonFolder();
+    folders.CreateUserFolder();
+    const CVersionInfo version;
+    InstallCrashReporter(folders.GetUserFolder(), version.GetProductName(),
+                         version.GetVersionText());
+    LogSystemReport();
+
+    if (options.singleInstance && !m_instance.CheckInstance([this] { RaiseMainFrame(); })) {
+        m_nExitStatus = 0;
+        return false;
+    }
+    GetChannelDefns().Load();
+
+    m_pMainFrame = std::make_unique<CMainFrame>(m_threads);
+    m_pMainFrame->OpenDocuments();
+    m_pMainFrame->ShowFrame();
+    if (!StartWorkers()) {
+        m_pMainFrame->close();
+        m_nExitStatus = kWorkerStartFailed;
+        return false;
+    }
+    m_pMainFrame->AutoConnectAtStart();
+    return true;
+}
+
+bool CKestrelApp::StartWorkers() {
+    if (m_threads.StartAll()) {
+        return true;
+    }
+    const std::string& name = m_threads.FailedToStart().front();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Start"),
+                    QString::fromStdString(
+                        StrFormat("The worker thread \"%s\" did not start; Kestrel closes. See "
+                                  "the logfile.",
+                                  name.c_str())),
+                    QMessageBox::Ok, m_pMainFrame.get());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
+}
+
+int CKestrelApp::Run() {
+    QApplication::exec();
+    return m_nExitStatus;
+}
+
+void CKestrelApp::RaiseMainFrame() {
+    if (!m_pMainFrame) {
+        return;
+    }
+    if (m_pMainFrame->isMinimized()) {
+        m_pMainFrame->showNormal();
+    }
+    m_pMainFrame->raise();
+    m_pMainFrame->activateWindow();
+    GetLogfile().WriteText("Kestrel", "Brought forward by a second start");
+}
+
+}  // namespace kestrel

@@ -1,0 +1,400 @@
+#include "shell/ui/MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "console/ui/ConnectDlg.h"
+#include "controls/ui/MDITabClient.h"
+#include "core/AppState.h"
+#include "core/FolderPaths.h"
+#include "core/Format.h"
+#include "core/Logfile.h"
+#include "core/RegistryOptions.h"
+#include "core/VersionInfo.h"
+#include "definitions/ChannelDefns.h"
+#include "display/ui/KestrelView.h"
+
+#include "display/ui/SpectrumPanel.h"
+#include "platform/QtSettingsStore.h"
+#include "platform/SecretStore.h"
+#include "shell/CommandIds.h"
+#include "shell/ConsoleLinkPort.h"
+#include "shell/WorkerChannelEngine.h"
+#include "shell/WorkerThreads.h"
+#include "shell/ui/AppFont.h"
+#include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandEvent.h"
+#include "shell/ui/CommandUpdater.h"
+#include "shell/ui/LogfileFrame.h"
+#include "shell/ui/LogfileView.h"
+#include "shell/ui/MainStatusBar.h"
+
+namespace kestrel {
+namespace {
+
+// 65536 reads "65,536".
+std::string WithThousands(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return value < 0 ? "-" + digits : digits;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CWorkerThreads& threads)
+    : m_threads(threads),
+      m_pUpdater(new CCommandUpdater(m_commands, this)),
+      m_router(&threads.DataMain()),
+      m_socketEvents([this](std::uint64_t id, bool readable, bool writable) {
+          m_pConnection->OnSocketReady(id, readable, writable);
+      }),
+      m_messageWindow(this),
+      m_bDemodEnable(Options::Get(Options::kMainDemodEnable)),
+      m_bEnhanced(Options::Get(Options::kMainEnhanced)),
+      m_bHighQuality(Options::Get(Options::kMainHighQuality)),
+      m_nPalette(Options::Get(Options::kMainPalette)),
+      m_nTheme(Options::Get(Options::kMainTheme)),
+      m_nWaterfallSpeed(Options::Get(Options::kMainWaterfallSpeed)),
+      m_cpuMeter(ProcessorCount(), MonotonicMs()) {
+    setObjectName(QStringLiteral("VantrecoKestrel"));
+    IConnectionUi& ui = *this;
+    m_pConnection = std::make_unique<CConsoleConnection>(ui, m_socketEvents, threads.Comms(),
+                                                         threads.Listener(), &threads.DataMain());
+    m_pConnection->LoadAutoConnect();
+    m_router.SetWaterfallSpeed(m_nWaterfallSpeed);
+    m_router.SetEnhanced(m_bEnhanced);
+    SetMainWindow(&m_messageWindow);
+
+    RegisterCommands();
+    CreateMenuBar();
+    CreateStatusBar();
+    CreateTabClient();
+    CreateWaterfallDock();
+    const CVersionInfo version;
+    setWindowTitle(QString::fromStdString(version.GetTitle()));
+    SetAppFont(this);
+
+    threads.DataMain().SetDemodulation(m_bDemodEnable);
+    m_cpuTimer.setInterval(kCpuTimerMs);
+    connect(&m_cpuTimer, &QTimer::timeout, this, [this] { UpdateCpuUsage(); });
+    m_cpuTimer.start();
+}
+
+CMainFrame::~CMainFrame() {
+    Shutdown();
+    // The grid goes before the ports it drives.
+    if (m_pGridView != nullptr) {
+        m_router.RemoveView(m_pGridView);
+        m_commands.RemoveOwner(m_pGridView);
+        delete m_pChannels;
+        m_pChannels = nullptr;
+        m_pGridView = nullptr;
+    }
+    // A thread left running now posts into nothing.
+    m_messageWindow.Detach();
+    if (GetMainWindow() == &m_messageWindow) {
+        SetMainWindow(nullptr);
+    }
+}
+
+void CMainFrame::RegisterCommands() {
+    using namespace CommandId;
+    const auto always = [](unsigned, CommandState&) {};
+    m_commands.SetText(kFileNew, "Create a new document\nNew");
+    m_commands.SetText(kFileOpen, "Open an existing document\nOpen");
+    m_commands.SetText(kFilePrintSetup, "Change the printer and printing options\nPrint Setup");
+    m_commands.SetText(kFileRecentFile, "Open this document");
+    m_commands.SetText(kAppExit, "Quit the application\nExit");
+    m_commands.SetText(kConnect, "Start connection with the console\nConnect");
+    m_commands.SetText(kCloseConnection, "Close the connection\nClose");
+    m_commands.SetText(kDemodEnable,
+                       "Enable demdoulation of the selected channels\nEnable Demdoulation");
+
+    // No document files exist: New and Open bring the channel grid forward and create nothing.
+    m_commands.Add(
+        kFileNew, [this](unsigned) { BringChannelsForward(); }, always);
+    m_commands.Add(
+        kFileOpen, [this](unsigned) { BringChannelsForward(); }, always);
+    m_commands.Add(
+        kAppExit, [this](unsigned) { close(); }, always);
+    m_commands.Add(
+        kConnect, [this](unsigned) { OnConnect(); },
+        [this](unsigned, CommandState& state) { state.enabled = m_pConnection->CanConnect(); });
+    m_commands.Add(
+        kCloseConnection, [this](unsigned) { m_pConnection->Close(); },
+        [this](unsigned, CommandState& state) { state.enabled = m_pConnection->CanClose(); });
+    m_commands.Add(
+        kDemodEnable, [this](unsigned) { OnDemodEnable(); },
+        [this](unsigned, CommandState& state) {
+            state.enabled = m_pConnection->IsConnected();
+            state.checked = m_pConnection->IsConnected() && m_bDemodEnable;
+        });
+    RegisterPaneRules();
+}
+
+void CMainFrame::RegisterPaneRules() {
+    using namespace CommandId;
+    m_commands.Add(kPaneFftSize, nullptr, [this](unsigned, CommandState& state) {
+        state.enabled = m_pConnection->IsConnected();
+        state.text = "FFT Size: " + WithThousands(m_router.CurrentFft().first);
+    });
+    m_commands.Add(kPaneResBw, nullptr, [this](unsigned, CommandState& state) {
+        state.enabled = m_pConnection->IsConnected();
+        state.text = StrFormat("Res BW: %.1f", m_router.ResolutionBw());
+    });
+    m_commands.Add(kPaneCpu, nullptr, [this](unsigned, CommandState& state) {
+        state.text = StrFormat("CPU: %d%%", m_nCpuPercent);
+    });
+    m_commands.Add(kPaneConnected, nullptr, [this](unsigned, CommandState& state) {
+        state.enabled = m_pConnection->CanClose();
+    });
+    m_commands.Add(kPaneListening, nullptr, [this](unsigned, CommandState& state) {
+        state.enabled = g_bUdpListening.load(std::memory_order_acquire);
+        state.text = "Listening: " + m_strUDP;
+    });
+}
+
+void CMainFrame::CreateMenuBar() {
+    using namespace CommandId;
+    // The interim menus until the ribbon: the same commands, the same table.
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    m_pUpdater->Bind(file->addAction(tr("&New")), kFileNew);
+    m_pUpdater->Bind(file->addAction(tr("&Open...")), kFileOpen);
+    file->addSeparator();
+    m_pUpdater->Bind(file->addAction(tr("Print Set&up...")), kFilePrintSetup);
+    file->addSeparator();
+    m_pUpdater->Bind(file->addAction(tr("Recent File")), kFileRecentFile);
+    file->addSeparator();
+    m_pUpdater->Bind(file->addAction(tr("E&xit")), kAppExit);
+
+    QMenu* home = menuBar()->addMenu(tr("&Home"));
+    m_pUpdater->Bind(home->addAction(tr("Connect")), kConnect);
+    m_pUpdater->Bind(home->addAction(tr("Close")), kCloseConnection);
+    QAction* demod = home->addAction(tr("Enable Demdoulation"));
+    demod->setCheckable(true);
+    m_pUpdater->Bind(demod, kDemodEnable);
+}
+
+void CMainFrame::CreateStatusBar() {
+    m_pStatusBar = new CMainStatusBar(this);
+    setStatusBar(m_pStatusBar);
+    m_pUpdater->AddPass([this] { m_pStatusBar->UpdatePanes(m_commands); });
+    GetLogfile().Write("", "Indicators     =  %d", 6);
+}
+
+void CMainFrame::CreateTabClient() {
+    m_pTabClient = new CMDITabClient(this);
+    m_pTabClient->setObjectName(QStringLiteral("MDIClient"));
+    m_pTabClient->SetFixedTabWidth(kFixedTabWidth);
+    setCentralWidget(m_pTabClient);
+    connect(m_pTabClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        // The active view's commands come before the frame's.
+        const void* active = nullptr;
+        if (window != nullptr && window == m_pLogfile) {
+            active = m_pLogfile->View();
+        } else if (window != nullptr && window == m_pChannels) {
+            active = m_pGridView;
+        }
+        m_commands.SetActiveView(active);
+        if (window != nullptr && window == m_pLogfile) {
+            m_pLogfile->View()->AutoSizeColumns();
+            m_pLogfile->View()->EnsureLastVisible();
+        }
+        m_pUpdater->RunPass();
+    });
+}
+
+void CMainFrame::CreateWaterfallDock() {
+    m_pWaterfallDock = new QDockWidget(tr("Waterfall"), this);
+    m_pWaterfallDock->setObjectName(QStringLiteral("Waterfall"));
+    // The main spectrum panel: the router posts the centre frequency, the sample rate and every
+    // spectrum frame to it.
+    m_pSpectrumPanel = new CSpectrumPanel(m_pWaterfallDock);
+    m_pSpectrumPanel->SetPalette(m_nPalette);
+    m_pSpectrumPanel->SetHighQuality(m_bHighQuality);
+    m_pWaterfallDock->setWidget(m_pSpectrumPanel);
+    m_router.SetSpectrumPanel(&m_pSpectrumPanel->MessageWindow());
+    addDockWidget(Qt::BottomDockWidgetArea, m_pWaterfallDock);
+}
+
+void CMainFrame::OpenDocuments() {
+    m_pGridEngine = std::make_unique<CWorkerChannelEngine>(m_threads);
+    m_pGridConsole =
+        std::make_unique<CConsoleLinkPort>(*m_pConnection, m_router, m_threads.Comms());
+    m_pGridView = new CKestrelView(*m_pGridEngine, *m_pGridConsole, GetChannelDefns(),
+                                   CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()));
+    m_pGridView->setObjectName(QStringLiteral("ChannelGrid"));
+    m_pChannels = new CChildFrame(m_pGridView);
+    connect(m_pGridView, &CKestrelView::titleChanged, m_pChannels, &QWidget::setWindowTitle);
+    m_pGridView->RegisterCommands(m_commands);
+    m_router.AddView(m_pGridView);
+    m_pTabClient->addSubWindow(m_pChannels);
+    m_pChannels->showMaximized();
+    m_pGridView->InitialUpdate();
+
+    m_pLogfile = new CLogfileFrame;
+    CLogfileView* view = m_pLogfile->View();
+    if (const QFont* font = GetAppFont()) {
+        view->setFont(*font);
+    }
+    view->RegisterCommands(m_commands);
+    for (const auto& [action, id] : m_pLogfile->Actions()) {
+        m_pUpdater->Bind(action, id);
+    }
+    m_pTabClient->addSubWindow(m_pLogfile);
+    m_pLogfile->showMaximized();
+    view->InitialUpdate();
+}
+
+void CMainFrame::ShowFrame() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+        setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2,
+                                                  (area.height() - size.height()) / 2),
+                          size));
+    }
+    showMaximized();
+    raise();
+    activateWindow();
+    // Once the window has its size: the dock 800 wide and a quarter of the client height (up
+    // to 400) high, and the channel grid in front.
+    QTimer::singleShot(0, this, [this] {
+        const int client = height() - menuBar()->height() - statusBar()->height();
+        const int height = std::min(client / 4, kDockMaxHeight);
+        resizeDocks({m_pWaterfallDock}, {kDockWidth}, Qt::Horizontal);
+        resizeDocks({m_pWaterfallDock}, {height}, Qt::Vertical);
+        BringChannelsForward();
+    });
+}
+
+void CMainFrame::BringChannelsForward() {
+    if (m_pChannels != nullptr) {
+        m_pTabClient->setActiveSubWindow(m_pChannels);
+        m_pChannels->showMaximized();
+    }
+}
+
+void CMainFrame::AutoConnectAtStart() {
+    if (m_pConnection->BeginAutoConnect()) {
+        PostCommand(this, CommandId::kConnect);
+    }
+}
+
+void CMainFrame::OnConnect() {
+    ConsoleConnectSettings settings;
+    if (!RunConnectDialog(settings)) {
+        return;
+    }
+    m_strUDP = settings.udpPort;
+    m_pConnection->Connect(settings);
+}
+
+bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
+    if (!m_pPasswords) {
+        // Keyring items are named after the settings file, so two profiles never share one.
+        m_pPasswords =
+            MakePasswordVault(CQtSettingsStore().FileName(), GetFolderPaths().GetUserFolder());
+    }
+    const QFont* font = GetAppFont();
+    CConnectDlg dialog(this, m_pConnection->IsAutoConnectPending(), *m_pPasswords,
+                       font != nullptr ? *font : this->font());
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    settings = dialog.Fields();
+    return true;
+}
+
+void CMainFrame::OnDemodEnable() {
+    m_bDemodEnable = !m_bDemodEnable;
+    GetRegistryOptions().WriteBool(Options::kMainDemodEnable.name, m_bDemodEnable);
+    m_threads.DataMain().SetDemodulation(m_bDemodEnable);
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (auto* posted = dynamic_cast<CWindowMessageEvent*>(event)) {
+        // Queue sizes, send status and lost sync need nothing here.
+        m_router.Handle(posted->Message());
+        return true;
+    }
+    if (event->type() == CCommandEvent::Type()) {
+        m_pUpdater->Execute(static_cast<CCommandEvent*>(event)->Id());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    Shutdown();
+    event->accept();
+}
+
+void CMainFrame::Shutdown() {
+    if (m_bShutDown) {
+        return;
+    }
+    m_bShutDown = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    AppRunningFlag().store(false, std::memory_order_release);
+    AppClosingFlag().store(true, std::memory_order_release);
+    if (m_pConnection->IsConnected()) {
+        m_pConnection->Disconnect();
+        m_threads.Listener().StopListening();
+    }
+    m_cpuTimer.stop();
+    for (auto& [id, timer] : m_timers) {
+        timer->stop();
+    }
+    m_threads.StopAll();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::ShowErrorBox(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);  // outside text never renders as markup
+    box.exec();
+}
+
+void CMainFrame::StartTimer(unsigned id, unsigned ms) {
+    QTimer*& timer = m_timers[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(static_cast<int>(ms));
+}
+
+void CMainFrame::StopTimer(unsigned id) {
+    if (const auto it = m_timers.find(id); it != m_timers.end()) {
+        it->second->stop();
+    }
+}
+
+void CMainFrame::OnConsoleLinkChanged(bool open) {
+    // A set applied while the link was closed sends its centre frequency once the link opens.
+    if (open && m_pGridView != nullptr) {
+        m_pGridView->Model().OnLinkOpened();
+    }
+    m_pUpdater->RunPass();
+}
+
+void CMainFrame::OnTimer(unsigned id) {
+    m_pConnection->OnTimer(id);
+}
+
+void CMainFrame::UpdateCpuUsage() {
+    const CpuReading reading = m_cpuMeter.Sample(ProcessCpuTimeNs(), MonotonicMs());
+    m_nCpuPercent = reading.percent;
+    m_pStatusBar->SetCpuBar(reading.barPosition);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,137 @@
+#pragma once
+// The program's one top-level window: the MDI tabs "Channels" and "Logfile", the "Waterfall"
+// dock along the bottom, the status bar, and the console connection. Every message a worker
+// posts to the user interface arrives here and goes on through the message router; the frame's
+// close stops the workers in the program's order.
+#include <QMainWindow>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "console/ConsoleConnection.h"
+#include "platform/QtMessageWindow.h"
+#include "platform/QtSocketEvents.h"
+#include "shell/CommandRegistry.h"
+#include "shell/CpuMeter.h"
+#include "shell/FrameMessageRouter.h"
+
+class QDockWidget;
+
+namespace kestrel {
+
+class CChildFrame;
+class CCommandUpdater;
+class CConsoleLinkPort;
+class CKestrelView;
+class CWorkerChannelEngine;
+class CLogfileFrame;
+class CMDITabClient;
+class CMainStatusBar;
+class CSpectrumPanel;
+class CWorkerThreads;
+class IPasswordStore;
+
+class CMainFrame : public QMainWindow, private IConnectionUi {
+    Q_OBJECT
+  public:
+    static constexpr int kFixedTabWidth = 400;
+    static constexpr int kCpuTimerMs = 250;
+    static constexpr int kDockWidth = 800;
+    static constexpr int kDockMaxHeight = 400;
+
+    explicit CMainFrame(CWorkerThreads& threads);
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // The start-up's documents: the channel grid's frame "Channels", then the log "Logfile",
+    // whose view attaches to the log and receives what was logged so far.
+    void OpenDocuments();
+    // Shows the frame at three quarters of the screen, maximised when the window manager does so,
+    // and brings "Channels" forward.
+    void ShowFrame();
+    // When auto-connect is on, posts the Connect command, which the dialog then confirms itself.
+    void AutoConnectAtStart();
+
+    // The shut-down: running flag off, closing flag on, disconnect, every worker drained and
+    // stopped in order. Runs once; the window's close runs it.
+    void Shutdown();
+
+    CCommandRegistry& Commands() { return m_commands; }
+    CCommandUpdater& Updater() { return *m_pUpdater; }
+    CMainStatusBar* StatusBar() const { return m_pStatusBar; }
+    CMDITabClient* TabClient() const { return m_pTabClient; }
+    QDockWidget* WaterfallDock() const { return m_pWaterfallDock; }
+    CSpectrumPanel* SpectrumPanel() const { return m_pSpectrumPanel; }
+    CChildFrame* ChannelsFrame() const { return m_pChannels; }
+    CKestrelView* ChannelGrid() const { return m_pGridView; }
+    CLogfileFrame* LogFrame() const { return m_pLogfile; }
+    CConsoleConnection& Connection() { return *m_pConnection; }
+    CFrameMessageRouter& Router() { return m_router; }
+    IMessageWindow& MessageWindow() { return m_messageWindow; }
+    bool IsShutDown() const { return m_bShutDown; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // IConnectionUi
+    void ShowErrorBox(const std::string& text, const std::string& caption) override;
+    void StartTimer(unsigned id, unsigned ms) override;
+    void StopTimer(unsigned id) override;
+    std::pair<std::int32_t, std::int32_t> CurrentFft() const override {
+        return m_router.CurrentFft();
+    }
+    void OnConsoleLinkChanged(bool open) override;
+
+    void CreateStatusBar();
+    void CreateTabClient();
+    void CreateWaterfallDock();
+    void CreateMenuBar();
+    void RegisterCommands();
+    void RegisterPaneRules();
+    void BringChannelsForward();
+    void OnConnect();
+    bool RunConnectDialog(ConsoleConnectSettings& settings);
+    void OnDemodEnable();
+    void OnTimer(unsigned id);
+    void UpdateCpuUsage();
+
+    CWorkerThreads& m_threads;
+    CCommandRegistry m_commands;
+    CCommandUpdater* m_pUpdater;
+    CFrameMessageRouter m_router;
+    CQtSocketEvents m_socketEvents;
+    std::unique_ptr<CConsoleConnection> m_pConnection;
+    CQtMessageWindow m_messageWindow;
+
+    bool m_bDemodEnable;
+    bool m_bEnhanced;
+    bool m_bHighQuality;
+    int m_nPalette;
+    int m_nTheme;
+    int m_nWaterfallSpeed;
+    std::string m_strUDP;  // the UDP port text of the last Connect, for "Listening"
+    std::unique_ptr<IPasswordStore> m_pPasswords;  // made when the dialog first shows
+
+    CMainStatusBar* m_pStatusBar = nullptr;
+    CMDITabClient* m_pTabClient = nullptr;
+    QDockWidget* m_pWaterfallDock = nullptr;
+    CSpectrumPanel* m_pSpectrumPanel = nullptr;
+    CChildFrame* m_pChannels = nullptr;
+    // The channel grid drives the engine's channels and the console through these two ports.
+    std::unique_ptr<CWorkerChannelEngine> m_pGridEngine;
+    std::unique_ptr<CConsoleLinkPort> m_pGridConsole;
+    CKestrelView* m_pGridView = nullptr;
+    CLogfileFrame* m_pLogfile = nullptr;
+
+    CCpuMeter m_cpuMeter;
+    QTimer m_cpuTimer;
+    int m_nCpuPercent = 0;
+    std::map<unsigned, QTimer*> m_timers;  // the connection's timers by id
+    bool m_bShutDown = false;
+};
+
+}  // namespace kestrel

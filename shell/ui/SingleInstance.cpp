@@ -1,0 +1,142 @@
+#include "shell/ui/SingleInstance.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QProcess>
+#include <cstdio>
+
+#include "core/FolderPaths.h"
+
+namespace kestrel {
+namespace {
+
+constexpr const char* kRaiseRequest = "raise\n";
+
+// The user's own private folder: created 0700 when missing, refused when someone else owns it,
+// when it is a link, or when others may enter it.
+bool IsPrivateFolder(const QByteArray& path) {
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat info {};
+    return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+CSingleInstance::~CSingleInstance() {
+    ReleaseInstance();
+}
+
+QString CSingleInstance::RuntimeFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/') &&
+        QDir(QString::fromLocal8Bit(runtime)).exists()) {
+        return QString::fromLocal8Bit(runtime);
+    }
+    const std::string temp = GetFolderPaths().GetTempFolder();
+    if (temp.empty()) {
+        return {};
+    }
+    const QByteArray own =
+        QByteArray::fromStdString(temp) + "/" + kName + "-" + QByteArray::number(geteuid());
+    return IsPrivateFolder(own) ? QString::fromLocal8Bit(own) : QString();
+}
+
+bool CSingleInstance::CheckInstance(std::function<void()> onRaise) {
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "kestrel: no private runtime folder for the single-instance lock\n");
+        return false;
+    }
+    const QString base = folder + QLatin1Char('/') + QLatin1String(kName);
+    auto lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);  // only the death of its owner frees the lock
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            AskToRaise(base);
+        } else {
+            std::fprintf(stderr, "kestrel: the single-instance lock in %s cannot be made\n",
+                         qPrintable(folder));
+        }
+        return false;
+    }
+    // A server that died left its socket behind; the lock's holder clears it.
+    QLocalServer::removeServer(base);
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(base)) {
+        std::fprintf(stderr, "kestrel: cannot listen on %s: %s\n", qPrintable(base),
+                     qPrintable(server->errorString()));
+    }
+    connect(server.get(), &QLocalServer::newConnection, this, &CSingleInstance::OnConnection);
+    m_pLock = std::move(lock);
+    m_pServer = std::move(server);
+    m_onRaise = std::move(onRaise);
+    return true;
+}
+
+void CSingleInstance::AskToRaise(const QString& serverPath) {
+    // A running copy that is not listening yet simply is not asked.
+    QLocalSocket socket;
+    socket.connectToServer(serverPath);
+    if (!socket.waitForConnected(kRaiseWaitMs)) {
+        return;
+    }
+    socket.write(kRaiseRequest);
+    socket.waitForBytesWritten(kRaiseWaitMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(kRaiseWaitMs);
+    }
+}
+
+void CSingleInstance::OnConnection() {
+    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
+        // The request may be in before the signals are connected, and the peer may be gone
+        // again: read what is there now, on each arrival and at the end.
+        const auto serve = [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine(64) == kRaiseRequest && m_onRaise) {
+                    m_onRaise();
+                }
+            }
+            if (socket->bytesAvailable() > 64) {
+                socket->abort();  // not one of ours
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, serve);
+        connect(socket, &QLocalSocket::disconnected, this, [socket, serve] {
+            serve();
+            socket->deleteLater();
+        });
+        serve();
+    }
+}
+
+void CSingleInstance::ReleaseInstance() {
+    if (m_pServer) {
+        m_pServer->close();
+        m_pServer.reset();
+    }
+    if (m_pLock) {
+        m_pLock->unlock();
+        m_pLock.reset();
+    }
+}
+
+void CSingleInstance::RestartIfRequested(const QString& programFile) {
+    ReleaseInstance();
+    if (!m_bRestart) {
+        return;
+    }
+    if (!QProcess::startDetached(programFile, {QLatin1String(kRestartSwitch)})) {
+        std::fprintf(stderr, "kestrel: the restart could not start %s\n", qPrintable(programFile));
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,211 @@
+// The channel grid's window: its panes in the grid, the gestures that reach it, and the context
+// menu with the soundcards of the sound server.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "controls/ui/RangeSlider.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
+#include "display/ViewCommands.h"
+#include "display/ui/ChannelHeaderPane.h"
+#include "display/ui/DecoderPane.h"
+#include "display/ui/GridContextMenu.h"
+#include "display/ui/KestrelView.h"
+#include "display/ui/SpectrumPane.h"
+#include "display/ui/WaterfallPane.h"
+#include "shell/CommandRegistry.h"
+#include "tests/display/GridFakes.h"
+#include "tests/display/GridSets.h"
+#include "tests/engine/SoundTestSupport.h"
+
+namespace kestrel {
+namespace {
+
+using testing::MakeSet;
+
+class KestrelViewTest : public ::testing::Test {
+  protected:
+    KestrelViewTest() {
+        GetRegistryOptions().SetStore(&m_store);
+        m_defns.Add(MakeSet("Evening", {{.frequency = 7050000,
+                                         .title = "Net",
+                                         .soundcard = "Kestrel_Test_Sink_2",
+                                         .soundcardIndex = 2,
+                                         .mode = 6,
+                                         .bandwidth = 12000},
+                                        {.frequency = 7060000, .bandwidth = 12500}}));
+        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
+        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns, "");
+        m_view->resize(604, 300);
+        m_view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->InitialUpdate();
+        m_engine.calls.clear();
+    }
+    ~KestrelViewTest() override {
+        m_view.reset();
+        GetRegistryOptions().SetStore(nullptr);
+    }
+
+    QMenu& Menu() { return m_view->ContextMenu().Menu(); }
+    QAction* Item(QMenu& menu, const QString& text) {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+    QMenu* Submenu(const QString& text) {
+        QAction* action = Item(Menu(), text);
+        return action != nullptr ? action->menu() : nullptr;
+    }
+
+    CMemorySettingsStore m_store;
+    CChannelDefns m_defns;
+    testing::CRecordingEngine m_engine;
+    testing::CFakeConsole m_console;
+    std::unique_ptr<CKestrelView> m_view;
+};
+
+TEST_F(KestrelViewTest, PanesFillTheGridAndShowTheirChannels) {
+    EXPECT_EQ(m_view->Pane(0).geometry(), QRect(4, 4, 196, 292));
+    EXPECT_EQ(m_view->Pane(2).geometry(), QRect(404, 4, 196, 292));
+    EXPECT_TRUE(m_view->Pane(2).isVisible());
+    EXPECT_FALSE(m_view->Pane(3).isVisible());
+    EXPECT_EQ(m_view->Pane(1).Header().Frequency(), 7050000U);
+    EXPECT_EQ(m_view->Pane(1).Header().WidthHz(), 12000U);
+    EXPECT_EQ(m_view->Pane(1).Spectrum().Frequencies().window.lowHz, 7044000);
+}
+
+TEST_F(KestrelViewTest, RightClickOpensTheMenuForThatPane) {
+    QTest::mouseClick(&m_view->Pane(2).Spectrum(), Qt::RightButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Menu().isVisible(); }, 20000));
+    EXPECT_EQ(m_view->Model().SelectedPane(), 2);
+    const QPoint expected = m_view->Pane(2).Spectrum().mapToGlobal(QPoint(50, 50)) + QPoint(20, 0);
+    EXPECT_EQ(Menu().pos(), expected);
+    Menu().hide();
+}
+
+TEST_F(KestrelViewTest, SpeakerClickActsAsAHeaderDoubleClick) {
+    CChannelHeaderPane& header = m_view->Pane(1).Header();
+    const IconRect speaker = header.IconRects()[static_cast<int>(HeaderIcon::kAudio)];
+    QTest::mouseClick(&header, Qt::LeftButton, {},
+                      QPoint(speaker.x + speaker.size / 2, speaker.y + speaker.size / 2));
+    EXPECT_TRUE(m_view->Model().Pane(1).channel.m_bAudio);
+    EXPECT_EQ(m_engine.calls,
+              (std::vector<std::string>{"active 1 1", "open 1 Kestrel_Test_Sink_2 2"}));
+    QTest::mouseDClick(&header, Qt::LeftButton, {}, QPoint(150, 12));
+    EXPECT_FALSE(m_view->Model().Pane(1).channel.m_bAudio);
+}
+
+TEST_F(KestrelViewTest, MenuStatesFollowThePane) {
+    m_view->OpenContextMenu(0, QPoint(10, 10));
+    EXPECT_TRUE(Item(Menu(), "Add Console")->isEnabled());
+    EXPECT_FALSE(Item(Menu(), "Enable")->isEnabled());
+    EXPECT_FALSE(Submenu("Mode")->isEnabled());
+    EXPECT_FALSE(Submenu("Bandwidth")->isEnabled());
+    Menu().hide();
+
+    m_view->OpenContextMenu(1, QPoint(10, 10));
+    EXPECT_FALSE(Item(Menu(), "Add Console")->isEnabled());
+    EXPECT_TRUE(Item(Menu(), "Enable")->isChecked());
+    EXPECT_TRUE(Item(*Submenu("Mode"), "AM")->isChecked());
+    QMenu* eleven = Item(*Submenu("Bandwidth"), "11 kHz...")->menu();
+    EXPECT_TRUE(Item(*eleven, "12 kHz")->isChecked());
+    QMenu* recording = Submenu("Recording");
+    EXPECT_FALSE(Item(*recording, "Audio: MP3")->isEnabled());
+    EXPECT_EQ(Item(*recording, "Data: IQ")->toolTip(), "Recording is not available");
+    Menu().hide();
+
+    m_view->OpenContextMenu(2, QPoint(10, 10));  // 12.5 kHz: nothing checked
+    for (QAction* group : Submenu("Bandwidth")->actions()) {
+        for (QAction* item : group->menu()->actions()) {
+            EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
+        }
+    }
+    Menu().hide();
+}
+
+TEST_F(KestrelViewTest, SoundcardsAreListedFromTheSoundServerAtEachOpening) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    m_view->OpenContextMenu(1, QPoint(10, 10));
+    QMenu* soundcards = Submenu("Soundcard");
+    ASSERT_NE(soundcards, nullptr);
+    ASSERT_GE(soundcards->actions().size(), 16);
+    std::vector<std::string> checked;
+    for (QAction* item : soundcards->actions()) {
+        if (item->isChecked()) {
+            checked.push_back(item->text().toStdString());
+        }
+    }
+    EXPECT_EQ(checked, (std::vector<std::string>{"Kestrel_Test_Sink_2"}));
+    Menu().hide();
+
+    // Choosing an entry stores its name and number in the channel (its audio is off: no open).
+    QAction* third = Item(*soundcards, "Kestrel_Test_Sink_3");
+    ASSERT_NE(third, nullptr);
+    m_view->OpenContextMenu(1, QPoint(10, 10));
+    Item(*Submenu("Soundcard"), "Kestrel_Test_Sink_3")->trigger();
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Test_Sink_3");
+    EXPECT_TRUE(m_engine.Calls("open").empty());
+    Menu().hide();
+}
+
+TEST_F(KestrelViewTest, MenuItemsAndStepButtonsRunTheirCommands) {
+    m_view->OpenContextMenu(1, QPoint(10, 10));
+    Item(*Submenu("Mode"), "USB")->trigger();
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_nMode, 1);
+    EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"mode 1 1", "filter 1 0 3999"}));
+    auto* up1k = Menu().findChildren<QToolButton*>().at(3);  // "1,000" up
+    ASSERT_EQ(up1k->text(), "1,000");
+    up1k->click();
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_nFrequency, 7051000U);
+    EXPECT_EQ(m_view->Pane(1).Header().Frequency(), 7051000U);
+    Menu().hide();
+}
+
+TEST_F(KestrelViewTest, OpeningTheMenuClampsTheStoredFilterIntoTheSlider) {
+    CDefnChannel* channel = m_defns.GetAt(0)->GetChannel(0);
+    channel->m_nFilterLow = 300;
+    channel->m_nFilterHigh = 5000;  // beyond its width of 4000
+    m_view->Model().SelectChannelSet(ViewCommand::kSetFirst);
+    m_engine.calls.clear();
+    m_view->OpenContextMenu(1, QPoint(10, 10));
+    EXPECT_EQ(m_engine.Calls("filter"), (std::vector<std::string>{"filter 1 300 4000"}));
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_nFilterHigh, 4000);
+    Menu().hide();
+}
+
+TEST_F(KestrelViewTest, CommandsRunThroughTheProgramsTableWhileTheViewIsActive) {
+    CCommandRegistry commands;
+    m_view->RegisterCommands(commands);
+    EXPECT_FALSE(commands.Execute(ViewCommand::kShowConsole)) << "the view is not active";
+    commands.SetActiveView(m_view.get());
+    EXPECT_TRUE(commands.Query(ViewCommand::kShowConsole).checked);
+    EXPECT_TRUE(commands.Execute(ViewCommand::kShowConsole));
+    EXPECT_FALSE(m_view->Model().ShowConsole());
+    EXPECT_FALSE(commands.Query(ViewCommand::kShowConsole).checked);
+
+    EXPECT_TRUE(commands.Execute(32808));  // "Scope Only"
+    EXPECT_TRUE(commands.Query(32808).checked);
+    EXPECT_FALSE(m_view->Pane(0).Waterfall().isVisible());
+    EXPECT_FALSE(commands.Query(ViewCommand::kRecordMp3).enabled);
+    EXPECT_FALSE(commands.Query(ViewCommand::kAutoPopulate).enabled) << "link closed";
+    EXPECT_TRUE(commands.Query(ViewCommand::kSetSelector).enabled);
+
+    m_view->Model().SelectPane(0);
+    EXPECT_TRUE(commands.Execute(5350));  // -100 kHz
+    EXPECT_EQ(m_view->Model().Pane(0).channel.m_nFrequency, 6950000U);
+    EXPECT_EQ(m_defns.GetAt(0)->GetChannel(0)->m_nFrequency, 6950000U);
+
+    commands.RemoveOwner(m_view.get());
+    EXPECT_FALSE(commands.Execute(ViewCommand::kShowConsole));
+}
+
+}  // namespace
+}  // namespace kestrel

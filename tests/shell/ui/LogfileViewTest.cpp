@@ -1,0 +1,182 @@
+#include "shell/ui/LogfileView.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/FolderPaths.h"
+#include "platform/ShellOpener.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandRegistry.h"
+#include "tests/shell/ui/UiTestSupport.h"
+#include "tests/support/RecordingWindow.h"
+
+namespace kestrel {
+namespace {
+
+using testing::WaitFor;
+
+// Records what the view hands to the desktop instead of opening it.
+class RecordingOpener : public IShellOpener {
+  public:
+    explicit RecordingOpener(std::vector<std::string>& opened) : m_opened(opened) {}
+    bool Open(const QUrl& url) override {
+        m_opened.push_back(url.toLocalFile().toStdString());
+        return true;
+    }
+
+  private:
+    std::vector<std::string>& m_opened;
+};
+
+class LogfileViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::ResetAppState(nullptr);
+        // Lines that earlier tests left pending go elsewhere first.
+        testing::CRecordingWindow drain;
+        GetLogfile().SetWindow(&drain);
+        GetLogfile().SetWindow(nullptr);
+        SetShellOpener(&opener);
+        view.RegisterCommands(commands);
+        commands.SetActiveView(&view);
+        view.resize(800, 400);
+        view.show();
+    }
+
+    void TearDown() override {
+        GetLogfile().SetWindow(nullptr);
+        SetShellOpener(nullptr);
+    }
+
+    std::string Cell(int row, int column) const {
+        return view.model()->index(row, column).data().toString().toStdString();
+    }
+
+    std::vector<std::string> opened;
+    RecordingOpener opener{opened};
+    CCommandRegistry commands;
+    CLogfileView view;
+};
+
+TEST_F(LogfileViewTest, ReplaysWhatWasLoggedBeforeItOpenedWithABlankRow) {
+    GetLogfile().WriteText("Signal libraries", "FFTW and VOLK");
+    GetLogfile().WriteText("", "");
+    GetLogfile().WriteText("Icon Credits", "100% of them");
+    int insertions = 0;
+    QObject::connect(view.model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+
+    view.InitialUpdate();
+    ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == 3; }));
+    EXPECT_EQ(insertions, 1);  // the replay goes in as one insertion
+    EXPECT_TRUE(view.updatesEnabled());
+    const QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d$");
+    EXPECT_TRUE(time.match(QString::fromStdString(Cell(0, 0))).hasMatch()) << Cell(0, 0);
+    EXPECT_EQ(Cell(0, 1), "Signal libraries");
+    EXPECT_EQ(Cell(0, 2), "FFTW and VOLK");
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(Cell(1, c), "") << c;  // a blank line has no time either
+    }
+    EXPECT_EQ(Cell(2, 2), "100% of them");
+    EXPECT_EQ(view.model()->headerData(0, Qt::Horizontal).toString(), "Time");
+    EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal).toString(), "Command");
+    EXPECT_EQ(view.model()->headerData(2, Qt::Horizontal).toString(), "Description");
+}
+
+TEST_F(LogfileViewTest, LinesOfOnePassGoInAsOneInsertionAndColumnsFollowTheirTexts) {
+    view.InitialUpdate();
+    int insertions = 0;
+    QObject::connect(view.model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    for (int i = 0; i < 100; ++i) {
+        GetLogfile().Write("Burst", "line %d of a burst", i);
+    }
+    GetLogfile().WriteText("Long", std::string(120, 'x'));
+    ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == 101; }));
+    EXPECT_EQ(insertions, 1);
+    ASSERT_TRUE(WaitFor([&] { return !view.IsTidyPending(); }));
+    const int charWidth = view.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    EXPECT_GE(view.horizontalHeader()->sectionSize(2), 120 * charWidth);
+    EXPECT_GE(view.horizontalHeader()->sectionSize(1),
+              7 * charWidth);  // "Command" is the widest there
+}
+
+TEST_F(LogfileViewTest, EraseEmptiesTheListAndDisablesBothCommands) {
+    view.InitialUpdate();
+    EXPECT_FALSE(commands.Query(CommandId::kLogErase).enabled);
+    GetLogfile().WriteText("A", "one");
+    ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == 1; }));
+    EXPECT_TRUE(commands.Query(CommandId::kLogErase).enabled);
+    EXPECT_TRUE(commands.Query(CommandId::kLogViewAsText).enabled);
+    EXPECT_TRUE(commands.Execute(CommandId::kLogErase));
+    EXPECT_EQ(view.model()->rowCount(), 0);
+    EXPECT_FALSE(commands.Query(CommandId::kLogErase).enabled);
+    EXPECT_FALSE(commands.Query(CommandId::kLogViewAsText).enabled);
+}
+
+TEST_F(LogfileViewTest, ViewAsTextWritesAPrivateAlignedFileAndOpensIt) {
+    view.InitialUpdate();
+    GetLogfile().WriteText("Start", "Zürich");
+    GetLogfile().WriteText("", "");
+    GetLogfile().WriteText("Console Connection", "Connected to 127.0.0.1:50009");
+    ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == 3; }));
+    ASSERT_TRUE(commands.Execute(CommandId::kLogViewAsText));
+    ASSERT_EQ(opened.size(), 1U);
+
+    const std::filesystem::path path(opened[0]);
+    EXPECT_EQ(path.parent_path().string(), GetFolderPaths().GetTempFolder());
+    EXPECT_TRUE(QRegularExpression("^KestrelLogfile-.{6}\\.txt$")
+                    .match(QString::fromStdString(path.filename().string()))
+                    .hasMatch())
+        << path;
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string t0 = Cell(0, 0);
+    const std::string t2 = Cell(2, 0);
+    const std::string expected =
+        "Time      Command             Description\r\n"
+        "-----------------------------------------\r\n" +
+        t0 + "  Start               Zürich\r\n" + "\r\n" + t2 +
+        "  Console Connection  Connected to 127.0.0.1:50009\r\n";
+    EXPECT_EQ(content.str(), expected);
+
+    // A second export is a new file, never the first one again.
+    ASSERT_TRUE(commands.Execute(CommandId::kLogViewAsText));
+    ASSERT_EQ(opened.size(), 2U);
+    EXPECT_NE(opened[0], opened[1]);
+}
+
+TEST_F(LogfileViewTest, AFailedExportShowsItsReasonAndOpensNothing) {
+    view.InitialUpdate();
+    GetLogfile().WriteText("A", "one");
+    ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == 1; }));
+    // TEMP becomes a plain file for the moment: no file can be made inside it.
+    const std::filesystem::path temp = GetFolderPaths().GetTempFolder();
+    const std::filesystem::path aside = temp.string() + ".aside";
+    std::filesystem::rename(temp, aside);
+    std::ofstream(temp) << "not a folder";
+
+    testing::BoxCatcher box;
+    EXPECT_FALSE(view.ViewAsText());
+    std::filesystem::remove(temp);
+    std::filesystem::rename(aside, temp);
+
+    EXPECT_EQ(box.seen, 1);
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_TRUE(box.text.contains("Not a directory")) << box.text.toStdString();
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+}  // namespace kestrel

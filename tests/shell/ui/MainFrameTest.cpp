@@ -1,0 +1,304 @@
+#include "shell/ui/MainFrame.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <memory>
+
+#include "console/UdpListener.h"
+#include "controls/ui/MDITabClient.h"
+#include "controls/ui/ThemedButton.h"
+#include "core/VersionInfo.h"
+#include "display/ui/SpectrumPanel.h"
+#include "shell/CommandIds.h"
+#include "shell/WorkerThreads.h"
+#include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandEvent.h"
+#include "shell/ui/CommandUpdater.h"
+#include "shell/ui/FullScreenDlg.h"
+#include "shell/ui/LogfileFrame.h"
+#include "shell/ui/LogfileView.h"
+#include "shell/ui/MainStatusBar.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tests/shell/ui/UiTestSupport.h"
+#include "tools/console-sim/ConsoleSimulator.h"
+
+namespace kestrel {
+namespace {
+
+using testing::WaitFor;
+
+class MainFrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::ResetAppState(&settings); }
+
+    void TearDown() override {
+        frame.reset();
+        threads.reset();
+        simulator.reset();
+        testing::ResetAppState(nullptr);
+    }
+
+    void Build() {
+        threads = std::make_unique<CWorkerThreads>();
+        frame = std::make_unique<CMainFrame>(*threads);
+        frame->OpenDocuments();
+        frame->ShowFrame();
+        QApplication::processEvents();
+        frame->Updater().RunPass();
+    }
+
+    QTabBar* Tabs() const { return frame->TabClient()->findChild<QTabBar*>(); }
+    QString Pane(unsigned id) const { return frame->StatusBar()->PaneText(id); }
+
+    // The log window's lines, for a failure's message.
+    std::string LogText() const {
+        CLogfileView& view = *frame->LogFrame()->View();
+        view.FlushPending();
+        std::string text;
+        for (std::size_t row = 0; row < view.Model().RowCount(); ++row) {
+            text += view.Model().Row(row).source + ": " + view.Model().Row(row).text + "\n";
+        }
+        return text;
+    }
+
+    QAction* MenuAction(const QString& menu, const QString& text) const {
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (top->text().remove('&') != menu || top->menu() == nullptr) {
+                continue;
+            }
+            for (QAction* action : top->menu()->actions()) {
+                if (action->text().remove('&').startsWith(text)) {
+                    return action;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void StartSimulator() {
+        sim::SimulatorOptions options;
+        options.tcpPort = 0;
+        options.scene.sampleRate = 250000;
+        simulator = std::make_unique<sim::CConsoleSimulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(simulator->Start(error)) << error;
+    }
+
+    CMemorySettingsStore settings;
+    std::unique_ptr<CWorkerThreads> threads;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<sim::CConsoleSimulator> simulator;
+};
+
+TEST_F(MainFrameTest, FromEmptySettings) {
+    Build();
+    EXPECT_EQ(frame->windowTitle().toStdString(), CVersionInfo().GetTitle());
+
+    // Panes: FFT Size and Res BW show nothing until connected; the CPU pane always shows.
+    CMainStatusBar* bar = frame->StatusBar();
+    for (const unsigned id : {CommandId::kPaneFftSize, CommandId::kPaneResBw,
+                              CommandId::kPaneConnected, CommandId::kPaneListening}) {
+        ASSERT_NE(bar->Pane(id), nullptr) << id;
+        EXPECT_EQ(Pane(id), "") << id;
+    }
+    EXPECT_TRUE(Pane(CommandId::kPaneCpu).startsWith("CPU: "))
+        << Pane(CommandId::kPaneCpu).toStdString();
+    EXPECT_TRUE(Pane(CommandId::kPaneCpu).endsWith("%"));
+    EXPECT_EQ(bar->CpuBar()->maximum(), 1000);
+
+    // Tabs "Channels" and "Logfile", the channel grid in front; the dock "Waterfall" at the
+    // bottom.
+    QTabBar* tabs = Tabs();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Channels");
+    EXPECT_EQ(tabs->tabText(1), "Logfile");
+    ASSERT_TRUE(
+        WaitFor([&] { return frame->TabClient()->activeSubWindow() == frame->ChannelsFrame(); }));
+    EXPECT_FALSE(tabs->tabsClosable());
+    EXPECT_FALSE(tabs->isMovable());
+    QDockWidget* dock = frame->WaterfallDock();
+    EXPECT_EQ(dock->windowTitle(), "Waterfall");
+    EXPECT_EQ(frame->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->widget(), frame->SpectrumPanel());
+
+    // Menus: what has no handler is disabled; the console commands follow the connection.
+    const struct {
+        const char* menu;
+        const char* item;
+        bool enabled;
+    } items[] = {
+        {"File", "New", true},          {"File", "Open", true},
+        {"File", "Print Setup", false}, {"File", "Recent File", false},
+        {"File", "Exit", true},         {"Home", "Connect", true},
+        {"Home", "Close", false},       {"Home", "Enable Demdoulation", false},
+    };
+    for (const auto& item : items) {
+        QAction* action = MenuAction(item.menu, item.item);
+        ASSERT_NE(action, nullptr) << item.item;
+        EXPECT_EQ(action->isEnabled(), item.enabled) << item.item;
+    }
+    EXPECT_FALSE(MenuAction("Home", "Enable Demdoulation")->isChecked());
+    EXPECT_EQ(MenuAction("Home", "Connect")->statusTip(), "Start connection with the console");
+}
+
+TEST_F(MainFrameTest, ALongCaptionKeepsItsTabWithinTheLimit) {
+    Build();
+    frame->ChannelsFrame()->setWindowTitle(QString(300, QLatin1Char('W')));
+    QApplication::processEvents();
+    QTabBar* tabs = Tabs();
+    EXPECT_EQ(tabs->tabText(0).size(), 300);
+    EXPECT_LE(tabs->tabRect(0).width(), CMainFrame::kFixedTabWidth);
+    EXPECT_GT(tabs->tabRect(0).width(), tabs->tabRect(1).width());
+    // The short caption keeps its inner margins.
+    const int text = tabs->fontMetrics().horizontalAdvance("Logfile");
+    EXPECT_GE(tabs->tabRect(1).width(),
+              text + CMDITabStyle::kMarginLeft + CMDITabStyle::kMarginRight);
+}
+
+TEST_F(MainFrameTest, ChildrenRefuseCloseOfferNoMinimiseOrRestoreAndHaveNoTabMenu) {
+    Build();
+    for (QMdiSubWindow* child : {static_cast<QMdiSubWindow*>(frame->ChannelsFrame()),
+                                 static_cast<QMdiSubWindow*>(frame->LogFrame())}) {
+        frame->TabClient()->setActiveSubWindow(child);
+        EXPECT_FALSE(child->close());
+        frame->TabClient()->closeActiveSubWindow();
+        QTest::keyClick(child, Qt::Key_F4, Qt::ControlModifier);
+        QApplication::processEvents();
+        // Nothing offers to minimise, maximise or restore it.
+        const Qt::WindowFlags flags = child->windowFlags();
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << child->windowTitle().toStdString();
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+        EXPECT_EQ(child->systemMenu(), nullptr);
+    }
+    EXPECT_EQ(frame->TabClient()->subWindowList().size(), 2);
+    EXPECT_EQ(Tabs()->count(), 2);
+
+    // A right click on the tab strip opens no menu.
+    QTabBar* tabs = Tabs();
+    const QPoint at = tabs->tabRect(0).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
+    QApplication::sendEvent(tabs, &menu);
+    QTest::mouseClick(tabs, Qt::RightButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
+    StartSimulator();
+    const int udp = testing::FreePort(SOCK_DGRAM);
+    const std::string tcp = std::to_string(simulator->Port());
+    const std::string udpText = std::to_string(udp);
+    GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
+    GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
+    GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
+    GetRegistryOptions().WriteString(Options::kConnectPort.name, tcp);
+    GetRegistryOptions().WriteString(Options::kConnectUdp.name, udpText);
+    Build();
+    ASSERT_TRUE(threads->StartAll());
+    frame->AutoConnectAtStart();
+
+    const QString listening = QString::fromStdString("Listening: " + udpText);
+    ASSERT_TRUE(WaitFor([&] {
+        return Pane(CommandId::kPaneConnected) == "Connected" &&
+               Pane(CommandId::kPaneListening) == listening;
+    })) << Pane(CommandId::kPaneConnected).toStdString()
+        << " / " << Pane(CommandId::kPaneListening).toStdString();
+    EXPECT_TRUE(Pane(CommandId::kPaneFftSize).startsWith("FFT Size: "));
+    EXPECT_TRUE(MenuAction("Home", "Close")->isEnabled());
+    EXPECT_FALSE(MenuAction("Home", "Connect")->isEnabled());
+    EXPECT_TRUE(MenuAction("Home", "Enable Demdoulation")->isEnabled());
+    EXPECT_TRUE(simulator->WaitForCommands(
+        [](const std::vector<sim::ReceivedCommand>& commands) {
+            return !commands.empty() && commands.front().Command() == "Start";
+        },
+        std::chrono::milliseconds(testing::kWaitMs)));
+
+    // The stream reaches the docked spectrum panel through the router.
+    EXPECT_TRUE(WaitFor([&] { return frame->SpectrumPanel()->SampleRate() == 250000; }));
+
+    // Enable Demodulation toggles the stored value and the check while connected.
+    QAction* demod = MenuAction("Home", "Enable Demdoulation");
+    demod->trigger();
+    EXPECT_TRUE(demod->isChecked());
+    EXPECT_TRUE(GetRegistryOptions().GetBool(Options::kMainDemodEnable.name, false));
+
+    QAction* close = MenuAction("Home", "Close");
+    ASSERT_TRUE(WaitFor([&] { return close->isEnabled(); }));
+    close->trigger();
+    ASSERT_TRUE(WaitFor([&] {
+        return Pane(CommandId::kPaneConnected).isEmpty() &&
+               Pane(CommandId::kPaneListening).isEmpty();
+    })) << Pane(CommandId::kPaneConnected).toStdString()
+        << " / " << Pane(CommandId::kPaneListening).toStdString() << "\n"
+        << LogText();
+    EXPECT_TRUE(MenuAction("Home", "Connect")->isEnabled());
+    EXPECT_FALSE(demod->isEnabled());
+    EXPECT_FALSE(demod->isChecked());  // off while disconnected, whatever is stored
+}
+
+TEST_F(MainFrameTest, CloseStopsEveryWorker) {
+    Build();
+    ASSERT_TRUE(threads->StartAll());
+    EXPECT_TRUE(IsAppRunning());
+    frame->close();
+    EXPECT_TRUE(frame->IsShutDown());
+    EXPECT_FALSE(IsAppRunning());
+    EXPECT_TRUE(IsAppClosing());
+    EXPECT_FALSE(threads->Comms().IsRunning());
+    EXPECT_FALSE(threads->DataMain().IsRunning());
+    EXPECT_FALSE(threads->Listener().IsRunning());
+    for (int i = 0; i < CWorkerThreads::kDemodCount; ++i) {
+        EXPECT_FALSE(threads->Demod(i).IsRunning()) << i;
+    }
+}
+
+TEST_F(MainFrameTest, FileNewAndOpenBringTheChannelsForward) {
+    Build();
+    for (const unsigned id : {CommandId::kFileNew, CommandId::kFileOpen}) {
+        frame->TabClient()->setActiveSubWindow(frame->LogFrame());
+        frame->Updater().Execute(id);
+        EXPECT_EQ(frame->TabClient()->activeSubWindow(), frame->ChannelsFrame()) << id;
+        EXPECT_EQ(frame->TabClient()->subWindowList().size(), 2);
+    }
+}
+
+// Records the commands posted to it.
+class CommandRecorder : public QObject {
+  public:
+    std::vector<unsigned> ids;
+    bool event(QEvent* event) override {
+        if (event->type() == CCommandEvent::Type()) {
+            ids.push_back(static_cast<CCommandEvent*>(event)->Id());
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+TEST(FullScreenDlg, ClosePostsTheFullScreenCommand) {
+    CommandRecorder recorder;
+    CFullScreenDlg dialog(nullptr, &recorder);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Full Screen");
+    EXPECT_EQ(dialog.CloseButton()->text(), "Close");
+    QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !recorder.ids.empty(); }));
+    EXPECT_EQ(recorder.ids, std::vector<unsigned>{CommandId::kFullScreen});
+    EXPECT_TRUE(dialog.isVisible());  // the frame hides it, not the dialog itself
+}
+
+}  // namespace
+}  // namespace kestrel
