@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-if [ ! -s fuzz/CMakeLists.txt ] || ! ls fuzz/*.cmake >/dev/null 2>&1; then
+if [ ! -s fuzz/CMakeLists.txt ] || ! ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
   echo "fuzz: no targets yet"; exit 0
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -60,19 +60,8 @@ class CommsThreadTest : public ::testing::Test {
         return got;
     }
 
-    std::vector<std::int64_t> Statuses() {
-        std::vector<std::int64_t> values;
-        window.WaitFor(
-            [&](const std::vector<WindowMessage>& messages) {
-                for (const auto& m : messages) {
-                    if (m.id == RegMsgZUZ::nMsgCommsStatus) {
-                        values.push_back(m.lParam);
-                    }
-                }
-                return true;
-            },
-            std::chrono::milliseconds(0));
-        return values;
+    std::vector<std::int64_t> Statuses() const {
+        return window.LParams(RegMsgZUZ::nMsgCommsStatus);
     }
 
     CRecordingWindow window;

@@ -17,6 +17,7 @@
 #include "core/XMLMgr.h"
 #include "tests/console/ConnectionTestSupport.h"
 #include "tests/console/ConsoleTestSupport.h"
+#include "tests/support/HeaderFacts.h"
 #include "tests/support/RecordingWindow.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
@@ -38,15 +39,7 @@ class ConsoleConnectionTest : public ::testing::Test {
         SetMainWindow(&workerLog);
         GetLogfile().SetWindow(&uiLog);
         GetRegistryOptions().SetStore(&store);
-        SetXMLHeaderFactsSource([] {
-            XMLHeaderFacts facts;
-            facts.localTime.tm_mday = 7;
-            facts.localTime.tm_mon = 2;
-            facts.localTime.tm_year = 126;
-            facts.localTime.tm_hour = 14;
-            facts.localTime.tm_min = 5;
-            return facts;
-        });
+        SetXMLHeaderFactsSource(testing::FixedHeaderFacts);
         comms.SetName("TCP/IP Comms");
         listener.SetName("UDP Listener");
         listener.SetDataMain(&dataMain, &sampleRate);

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the console link's tests: a Data Main stand-in that keeps the blocks it is
-// given, a UDP sender bound to a chosen loopback address, and waiting helpers.
+// Shared pieces of the console link's tests: datagram builders, a Data Main stand-in that keeps
+// the blocks it is given, a UDP sender bound to a chosen loopback address, and waiting helpers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/ConsoleDatagram.h"
 #include "core/RawSampleBlock.h"
 #include "core/SampleSink.h"
 
@@ -30,6 +31,32 @@ inline bool WaitUntil(const std::function<bool()>& done,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// A datagram of the console's stream: the header (kind, sequence number, value count; centre
+// frequency 7.1 MHz at 192000 Hz) and payloadBytes of fill.
+inline std::vector<std::uint8_t> Datagram(std::uint16_t kind, std::uint32_t sequence,
+                                          std::uint32_t valueCount, std::size_t payloadBytes,
+                                          std::uint8_t fill = 0x11) {
+    std::vector<std::uint8_t> bytes(kDatagramHeaderBytes + payloadBytes, fill);
+    ConsoleDatagramHeader header;
+    header.kind = kind;
+    header.centreFrequency = 7100000;
+    header.sampleRate = 192000;
+    header.valueCount = valueCount;
+    header.sequence = sequence;
+    WriteDatagramHeader(header, bytes.data());
+    return bytes;
+}
+
+// A signal report datagram for the given frequency.
+inline std::vector<std::uint8_t> SignalDatagram(std::int32_t frequency) {
+    std::vector<std::uint8_t> bytes(kSignalDatagramBytes, 0);
+    ConsoleDatagramHeader header;
+    header.kind = kKindSignal;
+    WriteDatagramHeader(header, bytes.data());
+    WriteSignalRecord({frequency, 3000, 2}, bytes.data() + kDatagramHeaderBytes);
+    return bytes;
 }
 
 inline std::uint32_t Ipv4(const char* text) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/ConsoleDatagram.h"
+#include "tests/console/ConsoleTestSupport.h"
 
 namespace kestrel {
 namespace {
@@ -31,19 +32,7 @@ class CCollectingSink : public IDatagramSink {
     std::vector<Block> blocks;
 };
 
-std::vector<std::uint8_t> Datagram(std::uint16_t kind, std::uint32_t sequence,
-                                   std::uint32_t valueCount, std::size_t payloadBytes,
-                                   std::uint8_t fill = 0x11) {
-    std::vector<std::uint8_t> bytes(kDatagramHeaderBytes + payloadBytes, fill);
-    ConsoleDatagramHeader header;
-    header.kind = kind;
-    header.centreFrequency = 7100000;
-    header.sampleRate = 192000;
-    header.valueCount = valueCount;
-    header.sequence = sequence;
-    WriteDatagramHeader(header, bytes.data());
-    return bytes;
-}
+using testing::Datagram;
 
 class DatagramStreamTest : public ::testing::Test {
   protected:

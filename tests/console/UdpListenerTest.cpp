@@ -22,27 +22,8 @@ using testing::CUdpSender;
 using testing::Ipv4;
 using testing::WaitUntil;
 
-std::vector<std::uint8_t> Datagram(std::uint16_t kind, std::uint32_t sequence, std::uint32_t values,
-                                   std::size_t payload, std::uint8_t fill) {
-    std::vector<std::uint8_t> bytes(kDatagramHeaderBytes + payload, fill);
-    ConsoleDatagramHeader header;
-    header.kind = kind;
-    header.centreFrequency = 5000000;
-    header.sampleRate = 96000;
-    header.valueCount = values;
-    header.sequence = sequence;
-    WriteDatagramHeader(header, bytes.data());
-    return bytes;
-}
-
-std::vector<std::uint8_t> SignalDatagram(std::int32_t frequency) {
-    std::vector<std::uint8_t> bytes(kSignalDatagramBytes, 0);
-    ConsoleDatagramHeader header;
-    header.kind = kKindSignal;
-    WriteDatagramHeader(header, bytes.data());
-    WriteSignalRecord({frequency, 3000, 2}, bytes.data() + kDatagramHeaderBytes);
-    return bytes;
-}
+using testing::Datagram;
+using testing::SignalDatagram;
 
 class UdpListenerTest : public ::testing::Test {
   protected:
@@ -85,21 +66,7 @@ class UdpListenerTest : public ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return window.CountOf(RegMsgZUZ::nMsgCurrSignal) > before; }));
     }
 
-    std::vector<std::int64_t> LParams(unsigned id) {
-        std::vector<std::int64_t> values;
-        window.WaitFor(
-            [&](const std::vector<WindowMessage>& messages) {
-                values.clear();
-                for (const auto& m : messages) {
-                    if (m.id == id) {
-                        values.push_back(m.lParam);
-                    }
-                }
-                return true;
-            },
-            std::chrono::milliseconds(0));
-        return values;
-    }
+    std::vector<std::int64_t> LParams(unsigned id) const { return window.LParams(id); }
 
     CRecordingWindow window;
     CBlockCollector collector;

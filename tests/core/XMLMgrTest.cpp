@@ -10,6 +10,7 @@
 #include "core/Format.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
+#include "tests/support/HeaderFacts.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/TempDir.h"
 
@@ -25,19 +26,7 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-XMLHeaderFacts FixedFacts() {
-    XMLHeaderFacts facts;
-    facts.computerName = "RADIO-PC";
-    facts.userName = "operator";
-    facts.programName = "kestrel";
-    facts.localTime.tm_year = 2026 - 1900;
-    facts.localTime.tm_mon = 2;
-    facts.localTime.tm_mday = 7;
-    facts.localTime.tm_hour = 14;
-    facts.localTime.tm_min = 5;
-    facts.localTime.tm_sec = 9;
-    return facts;
-}
+using testing::FixedHeaderFacts;
 
 class XMLMgrTest : public ::testing::Test {
   protected:
@@ -59,7 +48,7 @@ class XMLMgrTest : public ::testing::Test {
         return comments;
     }
 
-    XMLHeaderFacts m_facts = FixedFacts();
+    XMLHeaderFacts m_facts = FixedHeaderFacts();
     CTempDir m_dir;
 };
 

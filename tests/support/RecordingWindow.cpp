@@ -43,11 +43,20 @@ std::vector<std::pair<std::string, std::string>> CRecordingWindow::LogLines(unsi
 }
 
 std::vector<std::int64_t> CRecordingWindow::WParams(unsigned id) const {
+    return Params(id, &WindowMessage::wParam);
+}
+
+std::vector<std::int64_t> CRecordingWindow::LParams(unsigned id) const {
+    return Params(id, &WindowMessage::lParam);
+}
+
+std::vector<std::int64_t> CRecordingWindow::Params(unsigned id,
+                                                   std::int64_t WindowMessage::*param) const {
     const std::lock_guard<std::mutex> guard(m_lock);
     std::vector<std::int64_t> values;
     for (const auto& message : m_messages) {
         if (message.id == id) {
-            values.push_back(message.wParam);
+            values.push_back(message.*param);
         }
     }
     return values;

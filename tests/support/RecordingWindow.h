@@ -22,8 +22,9 @@ class CRecordingWindow : public IMessageWindow {
     std::size_t CountOf(unsigned id) const;
     // Log lines (source, text) carried by messages of this id, in order.
     std::vector<std::pair<std::string, std::string>> LogLines(unsigned id) const;
-    // wParam of every message of this id, in order.
+    // wParam, or lParam, of every message of this id, in order.
     std::vector<std::int64_t> WParams(unsigned id) const;
+    std::vector<std::int64_t> LParams(unsigned id) const;
 
     // Waits up to timeout until pred holds for the recorded messages.
     bool WaitFor(const std::function<bool(const std::vector<WindowMessage>&)>& pred,
@@ -35,6 +36,8 @@ class CRecordingWindow : public IMessageWindow {
     void SetRefuse(bool refuse) { m_bRefuse = refuse; }
 
   private:
+    std::vector<std::int64_t> Params(unsigned id, std::int64_t WindowMessage::*param) const;
+
     mutable std::mutex m_lock;
     std::condition_variable m_cv;
     std::vector<WindowMessage> m_messages;

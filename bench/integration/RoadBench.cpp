@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DemodMode.h"
 #include "core/LogStreamWriter.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
             channel.index = i;
             channel.title = "Channel " + std::to_string(i + 1);
             channel.offsetHz = ChannelOffset(options, i) - 1000;
-            channel.mode = 1;
+            channel.mode = kestrel::DemodMode::kUsb;
             channel.soundcard = "Kestrel_Test_Sink_" + std::to_string(i + 1);
             app.ApplyChannel(channel);
         }
