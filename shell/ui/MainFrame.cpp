@@ -193,14 +193,14 @@ void CMainFrame::CreateTabClient() {
     m_pTabClient->SetFixedTabWidth(kFixedTabWidth);
     setCentralWidget(m_pTabClient);
     connect(m_pTabClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        // The active view's commands come before the frame's.
-        const void* active = nullptr;
-        if (window != nullptr && window == m_pLogfile) {
-            active = m_pLogfile->View();
-        } else if (window != nullptr && window == m_pChannels) {
-            active = m_pGridView;
+        // The active view's commands come before the frame's. While the frame itself is not the
+        // active window no child is active; the last active child keeps its commands.
+        if (window != nullptr) {
+            m_commands.SetActiveView(window == m_pLogfile
+                                         ? static_cast<const void*>(m_pLogfile->View())
+                                     : window == m_pChannels ? m_pGridView
+                                                             : nullptr);
         }
-        m_commands.SetActiveView(active);
         if (window != nullptr && window == m_pLogfile) {
             m_pLogfile->View()->AutoSizeColumns();
             m_pLogfile->View()->EnsureLastVisible();
