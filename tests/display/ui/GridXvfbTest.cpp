@@ -2,10 +2,9 @@
 // and its filter slider dragged with the mouse.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTest>
-#include <cstdlib>
 #include <memory>
 
 #include "PaneTestSupport.h"
@@ -21,10 +20,8 @@
 namespace kestrel {
 namespace {
 
-bool g_haveDisplay = false;
-
 TEST(GridXvfbTest, FifteenPanesAndADragOfTheFilterSliderInTheMenu) {
-    if (!g_haveDisplay) {
+    if (QGuiApplication::platformName() != "xcb") {
         GTEST_SKIP() << "no test X server (KESTREL_TEST_DISPLAY)";
     }
     CMemorySettingsStore store;
@@ -77,16 +74,3 @@ TEST(GridXvfbTest, FifteenPanesAndADragOfTheFilterSliderInTheMenu) {
 
 }  // namespace
 }  // namespace kestrel
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    const char* display = std::getenv("KESTREL_TEST_DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        return RUN_ALL_TESTS();  // every test skips itself
-    }
-    setenv("DISPLAY", display, 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    kestrel::g_haveDisplay = true;
-    const QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
