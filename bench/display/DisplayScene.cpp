@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/display_grid/IdleGridPorts.h"
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
@@ -95,25 +96,6 @@ std::vector<std::vector<float>> SyntheticFrames(std::size_t bins) {
     return frames;
 }
 
-class CIdleEngine : public IChannelEngine {
-  public:
-    void SetChannel(int, int, const std::string&) override {}
-    void OpenSoundcard(int, const std::string&, unsigned) override {}
-    void CloseSoundcard(int) override {}
-    void SetMode(int, int) override {}
-    void SetFilter(int, int, int) override {}
-    void SetOffset(int, int) override {}
-    void SetChannelActive(int, bool) override {}
-};
-
-class CStreamConsole : public IConsolePort {
-  public:
-    bool IsLinkOpen() const override { return true; }
-    std::uint32_t CentreFrequency() const override { return kCentre; }
-    std::uint32_t SampleRate() const override { return static_cast<std::uint32_t>(kStreamRate); }
-    void SendCommand(const std::string&) override {}
-};
-
 // The channel grid as the program shows it: a 3 x 5 set of 20 kHz channels across the stream.
 struct CGridScene {
     CGridScene() {
@@ -142,8 +124,8 @@ struct CGridScene {
 
     CMemorySettingsStore settings;
     CChannelDefns defns;
-    CIdleEngine engine;
-    CStreamConsole console;
+    bench::CIdleEngine engine;
+    bench::CStreamConsole console{kCentre, static_cast<std::uint32_t>(kStreamRate)};
 };
 
 // What the frame's router does with each frame: lend it to the views, then post it on.
