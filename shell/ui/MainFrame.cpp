@@ -17,6 +17,7 @@
 #include "core/RegistryOptions.h"
 #include "core/VersionInfo.h"
 #include "definitions/ChannelDefns.h"
+#include "display/ViewCommands.h"
 #include "display/ui/KestrelView.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/SecretStore.h"
@@ -178,6 +179,25 @@ void CMainFrame::CreateMenuBar() {
     QAction* demod = home->addAction(tr("Enable Demdoulation"));
     demod->setCheckable(true);
     m_pUpdater->Bind(demod, kDemodEnable);
+
+    // The channel grid's commands (its view enters them in the table when it is created).
+    QMenu* channels = menuBar()->addMenu(tr("&Channels"));
+    m_pUpdater->Bind(channels->addAction(tr("Channel Definitions...")),
+                     ViewCommand::kChannelDefinitions);
+    m_pUpdater->Bind(channels->addAction(tr("Edit...")), ViewCommand::kEdit);
+    m_pUpdater->Bind(channels->addAction(tr("Add Console...")), ViewCommand::kAddConsole);
+    channels->addSeparator();
+    QAction* showConsole = channels->addAction(tr("Show Console"));
+    showConsole->setCheckable(true);
+    m_pUpdater->Bind(showConsole, ViewCommand::kShowConsole);
+    m_pUpdater->Bind(channels->addAction(tr("Auto-Populate")), ViewCommand::kAutoPopulate);
+    m_pUpdater->Bind(channels->addAction(tr("Layout...")), ViewCommand::kLayout);
+    QMenu* ratio = channels->addMenu(tr("Ratio"));
+    for (const RatioItem& item : kRatioItems) {
+        QAction* action = ratio->addAction(QString::fromLatin1(item.caption));
+        action->setCheckable(true);
+        m_pUpdater->Bind(action, static_cast<unsigned>(item.id));
+    }
 }
 
 void CMainFrame::CreateStatusBar() {

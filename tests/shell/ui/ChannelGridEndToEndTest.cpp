@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <QMenuBar>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "display/ui/KestrelView.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandUpdater.h"
 #include "shell/ui/MainFrame.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
@@ -170,6 +172,48 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
     const auto loudest = *std::max_element(silent.end() - 48000, silent.end());
     EXPECT_LT(loudest, 200);
     EXPECT_NEAR(LastSecondTone(Record("kestrel_sink_2", 2)).frequency, 1000, 30);
+}
+
+TEST_F(ChannelGridEndToEndTest, TheChannelsMenuRunsTheGridsCommands) {
+    m_threads = std::make_unique<CWorkerThreads>();
+    m_frame = std::make_unique<CMainFrame>(*m_threads);
+    m_frame->OpenDocuments();
+    m_frame->ShowFrame();
+    // The grid's commands count while it is the active child.
+    const auto front = [this] {
+        ASSERT_TRUE(WaitFor([this] {
+            m_frame->TabClient()->setActiveSubWindow(m_frame->ChannelsFrame());
+            return m_frame->TabClient()->activeSubWindow() == m_frame->ChannelsFrame() &&
+                   m_frame->ChannelGrid()->Model().VisiblePanes() > 0;
+        }));
+        m_frame->Updater().RunPass();
+    };
+    QAction* showConsole = nullptr;
+    QAction* scopeOnly = nullptr;
+    for (QAction* top : m_frame->menuBar()->actions()) {
+        if (top->text().remove('&') != "Channels") {
+            continue;
+        }
+        for (QAction* action : top->menu()->actions()) {
+            if (action->text() == "Show Console") {
+                showConsole = action;
+            } else if (action->text() == "Ratio") {
+                scopeOnly = action->menu()->actions().back();
+            }
+        }
+    }
+    ASSERT_NE(showConsole, nullptr);
+    ASSERT_NE(scopeOnly, nullptr);
+    front();
+    EXPECT_TRUE(showConsole->isChecked());
+    showConsole->trigger();
+    front();
+    EXPECT_FALSE(m_frame->ChannelGrid()->Model().ShowConsole());
+    EXPECT_FALSE(showConsole->isChecked());
+    scopeOnly->trigger();
+    front();
+    EXPECT_EQ(m_frame->ChannelGrid()->Model().Ratio(), 0);
+    EXPECT_TRUE(scopeOnly->isChecked());
 }
 
 }  // namespace
