@@ -57,6 +57,8 @@ class IAudioOutput {
     virtual bool IsOpen() const = 0;
     // The device's own words for the last failure, or empty.
     virtual std::string LastErrorDetail() const = 0;
+    // The device that is open, in words for the log: the name people see, and the system's own.
+    virtual std::string DeviceText() const = 0;
 };
 
 }  // namespace kestrel

@@ -353,6 +353,7 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
     m_pStream = stream;
     m_format = format;
     m_strDevice = sink->name;
+    m_strDescription = sink->description;
     m_bCorked = true;
     m_nWritten = 0;
     m_nResetFloor = 0;
@@ -455,6 +456,10 @@ std::uint64_t CPulseOutput::QueuedBytesLocked() {
     return std::min(static_cast<std::uint64_t>(queued), sinceReset);
 }
 
+std::string CPulseOutput::DeviceText() const {
+    return m_strDescription + " (" + m_strDevice + ")";
+}
+
 std::uint64_t CPulseOutput::Underflows() {
     const CPulseConnection::Lock lock(CPulseConnection::Get());
     return m_nUnderflows;
@@ -502,6 +507,7 @@ void CPulseOutput::ReleaseStream() {
     pa_stream_unref(m_pStream);
     m_pStream = nullptr;
     m_strDevice.clear();
+    m_strDescription.clear();
 }
 
 }  // namespace kestrel

@@ -60,6 +60,7 @@ class CPulseOutput final : public IAudioOutput {
     int Close() override;
     bool IsOpen() const override { return m_pStream != nullptr; }
     std::string LastErrorDetail() const override { return m_strDetail; }
+    std::string DeviceText() const override;
 
     // The server's name of the device that was opened, for tests and log lines.
     const std::string& DeviceName() const { return m_strDevice; }
@@ -77,6 +78,7 @@ class CPulseOutput final : public IAudioOutput {
     pa_stream* m_pStream = nullptr;
     AudioFormat m_format;
     std::string m_strDevice;
+    std::string m_strDescription;
     std::string m_strDetail;
     bool m_bCorked = true;
     std::uint64_t m_nWritten = 0;     // bytes written since open

@@ -41,6 +41,7 @@ class CCountingDevice : public IAudioOutput {
     }
     bool IsOpen() const override { return m_bOpen; }
     std::string LastErrorDetail() const override { return {}; }
+    std::string DeviceText() const override { return {}; }
 
   private:
     std::atomic<std::uint64_t>& m_written;

@@ -62,6 +62,7 @@ TEST(PulseOutputTest, OpensByDescriptionThenByNumber) {
     const std::uint32_t index = SinkIndex("Kestrel_Test_Sink_15");
     EXPECT_EQ(output->Open("A device since removed", index, format), kAudioOk);
     EXPECT_EQ(output->DeviceName(), "kestrel_sink_15");
+    EXPECT_EQ(output->DeviceText(), "Kestrel_Test_Sink_15 (kestrel_sink_15)");
     EXPECT_EQ(output->Close(), kAudioOk);
 
     EXPECT_EQ(output->Open("A device since removed", 999999, format), kAudioBadDeviceId);
@@ -186,6 +187,7 @@ TEST(SoundcardAudioTest, AChannelPlaysItsToneIntoItsSink) {
     };
     EXPECT_TRUE(has("Opening .......................: Kestrel_Test_Sink_16, (ID = 0)"));
     EXPECT_TRUE(has("Open"));
+    EXPECT_TRUE(has("Device ........................: Kestrel_Test_Sink_16 (kestrel_sink_16)"));
     EXPECT_TRUE(has("Ready"));
     EXPECT_TRUE(has("Closing Kestrel_Test_Sink_16, (ID = 0), Reset Yes"));
     EXPECT_TRUE(has("Queue size 0"));

@@ -62,6 +62,7 @@ class CFakeDevice : public IAudioOutput {
     }
     bool IsOpen() const override { return open; }
     std::string LastErrorDetail() const override { return detail; }
+    std::string DeviceText() const override { return "Speakers (speakers_0)"; }
 
     // Plays n whole buffers.
     void Play(int buffers) { played += static_cast<std::uint64_t>(buffers) * 4096; }
@@ -141,6 +142,7 @@ TEST_F(SoundcardOutputTest, OpenLogsTheFormatAndLeavesTheDevicePausedAndEmpty) {
         {"", "Buffers to add ................: 200"},
         {"", "Buffer size ...................: 4096 bytes"},
         {"", "Ready"},
+        {"", "Device ........................: Speakers (speakers_0)"},
         {"", ""},
     };
     EXPECT_EQ(TakeLines(), expected);
