@@ -56,10 +56,14 @@ void CChannelGridModel::SetClientSize(int width, int height) {
 
 void CChannelGridModel::LayoutPanes() {
     m_cells = ComputeGridCells(m_nClientWidth, m_nClientHeight, m_nRows, m_nColumns);
+    // A client too small for any cell (a window on its way to its size, a tab in the background)
+    // hides every pane but changes nothing that is heard. Only a grid of fewer cells silences the
+    // panes it leaves out.
+    const bool tooSmall = m_cells.count == 0;
     for (int i = 0; i < kMaxPanes; ++i) {
         DecoderPaneState& pane = PaneAt(i);
         pane.active = i < m_cells.count;
-        if (!pane.active && pane.channel.m_bAudio) {
+        if (!pane.active && !tooSmall && pane.channel.m_bAudio) {
             // The hidden pane goes silent; its definition and its soundcard stay as they are.
             pane.channel.m_bAudio = false;
             if (m_pPanes != nullptr) {
@@ -69,6 +73,9 @@ void CChannelGridModel::LayoutPanes() {
     }
     if (m_pPanes != nullptr) {
         m_pPanes->GridLaidOut(m_cells);
+    }
+    if (tooSmall) {
+        return;
     }
     for (int i = 0; i < kMaxPanes; ++i) {
         m_engine.SetChannelActive(i, PaneAt(i).channel.m_bAudio);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrel {
 namespace {
@@ -38,8 +39,7 @@ CpuReading CCpuMeter::Sample(std::uint64_t processNs, std::uint64_t nowMs) {
     const std::uint64_t sample = busy * 1000U / elapsed / static_cast<std::uint64_t>(m_nProcessors);
     const double mean = m_mean.Add(static_cast<double>(sample));
     CpuReading reading;
-    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the mean is never negative
-    reading.percent = std::min(100, static_cast<int>(mean * 0.1 + 0.5));
+    reading.percent = std::min(100, static_cast<int>(std::lround(mean * 0.1)));
     reading.barPosition = static_cast<int>(std::min(mean, static_cast<double>(kBarMaximum)));
     return reading;
 }

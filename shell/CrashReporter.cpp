@@ -41,7 +41,6 @@ void OnFatalSignal(int signal) {
         backtrace_symbols_fd(frames, backtrace(frames, 64), fd);
         close(fd);
     }
-    // Nothing is left to do if these fail: the handler ends either way.
     (void)std::signal(signal, SIG_DFL);
     (void)raise(signal);
 }

@@ -1,9 +1,9 @@
 // The display as the user sees it at full load: one shown window holding the main spectrum
-// panel at 1920 x 400 and 15 channel stacks (header, spectrum, waterfall, scale) at 379 x 354,
-// the cells of a 3 x 5 grid in 1920 x 1080. A second thread posts synthetic spectrum frames
-// (seeded noise and carriers, 8 in turn) through a message window, as Data Main does; a stand-in
-// for the main frame lends each frame to the 15 stacks as 20 kHz slices of an 8 MS/s stream and
-// posts it on to the panel, which takes it whole.
+// panel at 1920 x 400 and the channel grid (the program's view) at 1920 x 1080 with a 3 x 5 set
+// of 20 kHz channels. A second thread posts synthetic spectrum frames (seeded noise and carriers,
+// 8 in turn) through a message window, as Data Main does; a stand-in for the main frame's router
+// lends each frame of the 8 MS/s stream to the grid, which cuts its 15 slices, and posts it on
+// to the panel, which takes it whole.
 //
 // Reported for each case after a warm-up: the user-interface thread's CPU time over wall time,
 // frames dropped at the in-flight bound, the delay from post to the paint of the panel's
@@ -31,11 +31,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/display_grid/IdleGridPorts.h"
 #include "core/RegisteredMessages.h"
-#include "display/PanelLayout.h"
-#include "display/ui/ChannelHeaderPane.h"
-#include "display/ui/FreqScalePane.h"
-#include "display/ui/SpectrumPane.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
+#include "definitions/ChannelDefns.h"
+#include "display/ui/KestrelView.h"
 #include "display/ui/SpectrumPanel.h"
 #include "display/ui/WaterfallPane.h"
 #include "platform/QtMessageWindow.h"
@@ -97,59 +98,42 @@ std::vector<std::vector<float>> SyntheticFrames(std::size_t bins) {
     return frames;
 }
 
-// One decoder pane's four panes, laid out as the main panel lays out its own.
-class CStack : public QWidget {
-  public:
-    CStack(QWidget* parent, int index) : QWidget(parent) {
-        const std::int64_t low = kCentre - 4000000 + (index + 1) * 400000;
-        for (CDisplayPane* pane :
-             std::initializer_list<CDisplayPane*>{&m_scale, &m_waterfall, &m_spectrum, &m_header}) {
-            pane->setParent(this);
-            pane->SetWindow(low, static_cast<std::int64_t>(kSliceHz));
-            pane->SetDecodeHz(low + 10000);
-            pane->SetBandwidthHz(3000);
+// The channel grid as the program shows it: a 3 x 5 set of 20 kHz channels across the stream.
+struct CGridScene {
+    CGridScene() {
+        GetRegistryOptions().SetStore(&settings);
+        GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 3);
+        GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 5);
+        GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, false);
+        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Scene");
+        CChannelDefn set;
+        set.m_strTitle = "Scene";
+        for (int i = 0; i < kStacks; ++i) {
+            CDefnChannel channel;
+            channel.m_bEnable = true;
+            channel.m_nFrequency =
+                static_cast<std::uint32_t>(kCentre - 4000000 + (i + 1) * 400000 + 10000);
+            channel.m_nBandwidthHz = static_cast<std::uint32_t>(kSliceHz);
+            channel.m_nMode = 1;
+            channel.m_strTitle = "Channel " + std::to_string(i + 1);
+            set.AddChannel(channel);
         }
-        m_scale.SetKHzLabels(true);
-        m_scale.SetRangeSet(true);
-        m_waterfall.SetPassband(true);
-        m_waterfall.SetCentreLine(false);
-        m_spectrum.SetTitle(QString("Channel %1").arg(index + 1));
-        m_spectrum.SetTitleHeight(300);
-        m_header.SetFrequency(static_cast<std::uint32_t>(low + 10000));
-        m_header.SetWidthHz(3000);
-        m_header.SetMode("USB");
-        m_header.SetShowIcons(true);
-        m_header.SetUseColour(true);
+        defns.Add(set);
     }
+    ~CGridScene() { GetRegistryOptions().SetStore(nullptr); }
+    CGridScene(const CGridScene&) = delete;
+    CGridScene& operator=(const CGridScene&) = delete;
 
-    void AddSlice(std::span<const float> slice) {
-        m_spectrum.AddFrame(slice);
-        m_waterfall.AddLine(slice);
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        const PanelLayout layout = LayOutPanel(width(), height());
-        m_header.setGeometry(0, 0, width(), layout.header.height);
-        m_spectrum.setGeometry(0, layout.spectrum.y, width(), layout.spectrum.height);
-        m_waterfall.setGeometry(0, layout.waterfall.y, width(), layout.waterfall.height);
-        m_scale.setGeometry(0, layout.scale.y, width(), layout.scale.height);
-        m_scale.Redraw();
-    }
-
-  private:
-    CFreqScalePane m_scale;
-    CWaterfallPane m_waterfall;
-    CSpectrumPane m_spectrum;
-    CChannelHeaderPane m_header;
+    CMemorySettingsStore settings;
+    CChannelDefns defns;
+    bench::CIdleEngine engine;
+    bench::CStreamConsole console{kCentre, static_cast<std::uint32_t>(kStreamRate)};
 };
 
 // What the frame's router does with each frame: lend it to the views, then post it on.
 class CFrameStandIn : public QObject {
   public:
-    CFrameStandIn(std::vector<CStack*> stacks, CSpectrumPanel& panel)
-        : m_stacks(std::move(stacks)), m_panel(panel) {}
+    CFrameStandIn(IFrameView& grid, CSpectrumPanel& panel) : m_grid(grid), m_panel(panel) {}
 
     bool event(QEvent* event) override {
         auto* posted = dynamic_cast<CWindowMessageEvent*>(event);
@@ -157,20 +141,17 @@ class CFrameStandIn : public QObject {
             return QObject::event(event);
         }
         WindowMessage& message = posted->Message();
-        if (const auto* frame = dynamic_cast<const FftFrameRecord*>(message.payload.get())) {
-            const std::size_t bins = frame->values.size();
-            const auto slice = static_cast<std::size_t>(bins * kSliceHz / kStreamRate);
-            for (std::size_t i = 0; i < m_stacks.size(); ++i) {
-                const std::size_t first = (i + 1) * bins / 17;
-                m_stacks[i]->AddSlice(std::span<const float>(frame->values).subspan(first, slice));
-            }
+        if (auto* frame = dynamic_cast<FftFrameRecord*>(message.payload.get())) {
+            frame->centreFrequency = kCentre;
+            frame->sampleRate = static_cast<std::uint32_t>(kStreamRate);
+            m_grid.OnSpectrumFrame(*frame);
         }
         m_panel.MessageWindow().PostMessage(std::move(message));
         return true;
     }
 
   private:
-    std::vector<CStack*> m_stacks;
+    IFrameView& m_grid;
     CSpectrumPanel& m_panel;
 };
 
@@ -215,40 +196,38 @@ WindowMessage NumberMessage(unsigned id, std::uint32_t value) {
     return message;
 }
 
-int RunCase(const SceneCase& scene, double seconds, double warmup, int argc, char** argv) {
+int RunCase(const SceneCase& sceneCase, double seconds, double warmup, int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QWidget window;
     window.resize(1920, 400 + 1080);
     auto* panel = new CSpectrumPanel(&window);
     panel->setGeometry(0, 0, 1920, 400);
-    std::vector<CStack*> stacks;
-    for (int i = 0; i < kStacks; ++i) {
-        auto* stack = new CStack(&window, i);
-        stack->setGeometry((i % 5) * 384 + 2, 400 + (i / 5) * 360 + 3, 379, 354);
-        stacks.push_back(stack);
-    }
+    CGridScene scene;
+    auto* grid = new CKestrelView(scene.engine, scene.console, scene.defns, "", &window);
+    grid->setGeometry(0, 400, 1920, 1080);
     window.show();
+    grid->InitialUpdate();
 
-    CFrameStandIn frame(stacks, *panel);
+    CFrameStandIn frame(*grid, *panel);
     CQtMessageWindow frameWindow(&frame);
     frameWindow.PostMessage(NumberMessage(RegMsgZUZ::nMsgCurrFrequency, kCentre));
     panel->MessageWindow().PostMessage(NumberMessage(RegMsgZUZ::nMsgCurrFrequency, kCentre));
     panel->MessageWindow().PostMessage(
         NumberMessage(RegMsgZUZ::nMsgCurrSampleRate, static_cast<std::uint32_t>(kStreamRate)));
 
-    const auto total = static_cast<std::size_t>((seconds + warmup + 5) * scene.framesPerSecond);
+    const auto total = static_cast<std::size_t>((seconds + warmup + 5) * sceneCase.framesPerSecond);
     std::vector<Clock::time_point> postTimes(total);
     CDelayMeter meter(postTimes, panel, &panel->Waterfall());
     panel->installEventFilter(&meter);
     panel->Waterfall().installEventFilter(&meter);
 
-    const std::size_t bins = std::size_t{1} << scene.order;
+    const std::size_t bins = std::size_t{1} << sceneCase.order;
     const auto frames = SyntheticFrames(bins);
     CFramesInFlight budget;
     std::atomic<bool> stop{false};
     std::thread poster([&] {
-        const auto step = std::chrono::microseconds(1000000 / scene.framesPerSecond);
+        const auto step = std::chrono::microseconds(1000000 / sceneCase.framesPerSecond);
         Clock::time_point next = Clock::now();
         std::size_t posted = 0;
         for (std::size_t k = 0; !stop && posted < total; ++k) {
@@ -298,7 +277,7 @@ int RunCase(const SceneCase& scene, double seconds, double warmup, int argc, cha
     std::printf(
         "%-34s UI thread %5.1f %% of a core, %llu frames dropped, post-to-paint p95 %.1f ms "
         "(%zu frames), RSS peak %ld MiB, %ld -> %ld MiB over the run [%s]\n",
-        scene.name, 100.0 * cpuShare, static_cast<unsigned long long>(budget.Dropped()), p95,
+        sceneCase.name, 100.0 * cpuShare, static_cast<unsigned long long>(budget.Dropped()), p95,
         delays.size(), usage.ru_maxrss / 1024, rssStart / 1024, CurrentRssKb() / 1024,
         QGuiApplication::platformName().toUtf8().constData());
     (void)std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/display_grid/IdleGridPorts.h"
 #include "core/Format.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
@@ -22,25 +23,6 @@ namespace {
 constexpr std::uint32_t kRate = 8000000;
 constexpr std::uint32_t kCentre = 7100000;
 constexpr std::size_t kBins = 1048576;
-
-class CIdleEngine : public IChannelEngine {
-  public:
-    void SetChannel(int, int, const std::string&) override {}
-    void OpenSoundcard(int, const std::string&, unsigned) override {}
-    void CloseSoundcard(int) override {}
-    void SetMode(int, int) override {}
-    void SetFilter(int, int, int) override {}
-    void SetOffset(int, int) override {}
-    void SetChannelActive(int, bool) override {}
-};
-
-class CIdleConsole : public IConsolePort {
-  public:
-    bool IsLinkOpen() const override { return true; }
-    std::uint32_t CentreFrequency() const override { return kCentre; }
-    std::uint32_t SampleRate() const override { return kRate; }
-    void SendCommand(const std::string&) override {}
-};
 
 // Keeps what each pane is fed, so that nothing is optimised away.
 class CSinkPanes : public IGridPanes {
@@ -99,8 +81,8 @@ struct GridFixture {
 
     CMemorySettingsStore store;
     CChannelDefns defns;
-    CIdleEngine engine;
-    CIdleConsole console;
+    bench::CIdleEngine engine;
+    bench::CStreamConsole console{kCentre, kRate};
     CSinkPanes panes;
     std::string path = (std::filesystem::temp_directory_path() /
                         StrFormat("kestrel-grid-bench-%d.xml", static_cast<int>(getpid())))

@@ -74,7 +74,7 @@ void BenchLog(bool shown) {
         }
         const double start = ThreadCpuMs();
         // The pass that delivers the lines, the one that inserts them, the one that paints.
-        while (view.Model().RowCount() < static_cast<std::size_t>((burst + 1) * kBurst)) {
+        while (view.Model().RowCount() < static_cast<std::size_t>(burst + 1) * kBurst) {
             QApplication::processEvents();
         }
         QApplication::processEvents();
@@ -125,7 +125,8 @@ void BenchConnected(int seconds) {
     sim::CConsoleSimulator simulator(std::move(options));
     std::string error;
     if (!simulator.Start(error)) {
-        std::fprintf(stderr, "bench_window: the simulator did not start: %s\n", error.c_str());
+        (void)std::fprintf(stderr, "bench_window: the simulator did not start: %s\n",
+                           error.c_str());
         return;
     }
     CMemorySettingsStore settings;
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     std::string parts = "log,status,connected";
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--seconds") {
-            seconds = std::atoi(argv[i + 1]);
+            seconds = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
         } else if (std::string(argv[i]) == "--parts") {
             parts = argv[i + 1];
         }

@@ -17,6 +17,7 @@
 #include "core/RegistryOptions.h"
 #include "core/VersionInfo.h"
 #include "definitions/ChannelDefns.h"
+#include "display/ViewCommands.h"
 #include "display/ui/KestrelView.h"
 
 #include "display/ui/SpectrumPanel.h"
@@ -180,6 +181,25 @@ void CMainFrame::CreateMenuBar() {
     QAction* demod = home->addAction(tr("Enable Demdoulation"));
     demod->setCheckable(true);
     m_pUpdater->Bind(demod, kDemodEnable);
+
+    // The channel grid's commands (its view enters them in the table when it is created).
+    QMenu* channels = menuBar()->addMenu(tr("&Channels"));
+    m_pUpdater->Bind(channels->addAction(tr("Channel Definitions...")),
+                     ViewCommand::kChannelDefinitions);
+    m_pUpdater->Bind(channels->addAction(tr("Edit...")), ViewCommand::kEdit);
+    m_pUpdater->Bind(channels->addAction(tr("Add Console...")), ViewCommand::kAddConsole);
+    channels->addSeparator();
+    QAction* showConsole = channels->addAction(tr("Show Console"));
+    showConsole->setCheckable(true);
+    m_pUpdater->Bind(showConsole, ViewCommand::kShowConsole);
+    m_pUpdater->Bind(channels->addAction(tr("Auto-Populate")), ViewCommand::kAutoPopulate);
+    m_pUpdater->Bind(channels->addAction(tr("Layout...")), ViewCommand::kLayout);
+    QMenu* ratio = channels->addMenu(tr("Ratio"));
+    for (const RatioItem& item : kRatioItems) {
+        QAction* action = ratio->addAction(QString::fromLatin1(item.caption));
+        action->setCheckable(true);
+        m_pUpdater->Bind(action, static_cast<unsigned>(item.id));
+    }
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -195,14 +215,14 @@ void CMainFrame::CreateTabClient() {
     m_pTabClient->SetFixedTabWidth(kFixedTabWidth);
     setCentralWidget(m_pTabClient);
     connect(m_pTabClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        // The active view's commands come before the frame's.
-        const void* active = nullptr;
-        if (window != nullptr && window == m_pLogfile) {
-            active = m_pLogfile->View();
-        } else if (window != nullptr && window == m_pChannels) {
-            active = m_pGridView;
+        // The active view's commands come before the frame's. While the frame itself is not the
+        // active window no child is active; the last active child keeps its commands.
+        if (window != nullptr) {
+            m_commands.SetActiveView(window == m_pLogfile
+                                         ? static_cast<const void*>(m_pLogfile->View())
+                                     : window == m_pChannels ? m_pGridView
+                                                             : nullptr);
         }
-        m_commands.SetActiveView(active);
         if (window != nullptr && window == m_pLogfile) {
             m_pLogfile->View()->AutoSizeColumns();
             m_pLogfile->View()->EnsureLastVisible();

@@ -116,7 +116,7 @@ class CUdpSender {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = Ipv4(from);
-        ::bind(m_nSocket, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        (void)::bind(m_nSocket, reinterpret_cast<sockaddr*>(&local), sizeof local);
     }
     ~CUdpSender() { ::close(m_nSocket); }
     CUdpSender(const CUdpSender&) = delete;
@@ -142,7 +142,7 @@ inline int FreePort(int type) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = Ipv4("127.0.0.1");
     socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    (void)::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);

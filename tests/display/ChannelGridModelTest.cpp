@@ -552,6 +552,18 @@ TEST_F(ChannelGridModelTest, ShrinkingTheGridSilencesTheHiddenPanes) {
     }
 }
 
+TEST_F(ChannelGridModelTest, AClientTooSmallForAnyCellHidesThePanesButKeepsTheirSound) {
+    Start({MakeSet("set", {{.frequency = 7050000, .audio = true, .soundcard = "Sink"}})}, false);
+    m_model.SetClientSize(40, 0);  // a tab in the background
+    EXPECT_EQ(m_model.VisiblePanes(), 0);
+    EXPECT_EQ(m_panes.calls, (std::vector<std::string>{"laid out 0"}));
+    EXPECT_TRUE(m_engine.calls.empty()) << "nothing that is heard changes";
+    EXPECT_TRUE(m_model.Pane(0).channel.m_bAudio);
+    m_model.SetClientSize(604, 300);
+    EXPECT_EQ(m_engine.Calls("active 0"), (std::vector<std::string>{"active 0 1"}));
+    EXPECT_TRUE(m_engine.Calls("close").empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Which set is saved
 

@@ -173,8 +173,8 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
     options.tcpPort = 0;
     options.scene.sampleRate = scene.rate;
     for (int k = 0; k < scene.channels; ++k) {
-        options.scene.signals.push_back(
-            {sim::SceneSignal::Kind::kTone, ToneOffset(scene, k), -20, 0, 0, 0});
+        options.scene.signals.push_back({sim::SceneSignal::Kind::kTone,
+                                         static_cast<double>(ToneOffset(scene, k)), -20, 0, 0, 0});
     }
     m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
     std::string error;

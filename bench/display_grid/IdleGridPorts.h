@@ -1,0 +1,35 @@
+#pragma once
+// Ports for the channel grid in benchmarks: an engine that takes every order and does nothing,
+// and a console that is linked and reports a fixed stream.
+#include <cstdint>
+#include <string>
+
+#include "display/ChannelEngine.h"
+
+namespace kestrel::bench {
+
+class CIdleEngine : public IChannelEngine {
+  public:
+    void SetChannel(int, int, const std::string&) override {}
+    void OpenSoundcard(int, const std::string&, unsigned) override {}
+    void CloseSoundcard(int) override {}
+    void SetMode(int, int) override {}
+    void SetFilter(int, int, int) override {}
+    void SetOffset(int, int) override {}
+    void SetChannelActive(int, bool) override {}
+};
+
+class CStreamConsole : public IConsolePort {
+  public:
+    CStreamConsole(std::uint32_t centre, std::uint32_t rate) : m_nCentre(centre), m_nRate(rate) {}
+    bool IsLinkOpen() const override { return true; }
+    std::uint32_t CentreFrequency() const override { return m_nCentre; }
+    std::uint32_t SampleRate() const override { return m_nRate; }
+    void SendCommand(const std::string&) override {}
+
+  private:
+    std::uint32_t m_nCentre;
+    std::uint32_t m_nRate;
+};
+
+}  // namespace kestrel::bench
