@@ -64,8 +64,8 @@ TEST(SodiumSecretStore, SealsInAPrivateKeyFileAndOpensAgain) {
     const testing::CTempDir folder;
     const std::string keys = (folder / "Keys").string();
     CSodiumSecretStore store(keys);
-    for (const std::string secret : {std::string("p"), std::string("pässwörd with blanks "),
-                                     std::string(1000, 'x'), std::string("nul\0inside", 10)}) {
+    for (const std::string& secret : {std::string("p"), std::string("pässwörd with blanks "),
+                                      std::string(1000, 'x'), std::string("nul\0inside", 10)}) {
         std::string error;
         const auto value = store.Seal(secret, error);
         ASSERT_TRUE(value.has_value()) << error;
