@@ -41,8 +41,8 @@ void OnFatalSignal(int signal) {
         backtrace_symbols_fd(frames, backtrace(frames, 64), fd);
         close(fd);
     }
-    std::signal(signal, SIG_DFL);
-    raise(signal);
+    (void)std::signal(signal, SIG_DFL);
+    (void)raise(signal);
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ class CCommandUpdater : public QObject {
 
     struct Binding {
         QPointer<QAction> action;
-        unsigned id;
+        unsigned id = 0;
         CommandState shown;
-        bool fresh;  // not shown yet
+        bool fresh = true;  // not shown yet
     };
 
     CCommandRegistry& m_registry;

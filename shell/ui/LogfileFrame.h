@@ -24,8 +24,8 @@ class CLogfileFrame : public CFixedChildFrame {
     const std::vector<std::pair<QAction*, unsigned>>& Actions() const { return m_actions; }
 
   private:
-    CLogfileView* m_pView;
-    QToolBar* m_pToolBar;
+    CLogfileView* m_pView = nullptr;
+    QToolBar* m_pToolBar = nullptr;
     std::vector<std::pair<QAction*, unsigned>> m_actions;
 };
 

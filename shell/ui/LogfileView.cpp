@@ -177,7 +177,7 @@ std::string CLogfileView::CurrentTime() {
         std::tm local{};
         localtime_r(&now, &local);
         char text[16];
-        std::strftime(text, sizeof text, "%H:%M:%S", &local);
+        (void)std::strftime(text, sizeof text, "%H:%M:%S", &local);
         m_lastTime = text;
     }
     return m_lastTime;

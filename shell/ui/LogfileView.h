@@ -25,6 +25,8 @@ class CLogfileView : public QTableView {
 
     explicit CLogfileView(QWidget* parent = nullptr);
     ~CLogfileView() override;
+    CLogfileView(const CLogfileView&) = delete;
+    CLogfileView& operator=(const CLogfileView&) = delete;
 
     // Builds the list and attaches the view to the log, which replays what it kept.
     void InitialUpdate();

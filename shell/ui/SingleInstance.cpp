@@ -50,7 +50,8 @@ QString CSingleInstance::RuntimeFolder() {
 bool CSingleInstance::CheckInstance(std::function<void()> onRaise) {
     const QString folder = RuntimeFolder();
     if (folder.isEmpty()) {
-        std::fprintf(stderr, "kestrel: no private runtime folder for the single-instance lock\n");
+        (void)std::fprintf(stderr,
+                           "kestrel: no private runtime folder for the single-instance lock\n");
         return false;
     }
     const QString base = folder + QLatin1Char('/') + QLatin1String(kName);
@@ -60,8 +61,8 @@ bool CSingleInstance::CheckInstance(std::function<void()> onRaise) {
         if (lock->error() == QLockFile::LockFailedError) {
             AskToRaise(base);
         } else {
-            std::fprintf(stderr, "kestrel: the single-instance lock in %s cannot be made\n",
-                         qPrintable(folder));
+            (void)std::fprintf(stderr, "kestrel: the single-instance lock in %s cannot be made\n",
+                               qPrintable(folder));
         }
         return false;
     }
@@ -70,8 +71,8 @@ bool CSingleInstance::CheckInstance(std::function<void()> onRaise) {
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(base)) {
-        std::fprintf(stderr, "kestrel: cannot listen on %s: %s\n", qPrintable(base),
-                     qPrintable(server->errorString()));
+        (void)std::fprintf(stderr, "kestrel: cannot listen on %s: %s\n", qPrintable(base),
+                           qPrintable(server->errorString()));
     }
     connect(server.get(), &QLocalServer::newConnection, this, &CSingleInstance::OnConnection);
     m_pLock = std::move(lock);
@@ -135,7 +136,8 @@ void CSingleInstance::RestartIfRequested(const QString& programFile) {
         return;
     }
     if (!QProcess::startDetached(programFile, {QLatin1String(kRestartSwitch)})) {
-        std::fprintf(stderr, "kestrel: the restart could not start %s\n", qPrintable(programFile));
+        (void)std::fprintf(stderr, "kestrel: the restart could not start %s\n",
+                           qPrintable(programFile));
     }
 }
 

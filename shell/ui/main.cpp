@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     // A write to a closed socket must be an error, not the end of the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
     const QApplication application(argc, argv);
     int status = 0;
     {
