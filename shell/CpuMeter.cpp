@@ -39,7 +39,8 @@ CpuReading CCpuMeter::Sample(std::uint64_t processNs, std::uint64_t nowMs) {
     const std::uint64_t sample = busy * 1000U / elapsed / static_cast<std::uint64_t>(m_nProcessors);
     const double mean = m_mean.Add(static_cast<double>(sample));
     CpuReading reading;
-    reading.percent = std::min(100, static_cast<int>(std::lround(mean * 0.1)));
+    // The mean is never negative: rounding half away from zero is rounding half up here.
+    reading.percent = static_cast<int>(std::min(100L, std::lround(mean * 0.1)));
     reading.barPosition = static_cast<int>(std::min(mean, static_cast<double>(kBarMaximum)));
     return reading;
 }

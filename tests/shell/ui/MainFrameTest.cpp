@@ -71,6 +71,22 @@ class MainFrameTest : public ::testing::Test {
         return text;
     }
 
+    // Stores auto-connect settings for the simulator, builds the frame, starts the workers and
+    // lets the frame connect; returns the UDP port's text.
+    std::string AutoConnect() {
+        const std::string udpText = std::to_string(testing::FreePort(SOCK_DGRAM));
+        GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
+        GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
+        GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
+        GetRegistryOptions().WriteString(Options::kConnectPort.name,
+                                         std::to_string(simulator->Port()));
+        GetRegistryOptions().WriteString(Options::kConnectUdp.name, udpText);
+        Build();
+        EXPECT_TRUE(threads->StartAll());
+        frame->AutoConnectAtStart();
+        return udpText;
+    }
+
     QAction* MenuAction(const QString& menu, const QString& text) const {
         for (QAction* top : frame->menuBar()->actions()) {
             if (top->text().remove('&') != menu || top->menu() == nullptr) {
@@ -85,8 +101,9 @@ class MainFrameTest : public ::testing::Test {
         return nullptr;
     }
 
-    void StartSimulator() {
+    void StartSimulator(const std::string& say = {}) {
         sim::SimulatorOptions options;
+        options.say = say;
         options.tcpPort = 0;
         options.scene.sampleRate = 250000;
         simulator = std::make_unique<sim::CConsoleSimulator>(std::move(options));
@@ -198,17 +215,7 @@ TEST_F(MainFrameTest, ChildrenRefuseCloseOfferNoMinimiseOrRestoreAndHaveNoTabMen
 
 TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
     StartSimulator();
-    const int udp = testing::FreePort(SOCK_DGRAM);
-    const std::string tcp = std::to_string(simulator->Port());
-    const std::string udpText = std::to_string(udp);
-    GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
-    GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
-    GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
-    GetRegistryOptions().WriteString(Options::kConnectPort.name, tcp);
-    GetRegistryOptions().WriteString(Options::kConnectUdp.name, udpText);
-    Build();
-    ASSERT_TRUE(threads->StartAll());
-    frame->AutoConnectAtStart();
+    const std::string udpText = AutoConnect();
 
     const QString listening = QString::fromStdString("Listening: " + udpText);
     ASSERT_TRUE(WaitFor([&] {
@@ -247,6 +254,17 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
     EXPECT_TRUE(MenuAction("Home", "Connect")->isEnabled());
     EXPECT_FALSE(demod->isEnabled());
     EXPECT_FALSE(demod->isChecked());  // off while disconnected, whatever is stored
+}
+
+TEST_F(MainFrameTest, AConsoleErrorShowsEscapedAndPlain) {
+    // DEL and a C1 control (U+009B), both allowed in an XML attribute.
+    StartSimulator("<b>Busy</b>\x7f\xc2\x9b now");
+    testing::BoxCatcher box;
+    AutoConnect();
+    ASSERT_TRUE(WaitFor([&] { return box.seen > 0; })) << LogText();
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, "<b>Busy</b>\\x7F\\x9B now");
+    EXPECT_EQ(box.format, Qt::PlainText);  // the console's markup is shown, never rendered
 }
 
 TEST_F(MainFrameTest, CloseStopsEveryWorker) {

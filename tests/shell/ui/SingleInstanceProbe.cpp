@@ -36,7 +36,7 @@ int Hold(const std::string& pidFile) {
 
 int main(int argc, char** argv) {
     // As the program does: a restarted copy may write to a pipe whose reader has gone.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
     const QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "hold" && argc > 2) {
