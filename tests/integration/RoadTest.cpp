@@ -112,15 +112,11 @@ class RoadTest : public ::testing::Test {
             listeners.push_back(std::make_unique<CSinkListener>(sink, 0));
             EXPECT_TRUE(listeners.back()->IsRunning());
         }
-        const auto enough = static_cast<std::ptrdiff_t>(seconds * 48000);
+        const auto enough = static_cast<std::size_t>(seconds * 48000);
         app->RunUntil(
             [&] {
                 return std::all_of(listeners.begin(), listeners.end(), [&](const auto& listener) {
-                    const std::vector<std::int16_t> samples = listener->Samples();
-                    const auto first =
-                        std::find_if(samples.begin(), samples.end(),
-                                     [](std::int16_t v) { return std::abs(v) > 500; });
-                    return samples.end() - first >= enough;
+                    return listener->SamplesSinceLoud(500) >= enough;
                 });
             },
             std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 30000));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -139,6 +140,19 @@ class CSinkListener {
         const std::lock_guard<std::mutex> lock(m_lock);
         return m_samples;
     }
+    // How many samples have come since the first whose magnitude passed threshold (0 before
+    // one has). Scans only what came since the last call: a wait may ask as often as it likes.
+    std::size_t SamplesSinceLoud(int threshold) {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        while (m_nFirstLoud == m_nScanned && m_nScanned < m_samples.size()) {
+            if (std::abs(m_samples[m_nScanned]) <= threshold) {
+                m_nFirstLoud = ++m_nScanned;
+            } else {
+                m_nScanned = m_samples.size();
+            }
+        }
+        return m_samples.size() - m_nFirstLoud;
+    }
     // How steadily the tone was heard so far.
     Continuity Judge() const;
 
@@ -174,6 +188,8 @@ class CSinkListener {
     std::thread m_reader;
     mutable std::mutex m_lock;
     std::vector<std::int16_t> m_samples;
+    std::size_t m_nFirstLoud = 0;  // SamplesSinceLoud's: the first loud sample, once found
+    std::size_t m_nScanned = 0;
     std::vector<double> m_amplitudes;  // the tone's, block by block
 };
 
