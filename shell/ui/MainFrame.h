@@ -22,6 +22,9 @@ namespace kestrel {
 
 class CChildFrame;
 class CCommandUpdater;
+class CFrameCommandHost;
+class CFrameCommands;
+class CRibbonBar;
 class CConsoleLinkPort;
 class CKestrelView;
 class CWorkerChannelEngine;
@@ -61,6 +64,8 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CCommandRegistry& Commands() { return m_commands; }
     CCommandUpdater& Updater() { return *m_pUpdater; }
     CMainStatusBar* StatusBar() const { return m_pStatusBar; }
+    CRibbonBar* Ribbon() const { return m_pRibbon; }
+    CFrameCommands& FrameCommands() { return *m_pFrameCommands; }
     CMDITabClient* TabClient() const { return m_pTabClient; }
     QDockWidget* WaterfallDock() const { return m_pWaterfallDock; }
     CSpectrumPanel* SpectrumPanel() const { return m_pSpectrumPanel; }
@@ -89,7 +94,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     void CreateStatusBar();
     void CreateTabClient();
     void CreateWaterfallDock();
-    void CreateMenuBar();
+    void CreateRibbon();
     void RegisterCommands();
     void RegisterPaneRules();
     void BringChannelsForward();
@@ -108,11 +113,11 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CQtMessageWindow m_messageWindow;
 
     bool m_bDemodEnable;
-    bool m_bEnhanced;
-    bool m_bHighQuality;
-    int m_nPalette;
     int m_nTheme;
-    int m_nWaterfallSpeed;
+    // Settings, folders, help documents, the main waterfall, restart and the ribbon's size.
+    std::unique_ptr<CFrameCommandHost> m_pFrameHost;
+    std::unique_ptr<CFrameCommands> m_pFrameCommands;
+    CRibbonBar* m_pRibbon = nullptr;
     std::string m_strUDP;  // the UDP port text of the last Connect, for "Listening"
     std::unique_ptr<IPasswordStore> m_pPasswords;  // made when the dialog first shows
 
