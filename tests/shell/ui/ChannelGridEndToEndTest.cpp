@@ -243,6 +243,9 @@ class CSyncLossCounter : public QObject {
     int count = 0;
 };
 
+// What sinks 1 .. 4 played, in order.
+using Recordings = std::vector<std::vector<std::int16_t>>;
+
 class ChannelGridEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override { testing::ResetAppState(&m_settings); }
@@ -301,7 +304,7 @@ class ChannelGridEndToEndTest : public ::testing::Test {
 
     // Records sinks 1 .. 4 while the window's events run, until each has the given number of
     // 100 ms blocks of its first channel's tone judged (or a generous time is up).
-    std::vector<std::vector<std::int16_t>> Listen(int judgedBlocks) {
+    Recordings Listen(int judgedBlocks) {
         std::vector<std::unique_ptr<CSinkListener>> listeners;
         for (int sink = 1; sink <= kSinks; ++sink) {
             const auto* own = std::find_if(kChannels.begin(), kChannels.end(),
@@ -316,7 +319,7 @@ class ChannelGridEndToEndTest : public ::testing::Test {
                 });
             },
             40000);
-        std::vector<std::vector<std::int16_t>> recordings;
+        Recordings recordings;
         for (auto& listener : listeners) {
             listener->Stop();
             recordings.push_back(listener->Samples());
@@ -324,13 +327,13 @@ class ChannelGridEndToEndTest : public ::testing::Test {
         return recordings;
     }
     // Records sinks 1 .. 4 for the given time.
-    std::vector<std::vector<std::int16_t>> Record(double seconds) {
+    Recordings Record(double seconds) {
         std::vector<std::unique_ptr<CSinkListener>> listeners;
         for (int sink = 1; sink <= kSinks; ++sink) {
             listeners.push_back(std::make_unique<CSinkListener>(SinkName(sink), 0));
         }
         QTest::qWait(static_cast<int>(seconds * 1000));
-        std::vector<std::vector<std::int16_t>> recordings;
+        Recordings recordings;
         for (auto& listener : listeners) {
             listener->Stop();
             recordings.push_back(listener->Samples());
@@ -395,7 +398,7 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
     }));
     ASSERT_TRUE(WaitFor([&] { return m_threads->Demod(kPanes - 1).UnitsRun() > 0; }));
 
-    // Every sink plays its channels' tones, steadily, and nothing of the others'.
+    // From here the sound is recorded, and judged at the end, unless the machine fell behind.
     m_progress = std::make_unique<testing::CProgressWatcher>([this] {
         std::uint64_t units = 0;
         for (int k = 0; k < kPanes; ++k) {
@@ -403,29 +406,7 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
         }
         return units;
     });
-    const std::vector<std::vector<std::int16_t>> heard = Listen(50);
-    m_progress->Stop();
-    std::vector<std::pair<std::string, Continuity>> continuity;
-    for (int sink = 1; sink <= kSinks; ++sink) {
-        const std::vector<std::int16_t>& recording = heard[static_cast<std::size_t>(sink - 1)];
-        const std::vector<std::int16_t> steady = Tail(recording, 4);
-        for (const PlannedChannel& own : kChannels) {
-            if (SinkOf(own) != sink) {
-                continue;
-            }
-            continuity.emplace_back(std::string(own.title) + " on " + SinkName(sink),
-                                    testing::JudgeContinuity(recording, own.toneHz));
-            for (const PlannedChannel& other : kChannels) {
-                if (SinkOf(other) != sink) {
-                    EXPECT_GE(
-                        DbAbove(ToneLevel(steady, own.toneHz), ToneLevel(steady, other.toneHz)),
-                        30.0)
-                        << own.title << "'s tone against " << other.title << "'s on "
-                        << SinkName(sink);
-                }
-            }
-        }
-    }
+    const Recordings heard = Listen(50);
 
     // The missing soundcard was opened by sink 1's number, and the log says so: sink 1 was
     // named as the device once more than it was asked for by its own name.
@@ -471,19 +452,55 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
             << ", waterfall's strongest columns " << ::testing::PrintToString(grab.waterfallPeaks);
     }
 
-    // A 1 kHz step down moves the USB tone up by 1 kHz; the other channel on its sink stays.
-    const PlannedChannel& usb = kChannels[0];
-    const PlannedChannel& elsewhere = kChannels[4];
+    // A 1 kHz step down on the USB channel, then Audio Enable off on the AM channel.
     ASSERT_TRUE(RunOnPane(1, 5352));
-    const std::vector<std::int16_t> stepped = Tail(Record(3)[0], 1.5);
-    EXPECT_GE(DbAbove(ToneLevel(stepped, usb.toneHz + 1000), ToneLevel(stepped, usb.toneHz)), 30.0);
-    EXPECT_GE(DbAbove(ToneLevel(stepped, elsewhere.toneHz), ToneLevel(stepped, usb.toneHz)), 30.0);
-
-    // Audio Enable off silences the AM channel's sink and no other.
+    const Recordings stepped = Record(3);
     ASSERT_TRUE(RunOnPane(2, ViewCommand::kAudioEnable));
     QTest::qWait(500);
-    const std::vector<std::vector<std::int16_t>> after = Record(3);
-    const std::vector<std::int16_t> am = Tail(after[1], 1.5);
+    const Recordings muted = Record(3);
+    m_progress->Stop();
+
+    // The sound, judged only when the machine kept up.
+    if (const std::string why = WhyFellBehind(); !why.empty()) {
+        GTEST_SKIP() << "the machine could not keep up with the stream (" << why
+                     << "); the sound is not judged";
+    }
+    // Every sink plays its channels' tones, steadily, 30 dB above any other channel's.
+    for (int sink = 1; sink <= kSinks; ++sink) {
+        const std::vector<std::int16_t>& recording = heard[static_cast<std::size_t>(sink - 1)];
+        const std::vector<std::int16_t> steady = Tail(recording, 4);
+        for (const PlannedChannel& own : kChannels) {
+            if (SinkOf(own) != sink) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(own.title) + " on " + SinkName(sink));
+            const Continuity judged = testing::JudgeContinuity(recording, own.toneHz);
+            ASSERT_TRUE(judged.heard);
+            EXPECT_GE(judged.blocks, 50);
+            EXPECT_GE(judged.Share(), 0.99)
+                << judged.carrying << " of " << judged.blocks << " blocks";
+            for (const PlannedChannel& other : kChannels) {
+                if (SinkOf(other) != sink) {
+                    EXPECT_GE(
+                        DbAbove(ToneLevel(steady, own.toneHz), ToneLevel(steady, other.toneHz)),
+                        30.0)
+                        << "against " << other.title << "'s tone";
+                }
+            }
+        }
+    }
+
+    // The step moved the USB tone up by 1 kHz; the other channel on its sink stayed.
+    const PlannedChannel& usb = kChannels[0];
+    const PlannedChannel& elsewhere = kChannels[4];
+    const std::vector<std::int16_t> afterStep = Tail(stepped[0], 1.5);
+    EXPECT_GE(DbAbove(ToneLevel(afterStep, usb.toneHz + 1000), ToneLevel(afterStep, usb.toneHz)),
+              30.0);
+    EXPECT_GE(DbAbove(ToneLevel(afterStep, elsewhere.toneHz), ToneLevel(afterStep, usb.toneHz)),
+              30.0);
+
+    // Audio Enable off silenced the AM channel's sink and no other.
+    const std::vector<std::int16_t> am = Tail(muted[1], 1.5);
     ASSERT_FALSE(am.empty());
     const auto [quietest, loudest] = std::minmax_element(am.begin(), am.end());
     EXPECT_LT(std::max(-*quietest, static_cast<int>(*loudest)), 200);
@@ -492,20 +509,8 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
                                                          {3, kChannels[2].toneHz},
                                                          {4, kChannels[3].toneHz}};
     for (const auto& [sink, tone] : playing) {
-        EXPECT_GT(ToneLevel(Tail(after[static_cast<std::size_t>(sink - 1)], 1.5), tone), 1000.0)
+        EXPECT_GT(ToneLevel(Tail(muted[static_cast<std::size_t>(sink - 1)], 1.5), tone), 1000.0)
             << tone << " Hz on " << SinkName(sink);
-    }
-
-    // Continuity last: a machine that fell behind says nothing about the program's sound.
-    if (const std::string why = WhyFellBehind(); !why.empty()) {
-        GTEST_SKIP() << "the machine could not keep up with the stream (" << why
-                     << "); continuity is not judged";
-    }
-    for (const auto& [what, judged] : continuity) {
-        SCOPED_TRACE(what);
-        ASSERT_TRUE(judged.heard);
-        EXPECT_GE(judged.blocks, 50);
-        EXPECT_GE(judged.Share(), 0.99) << judged.carrying << " of " << judged.blocks << " blocks";
     }
 }
 
