@@ -160,10 +160,11 @@ QImage CSplashScreenWnd::Compose(const CBrandingLibrary& branding) {
     const int w = picture.width();
     const int h = picture.height();
     QPainter painter(&picture);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
+    // The frame covers whole dots, one in from the edge; the texts are smoothed.
     painter.setPen(QPen(kSilver, 1));
     painter.drawRect(1, 1, w - 3, h - 3);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
 
     const CVersionInfo version;
     const std::string title = CSplashLayout::Title(version);
@@ -204,17 +205,24 @@ void CSplashScreenWnd::HideSplashScreen() {
     }
     g_pCurrent = nullptr;
     QWidget* owner = splash->parentWidget();
+    const bool wasActive = splash->isActiveWindow();
     splash->hide();
     splash->deleteLater();
     CSplashInputFilter::Release();
     if (owner != nullptr && owner->isVisible()) {
+        if (wasActive) {
+            owner->activateWindow();  // where the window manager gave it the focus anyway
+        }
         owner->repaint();
     }
 }
 
 CSplashScreenWnd::CSplashScreenWnd(QWidget* parent, QImage picture)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(std::move(picture)) {
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      m_picture(std::move(picture)) {
     setObjectName(QStringLiteral("Splash"));
+    // The window under it keeps the focus: the first key is still the splash's, by its filter.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(m_picture.size());
     const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
