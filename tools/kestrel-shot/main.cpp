@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -40,6 +41,8 @@ constexpr const char* kUsage = R"(usage: kestrel-shot --out FILE [options]
   --theme N             the theme, 0 to 8 (default: the saved one)
   --settle-ms MS        how long the program runs before the capture (default 8000)
   --isolated            HOME and the XDG folders in a temporary folder of the tool's own
+  --fill-screen         the window over the whole screen (an X server without a window
+                        manager maximises nothing)
 )";
 
 struct ShotOptions {
@@ -50,6 +53,7 @@ struct ShotOptions {
     int theme = -1;
     int settleMs = 8000;
     bool isolated = false;
+    bool fillScreen = false;
 };
 
 bool ParseOptions(int argc, char** argv, ShotOptions& options) {
@@ -58,6 +62,8 @@ bool ParseOptions(int argc, char** argv, ShotOptions& options) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--isolated") {
             options.isolated = true;
+        } else if (arg == "--fill-screen") {
+            options.fillScreen = true;
         } else if (arg == "--out" && hasValue) {
             options.out = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--console-port" && hasValue) {
@@ -166,8 +172,11 @@ int TakeShot(const ShotOptions& options) {
         if (app.InitInstance(start)) {
             // The splash is a window of its own and never in the capture; it goes at once.
             CSplashScreenWnd::HideSplashScreen();
-            RunFor(options.settleMs);
             CMainFrame& frame = *app.MainFrame();
+            if (options.fillScreen && frame.screen() != nullptr) {
+                frame.setGeometry(frame.screen()->availableGeometry());
+            }
+            RunFor(options.settleMs);
             frame.Updater().Execute(CommandId::kScreenCapture);
             const QImage picture = QImageReader(opener.opened).read();
             if (opener.opened.isEmpty() || picture.isNull()) {
