@@ -257,28 +257,56 @@ float DotProduct(const float* __restrict a, const float* __restrict b, std::size
 
 namespace {
 
-// out[p] = sum over j < taps of bank[p * taps + j] * x[j] for p < Phases: every input vector is
-// loaded once for all phases.
-template <std::size_t Phases>
-inline void PhaseDotsFixed(const float* __restrict x, const float* __restrict bank,
-                           std::size_t taps, float* __restrict out) {
-    V8f acc[Phases] = {};
+// out[t * Phases + p] = sum over j < taps of bank[p * taps + j] * x[t + j] for p < Phases and
+// t < Times: each tap vector is loaded once for all times, each input vector once for all
+// phases. Every output is summed exactly as with Times = 1 (lane by lane over the taps in
+// order, then across the lanes), so the number of times taken together never changes a result;
+// several times together only give the processor independent sums to overlap.
+template <std::size_t Phases, std::size_t Times>
+[[gnu::always_inline]] inline void PhaseDotsFixed(const float* __restrict x,
+                                                  const float* __restrict bank, std::size_t taps,
+                                                  float* __restrict out) {
+    V8f acc[Times][Phases] = {};
     std::size_t j = 0;
     for (; j + 8 <= taps; j += 8) {
-        const V8f v = Load<V8f>(x + j);
+        V8f v[Times];
+        for (std::size_t t = 0; t < Times; ++t) {
+            v[t] = Load<V8f>(x + t + j);
+        }
         for (std::size_t p = 0; p < Phases; ++p) {
-            acc[p] += Load<V8f>(bank + p * taps + j) * v;
+            const V8f h = Load<V8f>(bank + p * taps + j);
+            for (std::size_t t = 0; t < Times; ++t) {
+                acc[t][p] += h * v[t];
+            }
         }
     }
-    for (std::size_t p = 0; p < Phases; ++p) {
-        float sum = 0.0F;
-        for (std::size_t k = 0; k < 8; ++k) {
-            sum += acc[p][k];
+    for (std::size_t t = 0; t < Times; ++t) {
+        for (std::size_t p = 0; p < Phases; ++p) {
+            float sum = 0.0F;
+            for (std::size_t k = 0; k < 8; ++k) {
+                sum += acc[t][p][k];
+            }
+            for (std::size_t k = j; k < taps; ++k) {
+                sum += bank[p * taps + k] * x[t + k];
+            }
+            out[t * Phases + p] = sum;
         }
-        for (std::size_t k = j; k < taps; ++k) {
-            sum += bank[p * taps + k] * x[k];
-        }
-        out[p] = sum;
+    }
+}
+
+// Times at a time with Phases fixed, the times left over one by one. Only whole vectors of
+// taps go several times at a time: the compiler may fuse the scalar tail's products with their
+// sums differently in the two forms.
+template <std::size_t Phases, std::size_t Times>
+[[gnu::always_inline]] inline void PhaseDotsRun(const float* __restrict x,
+                                                const float* __restrict bank, std::size_t taps,
+                                                std::size_t times, float* __restrict out) {
+    std::size_t t = 0;
+    for (; taps % 8 == 0 && t + Times <= times; t += Times) {
+        PhaseDotsFixed<Phases, Times>(x + t, bank, taps, out + t * Phases);
+    }
+    for (; t < times; ++t) {
+        PhaseDotsFixed<Phases, 1>(x + t, bank, taps, out + t * Phases);
     }
 }
 
@@ -286,17 +314,20 @@ inline void PhaseDotsFixed(const float* __restrict x, const float* __restrict ba
 
 KESTREL_MULTIVERSION
 void PhaseDots(const float* __restrict x, const float* __restrict bank, std::size_t taps,
-               std::size_t phases, float* __restrict out) {
+               std::size_t phases, std::size_t times, float* __restrict out) {
+    // Three times of three phases, two of six: 9 or 12 sums in registers with their inputs.
     switch (phases) {
         case 3:
-            PhaseDotsFixed<3>(x, bank, taps, out);
+            PhaseDotsRun<3, 3>(x, bank, taps, times, out);
             break;
         case 6:
-            PhaseDotsFixed<6>(x, bank, taps, out);
+            PhaseDotsRun<6, 2>(x, bank, taps, times, out);
             break;
         default:
-            for (std::size_t p = 0; p < phases; ++p) {
-                out[p] = DotProduct(bank + p * taps, x, taps);
+            for (std::size_t t = 0; t < times; ++t) {
+                for (std::size_t p = 0; p < phases; ++p) {
+                    out[t * phases + p] = DotProduct(bank + p * taps, x + t, taps);
+                }
             }
             break;
     }

@@ -43,8 +43,13 @@ float DotProduct(const float* a, const float* b, std::size_t n);
 // consecutive outputs.
 void RealFir(const float* x, const float* taps, std::size_t nTaps, std::size_t count, float* out);
 
-// out[p] = DotProduct(bank + p * taps, x, taps) for p < phases, sharing the loads of x.
-void PhaseDots(const float* x, const float* bank, std::size_t taps, std::size_t phases, float* out);
+// The dot products of a polyphase bank at consecutive input times: out[t * phases + p] =
+// DotProduct(bank + p * taps, x + t, taps) for p < phases and t < times, sharing the loads of
+// x between the phases and those of the bank between the times. Each output is summed in one
+// fixed order whatever the number of times, so a run gives the same values as its times one by
+// one.
+void PhaseDots(const float* x, const float* bank, std::size_t taps, std::size_t phases,
+               std::size_t times, float* out);
 
 // Real taps over complex doubles held as separate real and imaginary parts:
 // out = sum over k < n of taps[k] * (re[k], im[k]).
