@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/KernelVariants.h"
+#include "engine/ScalarMath.h"
 
 namespace kestrel::vec {
 namespace {
@@ -28,26 +29,6 @@ template <typename V, typename T>
     V v;
     std::memcpy(&v, p, sizeof(V));
     return v;
-}
-
-inline float Atan2Inline(float y, float x) {
-    const float ax = std::fabs(x);
-    const float ay = std::fabs(y);
-    const float hi = ax > ay ? ax : ay;
-    const float lo = ax > ay ? ay : ax;
-    const float a = hi > 0.0F ? lo / hi : 0.0F;  // in [0, 1]
-    // Above tan(pi/8), atan(a) = pi/4 + atan((a - 1) / (a + 1)) keeps the argument small.
-    const bool upper = a > 0.41421356F;
-    const float z = upper ? (a - 1.0F) / (a + 1.0F) : a;
-    const float z2 = z * z;
-    float r = (((8.05374449538e-2F * z2 - 1.38776856032e-1F) * z2 + 1.99777106478e-1F) * z2 -
-               3.33329491539e-1F) *
-                  z2 * z +
-              z;
-    r = upper ? r + 0.78539816339F : r;
-    r = ay > ax ? 1.57079632679F - r : r;
-    r = x < 0.0F ? 3.14159265359F - r : r;
-    return std::copysign(r, y);
 }
 
 // Magnitudes below 1e-6 count as 1e-6: squared, 1e-12.
@@ -438,18 +419,14 @@ void Discriminate(const float* __restrict x, std::size_t n, float prevRe, float 
         return;
     }
     // x[i] * conj(x[i-1])
-    out[0] = scale * Atan2Inline(x[1] * prevRe - x[0] * prevIm, x[0] * prevRe + x[1] * prevIm);
+    out[0] = scale * FastAtan2(x[1] * prevRe - x[0] * prevIm, x[0] * prevRe + x[1] * prevIm);
     for (std::size_t i = 1; i < n; ++i) {
         const float re = x[2 * i];
         const float im = x[2 * i + 1];
         const float pr = x[2 * i - 2];
         const float pim = x[2 * i - 1];
-        out[i] = scale * Atan2Inline(im * pr - re * pim, re * pr + im * pim);
+        out[i] = scale * FastAtan2(im * pr - re * pim, re * pr + im * pim);
     }
-}
-
-float FastAtan2(float y, float x) {
-    return Atan2Inline(y, x);
 }
 
 KESTREL_MULTIVERSION

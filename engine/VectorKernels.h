@@ -67,9 +67,6 @@ void DoubleToFloat(const double* in, float* out, std::size_t n);
 void Discriminate(const float* x, std::size_t n, float prevRe, float prevIm, float scale,
                   float* out);
 
-// atan2(y, x) in single precision, to within a few units in the last place; atan2(0, 0) = 0.
-float FastAtan2(float y, float x);
-
 // The spectrum's two passes over a frame. out = in * (w + j w), pair by pair.
 void WindowPairs(const float* in, const float* window, float* out, std::size_t pairs);
 // out[i] = offset + scale * log10(max(|bins[i]|^2, 1e-12)) over complex bins, the logarithm to

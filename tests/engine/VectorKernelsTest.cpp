@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/KernelVariants.h"
+#include "engine/ScalarMath.h"
 
 namespace kestrel {
 namespace {
