@@ -54,11 +54,12 @@ void CAgc::Configure(const AgcSettings& settings, double rate) {
     if (rate != m_rate) {
         m_rate = rate;
         m_delay.fill(0.0);
-        m_levels.Fill(kEmptyWindowLevel);
+        m_window.fill(kEmptyWindowLevel);
         m_peak = kEmptyWindowLevel;
         m_slow = kStartLevel;
         m_fast = kStartLevel;
         m_delayIndex = 0;
+        m_windowIndex = 0;
         m_hangCount = 0;
     }
     const double fs = rate;
@@ -73,8 +74,9 @@ void CAgc::Configure(const AgcSettings& settings, double rate) {
     m_slowDecay = 1.0 - std::exp(-1.0 / (settings.decayMs * fs * 0.001));
     m_hangLength = static_cast<int>(settings.hangMs * fs * 0.001);
     m_delayLength = std::clamp(static_cast<int>(kDelaySeconds * fs), 1, kLineLength - 1);
-    m_levels.SetLength(std::clamp(static_cast<int>(kWindowSeconds * fs), 1, kLineLength));
+    m_windowLength = std::clamp(static_cast<int>(kWindowSeconds * fs), 1, kLineLength);
     m_delayIndex %= m_delayLength;
+    m_windowIndex %= m_windowLength;
 }
 
 void CAgc::Apply(int count, const float* input, float* output) {
@@ -104,11 +106,16 @@ void CAgc::Run(int count, const double* input, double* output) {
         }
 
         const double level = Level(x);
-        const double leaving = m_levels.Push(level);
+        const double leaving = m_window[static_cast<std::size_t>(m_windowIndex)];
+        m_window[static_cast<std::size_t>(m_windowIndex)] = level;
+        if (++m_windowIndex >= m_windowLength) {
+            m_windowIndex = 0;
+        }
         if (level > m_peak) {
             m_peak = level;
         } else if (leaving == m_peak) {
-            m_peak = std::max(kFloorPeak, m_levels.Max());
+            m_peak = std::max(
+                kFloorPeak, *std::max_element(m_window.begin(), m_window.begin() + m_windowLength));
         }
 
         m_fast += (m_peak > m_fast ? m_fastRise : m_fastFall) * (m_peak - m_fast);

@@ -6,8 +6,6 @@
 #include <array>
 #include <vector>
 
-#include "engine/WindowMax.h"
-
 namespace kestrel {
 
 // How the AGC levels. Levels are in dB of the 16-bit full scale.
@@ -54,7 +52,7 @@ class CAgc {
     double GetSlowLevel() const { return m_slow; }
     double GetPeak() const { return m_peak; }
     int GetDelayLength() const { return m_delayLength; }
-    int GetWindowLength() const { return m_levels.GetLength(); }
+    int GetWindowLength() const { return m_windowLength; }
     int GetHangLength() const { return m_hangLength; }
     double GetFastRise() const { return m_fastRise; }
     double GetManualFactor() const { return m_manualFactor; }
@@ -79,11 +77,13 @@ class CAgc {
     double m_slopeFraction = 0.0;
     double m_peak = -16.0;
     int m_delayIndex = 0;
+    int m_windowIndex = 0;
     int m_delayLength = 0;
+    int m_windowLength = 0;
     int m_hangLength = 0;
     int m_hangCount = 0;
     std::array<double, kLineLength> m_delay{};
-    CWindowMax m_levels;  // the levels of the last 18 ms of undelayed signal
+    std::array<double, kLineLength> m_window{};
     std::vector<double> m_work;
 };
 
