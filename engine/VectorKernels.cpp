@@ -413,6 +413,38 @@ void DoubleToFloat(const double* __restrict in, float* __restrict out, std::size
 }
 
 KESTREL_MULTIVERSION
+double Maximum(const double* __restrict x, std::size_t n) {
+    // Four vectors of running maxima: a search as fast as the loads, with no chain of
+    // comparisons waiting on each other. The largest value is the same in any order.
+    V4d m0 = {x[0], x[0], x[0], x[0]};
+    V4d m1 = m0;
+    V4d m2 = m0;
+    V4d m3 = m0;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const V4d a = Load<V4d>(x + i);
+        const V4d b = Load<V4d>(x + i + 4);
+        const V4d c = Load<V4d>(x + i + 8);
+        const V4d d = Load<V4d>(x + i + 12);
+        m0 = a > m0 ? a : m0;
+        m1 = b > m1 ? b : m1;
+        m2 = c > m2 ? c : m2;
+        m3 = d > m3 ? d : m3;
+    }
+    m0 = m1 > m0 ? m1 : m0;
+    m2 = m3 > m2 ? m3 : m2;
+    m0 = m2 > m0 ? m2 : m0;
+    double largest = m0[0];
+    for (std::size_t k = 1; k < 4; ++k) {
+        largest = m0[k] > largest ? m0[k] : largest;
+    }
+    for (; i < n; ++i) {
+        largest = x[i] > largest ? x[i] : largest;
+    }
+    return largest;
+}
+
+KESTREL_MULTIVERSION
 void Discriminate(const float* __restrict x, std::size_t n, float prevRe, float prevIm, float scale,
                   float* __restrict out) {
     if (n == 0) {

@@ -62,6 +62,9 @@ void JoinToFloat(const double* re, const double* im, std::size_t nPairs, float* 
 void FloatToDouble(const float* in, double* out, std::size_t n);
 void DoubleToFloat(const double* in, float* out, std::size_t n);
 
+// The largest of x[0] .. x[n - 1] (n > 0, no NaN among them).
+double Maximum(const double* x, std::size_t n);
+
 // 10000-scaled phase difference of consecutive complex samples: out[i] = scale *
 // atan2(Im(x[i] conj x[i-1]), Re(x[i] conj x[i-1])), with x[-1] = previous.
 void Discriminate(const float* x, std::size_t n, float prevRe, float prevIm, float scale,

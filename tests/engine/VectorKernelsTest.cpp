@@ -188,6 +188,25 @@ TEST(VectorKernelsTest, EvenOddSplitAndPrecisionChangesAreExact) {
         0.0);
 }
 
+// The largest value, against the search it replaces, with the largest anywhere in the array, in
+// the scalar tail, or twice.
+TEST(VectorKernelsTest, MaximumIsTheLargestValue) {
+    ForEveryLength(
+        [](std::size_t n, std::size_t offset, std::mt19937& random) {
+            if (n == 0) {
+                return 0.0;
+            }
+            CUnaligned<double> x(n, offset, random);
+            for (std::size_t at = 0; at < n; at += 1 + at / 4) {
+                x.Data()[at] = 2000.0 + static_cast<double>(at / 2);  // a new or an equal largest
+                EXPECT_EQ(vec::Maximum(x.Data(), n), *std::max_element(x.Data(), x.Data() + n))
+                    << "largest at " << at;
+            }
+            return 0.0;
+        },
+        0.0);
+}
+
 // Sums of products: a dot product, a real FIR over consecutive outputs, a bank of phases at
 // consecutive times (3 and 6 phases share their loads, others do not), and real taps over planar
 // complex doubles.
