@@ -42,7 +42,7 @@ void CFrameLooks::RegisterCommands(CCommandRegistry& commands) {
     commands.Add(
         CThemeTable::kFirstCommand, CThemeTable::kLastCommand, [this](unsigned id) { OnTheme(id); },
         [this](unsigned id, CommandState& state) {
-            state.checked = static_cast<int>(id - CThemeTable::kFirstCommand) == m_nTheme;
+            state.checked = CThemeTable::IsChecked(id, m_nTheme);
         });
     commands.Add(
         kAppAbout,
