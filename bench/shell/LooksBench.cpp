@@ -67,8 +67,9 @@ void BenchThemes(CMainFrame& frame, int rounds) {
         }
     }
     const Summary summary = Summarise(ms);
-    std::printf("theme switch, %zu switches: median %.1f ms, worst %.1f ms (target < 100 ms)\n",
-                ms.size(), summary.median, summary.worst);
+    (void)std::printf(
+        "theme switch, %zu switches: median %.1f ms, worst %.1f ms (target < 100 ms)\n", ms.size(),
+        summary.median, summary.worst);
 }
 
 void BenchCapture(CMainFrame& frame, int rounds) {
@@ -85,7 +86,8 @@ void BenchCapture(CMainFrame& frame, int rounds) {
         const CaptureResult result = CScreenCapture::CaptureWindow(frame, folder.path(), time);
         ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (!result.ok()) {
-            std::fprintf(stderr, "capture failed: %s\n", result.error.toLocal8Bit().constData());
+            (void)std::fprintf(stderr, "capture failed: %s\n",
+                               result.error.toLocal8Bit().constData());
             return;
         }
         bytes = QFileInfo(result.path).size();
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--rounds") {
-            rounds = std::max(1, std::atoi(argv[++i]));
+            rounds = static_cast<int>(std::clamp(std::strtol(argv[++i], nullptr, 10), 1L, 1000L));
         }
     }
     const QApplication application(argc, argv);
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     sim::CConsoleSimulator simulator(std::move(simulatorOptions));
     std::string error;
     if (!simulator.Start(error)) {
-        std::fprintf(stderr, "bench_looks: the simulator did not start: %s\n", error.c_str());
+        (void)std::fprintf(stderr, "bench_looks: the simulator did not start: %s\n", error.c_str());
         return 1;
     }
     CMemorySettingsStore settings;
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
         frame.AutoConnectAtStart();
         RunEventLoopFor(8000);  // connected, and the waterfalls filled
         if (!frame.Connection().IsConnected()) {
-            std::fprintf(stderr, "bench_looks: not connected to the simulator\n");
+            (void)std::fprintf(stderr, "bench_looks: not connected to the simulator\n");
         }
         BenchThemes(frame, rounds);
         BenchCapture(frame, rounds * 2);

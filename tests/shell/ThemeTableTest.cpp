@@ -86,7 +86,7 @@ TEST(ThemeTable, EveryTextColourStandsOutFromItsBackground) {
         }
         const ThemeColours& c = row.colours;
         const struct {
-            const char* what;
+            const char* what = nullptr;
             ThemeRgb text;
             ThemeRgb background;
         } pairs[] = {{"tab", c.tabText, c.tabRow},          {"page", c.pageText, c.page},

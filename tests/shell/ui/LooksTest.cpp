@@ -28,8 +28,6 @@
 namespace kestrel {
 namespace {
 
-using testing::WaitFor;
-
 // A window with a text field that has the focus, a button and a shortcut Ctrl+N.
 struct InputWindow {
     QWidget window;
@@ -56,23 +54,23 @@ struct InputWindow {
 };
 
 struct SplashInput {
-    const char* what;
+    const char* what = nullptr;
     std::function<void(InputWindow&)> send;
 };
 
-const SplashInput kInputs[] = {
-    {"a key", [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_A); }},
-    {"a shortcut key",
-     [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_N, Qt::ControlModifier); }},
-    {"a click on a button", [](InputWindow& w) { QTest::mouseClick(w.button, Qt::LeftButton); }},
-    {"a right click", [](InputWindow& w) { QTest::mouseClick(w.button, Qt::RightButton); }},
-    {"a middle click on the splash",
-     [](InputWindow&) { QTest::mouseClick(CSplashScreenWnd::Current(), Qt::MiddleButton); }},
-};
-
 TEST(Splash, TheFirstKeyOrClickClosesItAndReachesNothingElse) {
+    const SplashInput inputs[] = {
+        {"a key", [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_A); }},
+        {"a shortcut key",
+         [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_N, Qt::ControlModifier); }},
+        {"a click on a button",
+         [](InputWindow& w) { QTest::mouseClick(w.button, Qt::LeftButton); }},
+        {"a right click", [](InputWindow& w) { QTest::mouseClick(w.button, Qt::RightButton); }},
+        {"a middle click on the splash",
+         [](InputWindow&) { QTest::mouseClick(CSplashScreenWnd::Current(), Qt::MiddleButton); }},
+    };
     CSplashScreenWnd::EnableSplashScreen(true);
-    for (const SplashInput& input : kInputs) {
+    for (const SplashInput& input : inputs) {
         SCOPED_TRACE(input.what);
         InputWindow w;
         CSplashScreenWnd::ShowSplashScreen(&w.window);
