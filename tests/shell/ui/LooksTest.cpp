@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -124,6 +125,22 @@ TEST(Splash, OnlyWhenEnabledAndItsPictureCarriesTheFrame) {
               picture.convertToFormat(QImage::Format_RGB32));
     CSplashScreenWnd::HideSplashScreen();
     EXPECT_EQ(CSplashScreenWnd::Current(), nullptr);
+    CSplashScreenWnd::EnableSplashScreen(false);
+}
+
+TEST(Splash, WithoutInputItGoesAfterFourSeconds) {
+    InputWindow w;
+    CSplashScreenWnd::EnableSplashScreen(true);
+    QElapsedTimer shown;
+    shown.start();
+    CSplashScreenWnd::ShowSplashScreen(&w.window);
+    ASSERT_NE(CSplashScreenWnd::Current(), nullptr);
+    EXPECT_TRUE(testing::WaitFor([] { return CSplashScreenWnd::Current() == nullptr; }));
+    EXPECT_GE(shown.elapsed(), CSplashScreenWnd::kShowMs - 100);
+    // Input is the window's again.
+    QApplication::processEvents();
+    QTest::keyClick(w.edit, Qt::Key_C);
+    EXPECT_EQ(w.edit->text(), "c");
     CSplashScreenWnd::EnableSplashScreen(false);
 }
 
