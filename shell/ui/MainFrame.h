@@ -21,6 +21,7 @@ class QDockWidget;
 namespace kestrel {
 
 class CChildFrame;
+class CFrameLooks;
 class CCommandUpdater;
 class CConsoleLinkPort;
 class CFramePlacement;
@@ -69,6 +70,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CChildFrame* ChannelsFrame() const { return m_pChannels; }
     CKestrelView* ChannelGrid() const { return m_pGridView; }
     CLogfileFrame* LogFrame() const { return m_pLogfile; }
+    CFrameLooks& Looks() { return *m_pLooks; }
     CConsoleConnection& Connection() { return *m_pConnection; }
     CFrameMessageRouter& Router() { return m_router; }
     IMessageWindow& MessageWindow() { return m_messageWindow; }
@@ -113,7 +115,6 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     bool m_bEnhanced;
     bool m_bHighQuality;
     int m_nPalette;
-    int m_nTheme;
     int m_nWaterfallSpeed;
     std::string m_strUDP;  // the UDP port text of the last Connect, for "Listening"
     std::unique_ptr<IPasswordStore> m_pPasswords;  // made when the dialog first shows
@@ -129,6 +130,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CKestrelView* m_pGridView = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
     std::unique_ptr<CFramePlacement> m_pPlacement;  // monitors, saved place, full screen
+    std::unique_ptr<CFrameLooks> m_pLooks;  // themes, splash, About, capture
 
     CCpuMeter m_cpuMeter;
     QTimer m_cpuTimer;
