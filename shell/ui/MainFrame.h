@@ -130,7 +130,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CKestrelView* m_pGridView = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
     std::unique_ptr<CFramePlacement> m_pPlacement;  // monitors, saved place, full screen
-    std::unique_ptr<CFrameLooks> m_pLooks;  // themes, splash, About, capture
+    std::unique_ptr<CFrameLooks> m_pLooks;          // themes, splash, About, capture
 
     CCpuMeter m_cpuMeter;
     QTimer m_cpuTimer;
