@@ -17,6 +17,17 @@ inline constexpr unsigned kCloseConnection = 32799;
 inline constexpr unsigned kDemodEnable = 32824;
 inline constexpr unsigned kFullScreen = 32787;
 inline constexpr unsigned kRestart = 32822;
+inline constexpr unsigned kShowMain = 32820;
+inline constexpr unsigned kEnhanced = 32786;
+
+// Tools and Help
+inline constexpr unsigned kScreenCapture = 32812;
+inline constexpr unsigned kBrowseRegistry = 32817;
+inline constexpr unsigned kBrowseUserFiles = 32819;
+inline constexpr unsigned kBrowseScreenCaptures = 32818;
+inline constexpr unsigned kHighQuality = 32821;
+inline constexpr unsigned kHomePage = 32789;
+inline constexpr unsigned kSupportPage = 32816;
 
 // The log window's toolbar
 inline constexpr unsigned kLogErase = 32825;

@@ -31,6 +31,7 @@
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandEvent.h"
 #include "shell/ui/CommandUpdater.h"
+#include "shell/ui/FrameLooks.h"
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
@@ -61,7 +62,6 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
       m_bEnhanced(Options::Get(Options::kMainEnhanced)),
       m_bHighQuality(Options::Get(Options::kMainHighQuality)),
       m_nPalette(Options::Get(Options::kMainPalette)),
-      m_nTheme(Options::Get(Options::kMainTheme)),
       m_nWaterfallSpeed(Options::Get(Options::kMainWaterfallSpeed)),
       m_cpuMeter(ProcessorCount(), MonotonicMs()) {
     setObjectName(QStringLiteral("VantrecoKestrel"));
@@ -78,6 +78,8 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
     CreateStatusBar();
     CreateTabClient();
     CreateWaterfallDock();
+    m_pLooks = std::make_unique<CFrameLooks>(*this);
+    m_pLooks->RegisterCommands(m_commands);
     const CVersionInfo version;
     setWindowTitle(QString::fromStdString(version.GetTitle()));
     SetAppFont(this);
@@ -86,6 +88,7 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
     m_cpuTimer.setInterval(kCpuTimerMs);
     connect(&m_cpuTimer, &QTimer::timeout, this, [this] { UpdateCpuUsage(); });
     m_cpuTimer.start();
+    m_pLooks->ApplySavedTheme();
 }
 
 CMainFrame::~CMainFrame() {

@@ -21,6 +21,7 @@ class QDockWidget;
 namespace kestrel {
 
 class CChildFrame;
+class CFrameLooks;
 class CCommandUpdater;
 class CConsoleLinkPort;
 class CKestrelView;
@@ -67,6 +68,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CChildFrame* ChannelsFrame() const { return m_pChannels; }
     CKestrelView* ChannelGrid() const { return m_pGridView; }
     CLogfileFrame* LogFrame() const { return m_pLogfile; }
+    CFrameLooks& Looks() { return *m_pLooks; }
     CConsoleConnection& Connection() { return *m_pConnection; }
     CFrameMessageRouter& Router() { return m_router; }
     IMessageWindow& MessageWindow() { return m_messageWindow; }
@@ -111,7 +113,6 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     bool m_bEnhanced;
     bool m_bHighQuality;
     int m_nPalette;
-    int m_nTheme;
     int m_nWaterfallSpeed;
     std::string m_strUDP;  // the UDP port text of the last Connect, for "Listening"
     std::unique_ptr<IPasswordStore> m_pPasswords;  // made when the dialog first shows
@@ -126,6 +127,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     std::unique_ptr<CConsoleLinkPort> m_pGridConsole;
     CKestrelView* m_pGridView = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
+    std::unique_ptr<CFrameLooks> m_pLooks;  // themes, splash, About, capture
 
     CCpuMeter m_cpuMeter;
     QTimer m_cpuTimer;
