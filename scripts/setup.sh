@@ -9,7 +9,7 @@ packages=(
   libfftw3-dev libvolk2-dev libpugixml-dev libpulse-dev libsecret-1-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils dbus gnome-keyring
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core libx11-6 libxtst6
   clang clang-format clang-tidy libclang-rt-14-dev
 )
 

@@ -8,6 +8,7 @@
 #include "definitions/ChannelDefns.h"
 #include "display/ViewCommands.h"
 #include "shell/CommandIds.h"
+#include "shell/ThemeTable.h"
 
 namespace kestrel {
 namespace {
@@ -199,12 +200,15 @@ std::vector<RibbonListItem> RatioListItems() {
 }
 
 std::vector<RibbonListItem> ThemeListItems() {
-    std::vector<RibbonListItem> items = Numbered(
-        RibbonId::kThemeFirst,
-        {"Office 2007 Aqua", "Office 2007 Black", "Office 2007 Blue", "Office 2007 Silver",
-         "Office 2010 Black", "Office 2010 Blue", "Office 2010 Silver", "System", "W7 Scenic"});
-    items[4].beginsGroup = true;
-    items[7].beginsGroup = true;
+    std::vector<RibbonListItem> items;
+    for (const ThemeRow& row : CThemeTable::Rows()) {
+        items.push_back({CThemeTable::kFirstCommand + static_cast<unsigned>(items.size()),
+                         std::string(row.caption), false});
+    }
+    // The 2010 looks and the platform's own look each begin a group.
+    constexpr std::size_t kFirst2010 = 4;
+    items[kFirst2010].beginsGroup = true;
+    items[CThemeTable::kSystem].beginsGroup = true;
     return items;
 }
 

@@ -26,7 +26,6 @@ inline constexpr unsigned kRibbonExpand = 32809;
 inline constexpr unsigned kRibbonMinimize = 32810;
 inline constexpr unsigned kMonitorFirst = 5020;
 inline constexpr unsigned kMonitorLast = 5039;
-inline constexpr unsigned kThemeFirst = 5000;
 inline constexpr unsigned kPaletteFirst = 5040;
 inline constexpr unsigned kPaletteLast = 5049;
 inline constexpr unsigned kSpeedFirst = 5050;

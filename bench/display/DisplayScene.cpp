@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/display_grid/IdleGridPorts.h"
+#include "bench/display/IdleGridPorts.h"
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/shell/WindowBenchSupport.h"
 #include "controls/ui/MDITabClient.h"
 #include "core/RegistryOptions.h"
 #include "definitions/ChannelDefns.h"
@@ -35,17 +36,8 @@ using namespace kestrel;
 constexpr std::uint32_t kCentre = 7100000;
 constexpr int kPanes = 15;
 
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-void RunEventLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::RunEventLoopFor;
+using bench::ThreadCpuMs;
 
 // Fifteen channels 20 kHz apart around the centre.
 CChannelDefn FifteenChannels() {
@@ -65,24 +57,13 @@ CChannelDefn FifteenChannels() {
 }
 
 int Run(int seconds) {
-    sim::SimulatorOptions options;
-    options.tcpPort = 0;
-    options.scene.sampleRate = 2000000;
-    sim::CConsoleSimulator simulator(std::move(options));
-    std::string error;
-    if (!simulator.Start(error)) {
-        (void)std::fprintf(stderr, "bench_ribbon: the simulator did not start: %s\n",
-                           error.c_str());
-        return 1;
-    }
     CMemorySettingsStore settings;
     GetRegistryOptions().SetStore(&settings);
+    const auto simulator = bench::StartStreamingConsole("bench_ribbon");
+    if (!simulator) {
+        return 1;
+    }
     CRegistryOptions& stored = GetRegistryOptions();
-    stored.WriteBool(Options::kMainAutoConnect.name, true);
-    stored.WriteBool(Options::kConnectAutoConnect.name, true);
-    stored.WriteString(Options::kConnectAddress.name, "127.0.0.1");
-    stored.WriteString(Options::kConnectPort.name, std::to_string(simulator.Port()));
-    stored.WriteString(Options::kConnectUdp.name, std::to_string(testing::FreePort(SOCK_DGRAM)));
     stored.WriteInt(Options::kViewDecoderRows.name, 3);
     stored.WriteInt(Options::kViewDecoderColumns.name, 5);
     stored.WriteString(Options::kViewSelectionTitle.name, "Bench");
@@ -108,7 +89,7 @@ int Run(int seconds) {
 
     CCommandUpdater& updater = frame.Updater();
     const int passesBefore = updater.PassCount();
-    const std::uint64_t datagrams = simulator.DatagramsSent();
+    const std::uint64_t datagrams = simulator->DatagramsSent();
     const double uiBefore = ThreadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -126,7 +107,7 @@ int Run(int seconds) {
 
     std::printf("streaming 2 MS/s to %d panes for %.1f s (%llu datagrams, %s)\n",
                 frame.ChannelGrid()->Model().VisiblePanes(), wallS,
-                static_cast<unsigned long long>(simulator.DatagramsSent() - datagrams),
+                static_cast<unsigned long long>(simulator->DatagramsSent() - datagrams),
                 frame.Connection().IsConnected() ? "connected" : "NOT connected");
     std::printf("  ribbon controls:         %zu\n", frame.Ribbon()->Controls().size());
     std::printf("  update passes per second: %.1f\n", passesPerS);

@@ -1,10 +1,10 @@
 #include "controls/ui/VersionBitmapText.h"
 
-#include <QBitmap>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
 
+#include "controls/ui/TransparentBitmap.h"
 #include "core/VersionInfo.h"
 
 // A static library's resources are registered by hand (outside any namespace).
@@ -23,13 +23,9 @@ QPixmap CVersionBitmapText::LoadLogo() {
     return QPixmap(QStringLiteral(":/background/tile.png"));
 }
 
-QPixmap CVersionBitmapText::LoadLogoPicture() {
+QImage CVersionBitmapText::LoadLogoPicture() {
     LoadBackgroundResources();
-    QPixmap logo(QStringLiteral(":/background/logo.png"));
-    if (!logo.isNull()) {
-        logo.setMask(logo.createMaskFromColor(Qt::white));
-    }
-    return logo;
+    return QImage(QStringLiteral(":/background/logo.png"));
 }
 
 void CVersionBitmapText::CreateTextFont(const QWidget* window) {
@@ -38,7 +34,7 @@ void CVersionBitmapText::CreateTextFont(const QWidget* window) {
     m_font = QFont(QStringLiteral("Sans Serif"));
     m_font.setStyleHint(QFont::SansSerif);
     m_font.setPixelSize(m_nFontHeight);
-    m_font.setWeight(QFont::Thin);
+    m_font.setWeight(QFont::Normal);
 }
 
 void CVersionBitmapText::CollectLines(bool all) {
@@ -56,7 +52,7 @@ void CVersionBitmapText::CollectLines(bool all) {
 
 void CVersionBitmapText::DrawLogoAndText(const QWidget* window, QPainter& painter, int w, int h,
                                          bool withText, bool all) {
-    const QPixmap logo = LoadLogoPicture();
+    const QImage logo = LoadLogoPicture();
     if (withText) {
         CreateTextFont(window);
         CollectLines(all);
@@ -68,9 +64,7 @@ void CVersionBitmapText::DrawLogoAndText(const QWidget* window, QPainter& painte
     }
     const int x = (w - logo.width()) / 2;
     const int y = (h - m_nTextHeight - logo.height()) / 2;
-    if (!logo.isNull()) {
-        painter.drawPixmap(x, y, logo);
-    }
+    DrawTransparentBitmap(painter, logo, x, y, Qt::white);
     if (withText) {
         painter.save();
         painter.setFont(m_font);

@@ -3,6 +3,7 @@
 // the MDI area's background is made of. One object serves one drawing: the measured totals only
 // grow.
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ class CVersionBitmapText {
   public:
     // The background tile; a null pixmap when it did not load.
     static QPixmap LoadLogo();
-    // The logo, with its white dots left out (the destination shows through there).
-    static QPixmap LoadLogoPicture();
+    // The logo; its white dots are left out when it is drawn. A null image when it did not load.
+    static QImage LoadLogoPicture();
 
     // Appends " ", the version text, the special build (only when named) and, with all, " " and
     // the legal-rights line.
@@ -31,6 +32,7 @@ class CVersionBitmapText {
     const QStringList& Lines() const { return m_arrLines; }
 
   private:
+    // 11 points in the window's pixels, at normal weight.
     void CreateTextFont(const QWidget* window);
 
     int m_nFontHeight = 0;

@@ -35,7 +35,7 @@ class CDisplayPane : public QWidget {
     // What the pane paints from (null before its first non-empty size).
     virtual QImage Picture() const { return m_image; }
 
-  signals:
+  Q_SIGNALS:
     // A left click inside the pane: the frequency under the pointer (the offset from the left
     // edge with kHz labels).
     void DecodeFrequencyClicked(qint64 hz);

@@ -14,6 +14,7 @@
 #include "shell/CrashReporter.h"
 #include "shell/SystemReport.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/SplashScreenWnd.h"
 
 namespace kestrel {
 namespace {
@@ -31,6 +32,8 @@ CKestrelApp::CKestrelApp() {
 }
 
 CKestrelApp::~CKestrelApp() {
+    CSplashScreenWnd::HideSplashScreen();
+    CSplashScreenWnd::EnableSplashScreen(false);
     if (m_pMainFrame) {
         m_pMainFrame->Shutdown();
         m_pMainFrame.reset();
@@ -60,6 +63,7 @@ bool CKestrelApp::InitInstance(const AppStartOptions& options) {
     }
     GetChannelDefns().Load();
 
+    CSplashScreenWnd::EnableSplashScreen(true);
     m_pMainFrame = std::make_unique<CMainFrame>(m_threads);
     m_pMainFrame->OpenDocuments();
     m_pMainFrame->ShowFrame();
@@ -73,7 +77,7 @@ bool CKestrelApp::InitInstance(const AppStartOptions& options) {
 }
 
 bool CKestrelApp::StartWorkers() {
-    if (m_threads.StartAll()) {
+    if (m_threads.StartAll(GetFolderPaths().GetUserFolder())) {
         return true;
     }
     const std::string& name = m_threads.FailedToStart().front();

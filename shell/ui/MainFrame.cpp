@@ -32,6 +32,8 @@
 #include "shell/ui/CommandEvent.h"
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/FrameCommandHost.h"
+#include "shell/ui/FrameLooks.h"
+#include "shell/ui/FramePlacement.h"
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
@@ -60,7 +62,6 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
       }),
       m_messageWindow(this),
       m_bDemodEnable(Options::Get(Options::kMainDemodEnable)),
-      m_nTheme(Options::Get(Options::kMainTheme)),
       m_cpuMeter(ProcessorCount(), MonotonicMs()) {
     setObjectName(QStringLiteral("VantrecoKestrel"));
     IConnectionUi& ui = *this;
@@ -70,6 +71,7 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
     SetMainWindow(&m_messageWindow);
 
     RegisterCommands();
+    m_pPlacement = std::make_unique<CFramePlacement>(*this, m_commands);
     m_pFrameHost = std::make_unique<CFrameCommandHost>(*this);
     m_pFrameCommands = std::make_unique<CFrameCommands>(*m_pFrameHost, m_router,
                                                         GetFolderPaths().GetProgramFolder());
@@ -78,6 +80,9 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
     CreateStatusBar();
     CreateTabClient();
     CreateWaterfallDock();
+    m_pLooks = std::make_unique<CFrameLooks>(*this);
+    m_pLooks->RegisterCommands(m_commands);
+    m_pRibbon->UpdateTexts();  // the looks' commands have their texts now
     const CVersionInfo version;
     setWindowTitle(QString::fromStdString(version.GetTitle()));
     SetAppFont(this);
@@ -86,6 +91,7 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
     m_cpuTimer.setInterval(kCpuTimerMs);
     connect(&m_cpuTimer, &QTimer::timeout, this, [this] { UpdateCpuUsage(); });
     m_cpuTimer.start();
+    m_pLooks->ApplySavedTheme();
 }
 
 CMainFrame::~CMainFrame() {
@@ -171,7 +177,7 @@ void CMainFrame::CreateRibbon() {
     const auto lists = [this](unsigned listId) {
         return m_pFrameCommands->ListItems(listId, GetChannelDefns());
     };
-    const int monitors = static_cast<int>(QGuiApplication::screens().size());
+    const int monitors = static_cast<int>(m_pPlacement->EnumerateMonitors().size());
     m_pRibbon = new CRibbonBar(MakeRibbonModel(monitors), m_commands, *m_pUpdater, lists, this);
     setMenuWidget(m_pRibbon);
     connect(m_pRibbon, &CRibbonBar::layoutCellChosen, this, [this](int cell) {
@@ -262,7 +268,11 @@ void CMainFrame::ShowFrame() {
                                                   (area.height() - size.height()) / 2),
                           size));
     }
-    showMaximized();
+    if (m_pPlacement->RestoreWindowPlacement()) {
+        showMaximized();
+    } else {
+        show();
+    }
     raise();
     activateWindow();
     // Once the window has its size: the dock 800 wide and a quarter of the client height (up
@@ -350,6 +360,7 @@ void CMainFrame::Shutdown() {
         m_pConnection->Disconnect();
         m_threads.Listener().StopListening();
     }
+    m_pPlacement->SaveWindowPlacement();
     m_cpuTimer.stop();
     for (auto& [id, timer] : m_timers) {
         timer->stop();

@@ -21,11 +21,13 @@ class QDockWidget;
 namespace kestrel {
 
 class CChildFrame;
+class CFrameLooks;
 class CCommandUpdater;
 class CFrameCommandHost;
 class CFrameCommands;
 class CRibbonBar;
 class CConsoleLinkPort;
+class CFramePlacement;
 class CKestrelView;
 class CWorkerChannelEngine;
 class CLogfileFrame;
@@ -63,6 +65,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
 
     CCommandRegistry& Commands() { return m_commands; }
     CCommandUpdater& Updater() { return *m_pUpdater; }
+    CFramePlacement& Placement() { return *m_pPlacement; }
     CMainStatusBar* StatusBar() const { return m_pStatusBar; }
     CRibbonBar* Ribbon() const { return m_pRibbon; }
     CFrameCommands& FrameCommands() { return *m_pFrameCommands; }
@@ -72,6 +75,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CChildFrame* ChannelsFrame() const { return m_pChannels; }
     CKestrelView* ChannelGrid() const { return m_pGridView; }
     CLogfileFrame* LogFrame() const { return m_pLogfile; }
+    CFrameLooks& Looks() { return *m_pLooks; }
     CConsoleConnection& Connection() { return *m_pConnection; }
     CFrameMessageRouter& Router() { return m_router; }
     IMessageWindow& MessageWindow() { return m_messageWindow; }
@@ -113,7 +117,6 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CQtMessageWindow m_messageWindow;
 
     bool m_bDemodEnable;
-    int m_nTheme;
     // Settings, folders, help documents, the main waterfall, restart and the ribbon's size.
     std::unique_ptr<CFrameCommandHost> m_pFrameHost;
     std::unique_ptr<CFrameCommands> m_pFrameCommands;
@@ -131,6 +134,8 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     std::unique_ptr<CConsoleLinkPort> m_pGridConsole;
     CKestrelView* m_pGridView = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
+    std::unique_ptr<CFramePlacement> m_pPlacement;  // monitors, saved place, full screen
+    std::unique_ptr<CFrameLooks> m_pLooks;          // themes, splash, About, capture
 
     CCpuMeter m_cpuMeter;
     QTimer m_cpuTimer;

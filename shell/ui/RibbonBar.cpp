@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -57,17 +58,30 @@ CRibbonBar::CRibbonBar(const RibbonModel& model, CCommandRegistry& commands,
     : QWidget(parent), m_commands(commands), m_updater(updater), m_lists(std::move(lists)) {
     LoadRibbonImages();
     setObjectName(QStringLiteral("Ribbon"));
+    // Plain containers paint a style sheet's background only when asked to.
+    setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(MakeTabRow(model));
 
-    m_pPages = new QStackedWidget(this);
+    // Buttons keep their size; a window too narrow for a page cuts it off at the right rather
+    // than squeezing its captions or growing wider itself.
+    m_pPageArea = new QScrollArea(this);
+    m_pPageArea->setObjectName(QStringLiteral("RibbonPageArea"));
+    m_pPageArea->setFrameShape(QFrame::NoFrame);
+    m_pPageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pPageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pPageArea->setWidgetResizable(true);
+    m_pPages = new QStackedWidget(m_pPageArea);
     m_pPages->setObjectName(QStringLiteral("RibbonPages"));
     for (const RibbonTab& tab : model.tabs) {
         m_pPages->addWidget(MakePage(tab));
     }
-    layout->addWidget(m_pPages);
+    m_pPageArea->setWidget(m_pPages);
+    m_pPageArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_pPageArea->setFixedHeight(m_pPages->sizeHint().height());
+    layout->addWidget(m_pPageArea);
     connect(m_pTabs, &QTabBar::currentChanged, m_pPages, &QStackedWidget::setCurrentIndex);
     connect(m_pTabs, &QTabBar::tabBarClicked, this, &CRibbonBar::OnTabClicked);
 }
@@ -75,6 +89,7 @@ CRibbonBar::CRibbonBar(const RibbonModel& model, CCommandRegistry& commands,
 QWidget* CRibbonBar::MakeTabRow(const RibbonModel& model) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("RibbonTabRow"));
+    row->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(2, 2, 2, 0);
     layout->setSpacing(2);
@@ -94,6 +109,7 @@ QWidget* CRibbonBar::MakeTabRow(const RibbonModel& model) {
 
     auto* quickAccess = new QWidget(row);
     quickAccess->setObjectName(QStringLiteral("RibbonQuickAccess"));
+    quickAccess->setAttribute(Qt::WA_StyledBackground);
     auto* quickLayout = new QHBoxLayout(quickAccess);
     quickLayout->setContentsMargins(0, 0, 0, 0);
     quickLayout->setSpacing(0);
@@ -141,12 +157,15 @@ void CRibbonBar::FillApplicationMenu(const RibbonModel& model) {
 QWidget* CRibbonBar::MakePage(const RibbonTab& tab) {
     auto* page = new QWidget(m_pPages);
     page->setObjectName(QStringLiteral("RibbonPage"));
+    page->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     for (const RibbonGroup& group : tab.groups) {
+        if (layout->count() > 0) {
+            layout->addWidget(Separator(page));
+        }
         layout->addWidget(MakeGroup(group));
-        layout->addWidget(Separator(page));
     }
     layout->addStretch(1);
     return page;
@@ -155,6 +174,7 @@ QWidget* CRibbonBar::MakePage(const RibbonTab& tab) {
 QWidget* CRibbonBar::MakeGroup(const RibbonGroup& group) {
     auto* box = new QWidget(m_pPages);
     box->setObjectName(QStringLiteral("RibbonGroup"));
+    box->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(0);
@@ -204,6 +224,7 @@ QToolButton* CRibbonBar::MakeControl(const RibbonControl& control, bool large) {
                                 : QStringLiteral("RibbonSmallButton"));
     button->setProperty(kIdProperty, control.id);
     button->setAutoRaise(true);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const int size = large ? kLargeImage : kSmallImage;
     button->setIconSize({size, size});
 
@@ -323,12 +344,12 @@ unsigned CRibbonBar::IdOf(const QToolButton* control) {
 }
 
 bool CRibbonBar::IsPageShown() const {
-    return !m_pPages->isHidden();
+    return !m_pPageArea->isHidden();
 }
 
 void CRibbonBar::SetMinimised(bool minimised) {
     m_bMinimised = minimised;
-    m_pPages->setHidden(minimised);
+    m_pPageArea->setHidden(minimised);
 }
 
 void CRibbonBar::OnTabClicked(int index) {
@@ -337,12 +358,12 @@ void CRibbonBar::OnTabClicked(int index) {
     }
     // A second click on the tab on show puts the page away again.
     const bool again = IsPageShown() && index == m_pTabs->currentIndex();
-    m_pPages->setHidden(again);
+    m_pPageArea->setHidden(again);
 }
 
 void CRibbonBar::OnCommandRan() {
     if (m_bMinimised) {
-        m_pPages->hide();
+        m_pPageArea->hide();
     }
 }
 

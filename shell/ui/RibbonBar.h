@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -79,6 +80,7 @@ class CRibbonBar : public QWidget {
     CCommandUpdater& m_updater;
     ListSource m_lists;
     QTabBar* m_pTabs = nullptr;
+    QScrollArea* m_pPageArea = nullptr;
     QStackedWidget* m_pPages = nullptr;
     QMenu* m_pAppMenu = nullptr;
     std::vector<QToolButton*> m_controls;

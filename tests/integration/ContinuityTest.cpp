@@ -8,7 +8,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/AppState.h"
@@ -20,6 +19,7 @@
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
 #include "tools/console-sim/ConsoleSimulator.h"
@@ -63,7 +63,7 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
         GetRegistryOptions().SetStore(&m_settings);
     }
     void TearDown() override {
-        StopWatching();
+        m_progress.reset();
         m_app.reset();
         m_simulator.reset();
         GetRegistryOptions().SetStore(nullptr);
@@ -87,38 +87,12 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
     // a healthy ring can bridge.
     bool ProgramFellBehind() {
         return m_nGaps.load() > 0 || Sum([](CDemodThread& d) { return d.DroppedBlocks(); }) > 0 ||
-               m_longestStall > StallLimit();
+               m_progress->LongestStall() > StallLimit();
     }
     std::chrono::milliseconds StallLimit() const {
         const auto unit = std::chrono::milliseconds(65536LL * 1000 / GetParam().rate);
         return std::max(std::chrono::milliseconds(500), 2 * unit);
     }
-    // Watches, from its own thread, how long the channels go without demodulating a unit.
-    void WatchProgress() {
-        m_watcher = std::thread([this] {
-            std::uint64_t last = 0;
-            auto since = std::chrono::steady_clock::now();
-            while (!m_bStopWatching) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                const std::uint64_t units = Sum([](CDemodThread& d) { return d.UnitsRun(); });
-                const auto now = std::chrono::steady_clock::now();
-                if (units != last) {
-                    last = units;
-                    since = now;
-                }
-                m_longestStall =
-                    std::max(m_longestStall,
-                             std::chrono::duration_cast<std::chrono::milliseconds>(now - since));
-            }
-        });
-    }
-    void StopWatching() {
-        m_bStopWatching = true;
-        if (m_watcher.joinable()) {
-            m_watcher.join();
-        }
-    }
-
     // Listens to every channel's sink until each has 5 s judged (or 40 s have passed).
     std::vector<Continuity> Listen(int latencyMs) {
         const Scene scene = GetParam();
@@ -156,9 +130,8 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
     std::unique_ptr<sim::CConsoleSimulator> m_simulator;
     std::unique_ptr<CHeadlessApp> m_app;
     std::atomic<long> m_nGaps{0};
-    std::thread m_watcher;
-    std::atomic<bool> m_bStopWatching{false};
-    std::chrono::milliseconds m_longestStall{0};  // the watcher's until StopWatching()
+    // How long the channels went without demodulating a unit.
+    std::unique_ptr<testing::CProgressWatcher> m_progress;
 };
 
 TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
@@ -197,18 +170,19 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
     ASSERT_TRUE(m_app->RunUntil([&] { return m_app->Threads().Demod(0).UnitsRun() > 0; },
                                 std::chrono::seconds(20)));
 
-    WatchProgress();
+    m_progress = std::make_unique<testing::CProgressWatcher>(
+        [this] { return Sum([](CDemodThread& d) { return d.UnitsRun(); }); });
     // Nobody listening: the sinks run as the streams alone ask.
     m_app->RunUntil([] { return false; }, std::chrono::seconds(4));
     const std::uint64_t unheard = Underruns();
     const std::vector<Continuity> byDefault = Listen(0);
     const std::vector<Continuity> lowLatency = Listen(20);
-    StopWatching();
+    m_progress->Stop();
 
     if (ProgramFellBehind()) {
         GTEST_SKIP() << "the machine could not keep up with the stream (" << m_nGaps.load()
-                     << " sequence gaps, channels stalled up to " << m_longestStall.count()
-                     << " ms); continuity is not judged";
+                     << " sequence gaps, channels stalled up to "
+                     << m_progress->LongestStall().count() << " ms); continuity is not judged";
     }
     EXPECT_EQ(unheard, 0u) << "underruns with nobody listening";
     EXPECT_EQ(Underruns(), 0u);

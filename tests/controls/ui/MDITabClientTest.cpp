@@ -40,7 +40,7 @@ QRect Drawn(const QImage& shot) {
 
 TEST(MDITabClient, TheBackgroundIsTiledWithTheLogoAndLinesCentred) {
     const QPixmap tile = CVersionBitmapText::LoadLogo();
-    const QPixmap logo = CVersionBitmapText::LoadLogoPicture();
+    const QImage logo = CVersionBitmapText::LoadLogoPicture();
     ASSERT_FALSE(tile.isNull());
     ASSERT_FALSE(logo.isNull());
     CMDITabClient client;

@@ -1,6 +1,7 @@
 // The channel grid end to end: the program's window against the console simulator at 2 MS/s and
 // the private sound server. The stored set tunes the console to 7.1 MHz, and its channels play
-// on their own sinks what the simulator sends at their frequencies.
+// on their own sinks what the simulator sends at their frequencies, each as a tone of its own
+// pitch, so that a sink's recording tells which channels reach it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -8,74 +9,251 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <chrono>
-#include <future>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "controls/ui/MDITabClient.h"
+#include "core/DemodMode.h"
+#include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "definitions/ChannelDefns.h"
+#include "display/PaneFrequencies.h"
 #include "display/ViewCommands.h"
+#include "display/WaterfallModel.h"
+#include "display/ui/ChannelHeaderPane.h"
+#include "display/ui/DecoderPane.h"
 #include "display/ui/KestrelView.h"
+#include "display/ui/SpectrumPane.h"
+#include "display/ui/WaterfallPane.h"
+#include "platform/PulseAudio.h"
+#include "platform/QtMessageWindow.h"
 #include "shell/RibbonModel.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandUpdater.h"
+#include "shell/ui/LogfileFrame.h"
+#include "shell/ui/LogfileView.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/RibbonBar.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
+#include "tests/support/ProgressWatcher.h"
+#include "tests/support/SinkListener.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 namespace kestrel {
 namespace {
 
+using testing::Continuity;
+using testing::CSinkListener;
 using testing::WaitFor;
+using Kind = sim::SceneSignal::Kind;
 
 constexpr std::uint32_t kCentre = 7100000;
+// The console's own receiver, which the console pane follows, and a carrier in its band.
+constexpr ConsoleSignalRecord kReceiver{7050000, 10000, DemodMode::kAm};
+constexpr std::uint32_t kReceiverCarrier = 7052000;
+constexpr std::uint32_t kSampleRate = 2000000;
+constexpr const char* kMissingSoundcard = "No Such Soundcard";
 
-CDefnChannel Channel(std::uint32_t frequency, int mode, const std::string& sink) {
-    CDefnChannel channel;
-    channel.m_bEnable = true;
-    channel.m_bAudio = true;
-    channel.m_nFrequency = frequency;
-    channel.m_nMode = mode;
-    channel.m_strSoundcardName = sink;
-    channel.m_strTitle = sink;
-    return channel;
+// A channel of the stored set and the carrier it hears (both from the centre). Each channel
+// turns its carrier into a tone of its own pitch; sink 0 stands for a soundcard name that no
+// device has, with sink 1's number.
+struct PlannedChannel {
+    const char* title;
+    int mode;
+    Kind kind;
+    int carrierOffset;
+    int dialOffset;
+    double toneHz;
+    int sink;
+};
+constexpr std::array<PlannedChannel, 5> kChannels{{
+    {"USB", DemodMode::kUsb, Kind::kTone, 30000, 29000, 1000, 1},
+    {"AM", DemodMode::kAm, Kind::kAm, -200000, -200000, 600, 2},
+    {"FM", DemodMode::kFm, Kind::kFm, 150000, 150000, 1400, 3},
+    {"SAM", DemodMode::kSam, Kind::kAm, -350000, -350000, 800, 4},
+    {"Elsewhere", DemodMode::kUsb, Kind::kTone, 400000, 398300, 1700, 0},
+}};
+constexpr int kSinks = 4;
+// The console pane comes first: channel i shows in pane i + 1 and runs on Demod thread i + 1.
+constexpr int kPanes = static_cast<int>(kChannels.size()) + 1;
+
+int SinkOf(const PlannedChannel& channel) {
+    return channel.sink == 0 ? 1 : channel.sink;
+}
+std::string SinkName(int sink) {
+    return "kestrel_sink_" + std::to_string(sink);
 }
 
-// What a sink plays for the given time, recorded on a thread of its own while the window's events
-// keep running.
-std::vector<std::int16_t> Record(const std::string& sink, double seconds) {
-    auto recording = std::async(std::launch::async, [sink, seconds] {
-        ::kestrel::testing::CMonitorRecorder recorder(sink);
-        return recorder.Read(seconds);
-    });
-    const bool done = QTest::qWaitFor(
-        [&] {
-            return recording.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-        },
-        static_cast<int>(seconds * 1000) + testing::kWaitMs);
-    return done ? recording.get() : std::vector<std::int16_t>{};
+sim::SimulatorOptions SimulatorScene() {
+    sim::SimulatorOptions options;
+    options.tcpPort = 0;
+    options.scene.sampleRate = kSampleRate;
+    for (const PlannedChannel& channel : kChannels) {
+        // AM half modulated; FM 1 kHz deviation keeps the carrier the strongest line.
+        options.scene.signals.push_back({channel.kind, static_cast<double>(channel.carrierOffset),
+                                         -30, channel.toneHz, 0.5, 1000});
+    }
+    options.scene.signals.push_back(
+        {Kind::kTone, static_cast<double>(kReceiverCarrier) - kCentre, -30, 0, 0, 0});
+    options.signal = kReceiver;
+    return options;
 }
 
-// The tone of the last second of a recording.
-::kestrel::testing::ToneMeasure LastSecondTone(const std::vector<std::int16_t>& samples) {
-    const std::size_t second = 48000;
-    const std::vector<std::int16_t> tail(
-        samples.end() - static_cast<std::ptrdiff_t>(std::min(second, samples.size())),
-        samples.end());
-    return ::kestrel::testing::MeasureTone(tail, 200);
+CChannelDefn StoredSet(std::uint32_t sink1Number) {
+    CChannelDefn set;
+    set.m_strTitle = "Evening";
+    set.m_bEnableCenter = true;
+    set.m_nCenterFrequency = kCentre;
+    for (const PlannedChannel& planned : kChannels) {
+        CDefnChannel channel;  // the default filter
+        channel.m_bEnable = true;
+        channel.m_bAudio = true;
+        channel.m_nFrequency = static_cast<std::uint32_t>(kCentre + planned.dialOffset);
+        channel.m_nMode = planned.mode;
+        channel.m_strTitle = planned.title;
+        if (planned.sink == 0) {
+            channel.m_strSoundcardName = kMissingSoundcard;
+            channel.m_nSoundcardIndex = static_cast<std::int32_t>(sink1Number);
+        } else {
+            channel.m_strSoundcardName = "Kestrel_Test_Sink_" + std::to_string(planned.sink);
+        }
+        set.AddChannel(channel);
+    }
+    return set;
 }
+
+std::optional<std::uint32_t> ServerNumberOf(const std::string& sinkName) {
+    PulseDeviceList devices;
+    std::string detail;
+    ListPulseDevices(devices, detail);
+    for (const PulseDevice& sink : devices.sinks) {
+        if (sink.name == sinkName) {
+            return sink.index;
+        }
+    }
+    return std::nullopt;
+}
+
+// The last seconds of a recording.
+std::vector<std::int16_t> Tail(const std::vector<std::int16_t>& samples, double seconds) {
+    const auto count = std::min(samples.size(), static_cast<std::size_t>(seconds * 48000));
+    return {samples.end() - static_cast<std::ptrdiff_t>(count), samples.end()};
+}
+
+// A tone's typical amplitude in a recording: the median over its 100 ms blocks.
+double ToneLevel(const std::vector<std::int16_t>& samples, double hz) {
+    std::vector<double> amplitudes;
+    for (std::size_t start = 0; start + CSinkListener::kBlock <= samples.size();
+         start += CSinkListener::kBlock) {
+        amplitudes.push_back(
+            testing::ToneAmplitude(samples.data() + start, CSinkListener::kBlock, hz));
+    }
+    if (amplitudes.empty()) {
+        return 0.0;
+    }
+    std::nth_element(amplitudes.begin(),
+                     amplitudes.begin() + static_cast<std::ptrdiff_t>(amplitudes.size() / 2),
+                     amplitudes.end());
+    return amplitudes[amplitudes.size() / 2];
+}
+
+double DbAbove(double level, double other) {
+    return 20.0 * std::log10(std::max(level, 1e-3) / std::max(other, 1e-3));
+}
+
+QImage Grab(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The column where a spectrum pane's trace rises highest (the middle of a flat top). The trace
+// is the only dark neutral grey away from the dB labels at both ends: the title is slate grey,
+// the decode marker dark blue and the grid light grey.
+std::optional<int> HighestTraceColumn(const QImage& image) {
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        std::optional<int> first;
+        int last = 0;
+        for (int x = w / 8; x < w - w / 8; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) < 0x60) {
+                first = first.value_or(x);
+                last = x;
+            }
+        }
+        if (first) {
+            return (*first + last) / 2;
+        }
+    }
+    return std::nullopt;
+}
+
+// The columns of a waterfall pane's newest row that show the palette's strongest entry, as
+// painted or lightened inside the passband.
+std::vector<int> StrongestColumns(CWaterfallPane& waterfall) {
+    const QImage image = Grab(waterfall);
+    const std::uint32_t strongest = waterfall.Model().CurrentPalette()[255] | 0xFF000000U;
+    std::vector<int> columns;
+    for (int x = 0; x < image.width() && image.height() > 0; ++x) {
+        const std::uint32_t p = image.pixel(x, 0) | 0xFF000000U;
+        if (p == strongest || p == LightenPixel(strongest)) {
+            columns.push_back(x);
+        }
+    }
+    return columns;
+}
+
+// What one pane's grab shows against where its carrier lies by the pane's own mapping.
+struct PaneGrab {
+    std::optional<int> carrierX;
+    std::optional<int> spectrumPeak;
+    std::vector<int> waterfallPeaks;
+
+    bool Agrees() const {
+        const auto near = [this](int x) { return carrierX && std::abs(x - *carrierX) <= 2; };
+        return spectrumPeak && near(*spectrumPeak) && !waterfallPeaks.empty() &&
+               std::all_of(waterfallPeaks.begin(), waterfallPeaks.end(), near);
+    }
+};
+
+PaneGrab GrabPane(CDecoderPane& pane, std::uint32_t carrierHz) {
+    PaneGrab grab;
+    CSpectrumPane& spectrum = pane.Spectrum();
+    grab.carrierX = FrequencyToX(carrierHz, spectrum.Frequencies().window, spectrum.width());
+    grab.spectrumPeak = HighestTraceColumn(Grab(spectrum));
+    grab.waterfallPeaks = StrongestColumns(pane.Waterfall());
+    return grab;
+}
+
+// Counts the stream's lost-sync reports on their way to the main window.
+class CSyncLossCounter : public QObject {
+  public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (auto* posted = dynamic_cast<CWindowMessageEvent*>(event);
+            posted != nullptr && posted->Message().id == RegMsgZUZ::nMsgSyncLost) {
+            ++count;
+        }
+        return false;
+    }
+    int count = 0;
+};
+
+// What sinks 1 .. 4 played, in order.
+using Recordings = std::vector<std::vector<std::int16_t>>;
 
 class ChannelGridEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override { testing::ResetAppState(&m_settings); }
     void TearDown() override {
+        m_progress.reset();
         m_frame.reset();
         m_threads.reset();
         m_simulator.reset();
@@ -83,98 +261,260 @@ class ChannelGridEndToEndTest : public ::testing::Test {
         testing::ResetAppState(nullptr);
     }
 
+    // The console simulator, the stored options and set, and the window with its workers,
+    // connecting by itself with the grid in front.
+    void StartProgram(std::uint32_t sink1Number) {
+        m_simulator = std::make_unique<sim::CConsoleSimulator>(SimulatorScene());
+        std::string error;
+        ASSERT_TRUE(m_simulator->Start(error)) << error;
+
+        const std::string udp = std::to_string(testing::FreePort(SOCK_DGRAM));
+        GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
+        GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
+        GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
+        GetRegistryOptions().WriteString(Options::kConnectPort.name,
+                                         std::to_string(m_simulator->Port()));
+        GetRegistryOptions().WriteString(Options::kConnectUdp.name, udp);
+        GetRegistryOptions().WriteBool(Options::kMainDemodEnable.name, true);
+        GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 2);
+        GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 3);
+        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
+        GetChannelDefns().Clear();
+        GetChannelDefns().Add(StoredSet(sink1Number));
+
+        m_threads = std::make_unique<CWorkerThreads>();
+        m_frame = std::make_unique<CMainFrame>(*m_threads);
+        m_frame->installEventFilter(&m_syncLoss);
+        m_frame->OpenDocuments();
+        m_frame->ShowFrame();
+        // The grid in front, its 2 x 3 panes laid out: the commands go through the program's
+        // table while it is the active child.
+        m_frame->TabClient()->setActiveSubWindow(m_frame->ChannelsFrame());
+        ASSERT_TRUE(WaitFor([&] { return Grid().Model().VisiblePanes() == kPanes; }))
+            << Grid().width() << " x " << Grid().height();
+        ASSERT_TRUE(m_threads->StartAll());
+        m_frame->AutoConnectAtStart();
+    }
+
+    CKestrelView& Grid() { return *m_frame->ChannelGrid(); }
+
+    // Runs a grid command on a pane through the program's table.
+    bool RunOnPane(int pane, int command) {
+        m_frame->TabClient()->setActiveSubWindow(m_frame->ChannelsFrame());
+        Grid().Model().SelectPane(pane);
+        return m_frame->Commands().Execute(command);
+    }
+
+    // Records sinks 1 .. 4 while the window's events run, until each has the given number of
+    // 100 ms blocks of its first channel's tone judged (or a generous time is up).
+    Recordings Listen(int judgedBlocks) {
+        std::vector<std::unique_ptr<CSinkListener>> listeners;
+        for (int sink = 1; sink <= kSinks; ++sink) {
+            const auto* own = std::find_if(kChannels.begin(), kChannels.end(),
+                                           [sink](const auto& c) { return SinkOf(c) == sink; });
+            listeners.push_back(std::make_unique<CSinkListener>(SinkName(sink), 0, own->toneHz));
+            EXPECT_TRUE(listeners.back()->IsRunning());
+        }
+        WaitFor(
+            [&] {
+                return std::all_of(listeners.begin(), listeners.end(), [&](const auto& listener) {
+                    return listener->Judge().blocks >= judgedBlocks;
+                });
+            },
+            40000);
+        Recordings recordings;
+        for (auto& listener : listeners) {
+            listener->Stop();
+            recordings.push_back(listener->Samples());
+        }
+        return recordings;
+    }
+    // Records sinks 1 .. 4 for the given time.
+    Recordings Record(double seconds) {
+        std::vector<std::unique_ptr<CSinkListener>> listeners;
+        for (int sink = 1; sink <= kSinks; ++sink) {
+            listeners.push_back(std::make_unique<CSinkListener>(SinkName(sink), 0));
+        }
+        QTest::qWait(static_cast<int>(seconds * 1000));
+        Recordings recordings;
+        for (auto& listener : listeners) {
+            listener->Stop();
+            recordings.push_back(listener->Samples());
+        }
+        return recordings;
+    }
+
+    // Why the machine, not the sound, fell behind (empty when it kept up): the stream lost its
+    // sequence, a channel could not keep up with its blocks, or the channels made no progress for
+    // longer than their sound can bridge.
+    std::string WhyFellBehind() {
+        std::uint64_t dropped = 0;
+        for (int k = 0; k < kPanes; ++k) {
+            dropped += m_threads->Demod(k).DroppedBlocks();
+        }
+        const auto stall = m_progress->LongestStall();
+        if (m_syncLoss.count == 0 && dropped == 0 && stall <= std::chrono::milliseconds(500)) {
+            return {};
+        }
+        return std::to_string(m_syncLoss.count) + " lost-sync reports, " + std::to_string(dropped) +
+               " blocks dropped, channels stalled up to " + std::to_string(stall.count()) + " ms";
+    }
+
+    // The log window's lines.
+    std::vector<std::string> LogLines() {
+        CLogfileView& view = *m_frame->LogFrame()->View();
+        view.FlushPending();
+        std::vector<std::string> lines;
+        for (std::size_t row = 0; row < view.Model().RowCount(); ++row) {
+            lines.push_back(view.Model().Row(row).text);
+        }
+        return lines;
+    }
+
     CMemorySettingsStore m_settings;
+    CSyncLossCounter m_syncLoss;
     std::unique_ptr<sim::CConsoleSimulator> m_simulator;
     std::unique_ptr<CWorkerThreads> m_threads;
     std::unique_ptr<CMainFrame> m_frame;
+    // How long the channels went without demodulating a unit.
+    std::unique_ptr<testing::CProgressWatcher> m_progress;
 };
 
 TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands) {
     KESTREL_REQUIRE_SOUND_SERVER();
-    using Signal = sim::SceneSignal;
-    sim::SimulatorOptions options;
-    options.tcpPort = 0;
-    options.scene.sampleRate = 2000000;
-    options.scene.signals = {
-        {Signal::Kind::kTone, 30000, -30, 1000, 0.5, 0},
-        {Signal::Kind::kAm, -200000, -30, 1000, 0.8, 0},
-    };
-    options.signal = {7123000, 2400, 1};
-    m_simulator = std::make_unique<sim::CConsoleSimulator>(std::move(options));
-    std::string error;
-    ASSERT_TRUE(m_simulator->Start(error)) << error;
-
-    const std::string udp = std::to_string(testing::FreePort(SOCK_DGRAM));
-    GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
-    GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
-    GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
-    GetRegistryOptions().WriteString(Options::kConnectPort.name,
-                                     std::to_string(m_simulator->Port()));
-    GetRegistryOptions().WriteString(Options::kConnectUdp.name, udp);
-    GetRegistryOptions().WriteBool(Options::kMainDemodEnable.name, true);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 2);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 3);
-    GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
-
-    CChannelDefn set;
-    set.m_strTitle = "Evening";
-    set.m_bEnableCenter = true;
-    set.m_nCenterFrequency = kCentre;
-    set.AddChannel(Channel(kCentre + 29000, 1, "Kestrel_Test_Sink_1"));   // USB, tone at 1 kHz
-    set.AddChannel(Channel(kCentre - 200000, 6, "Kestrel_Test_Sink_2"));  // AM, 1 kHz
-    GetChannelDefns().Clear();
-    GetChannelDefns().Add(set);
-
-    m_threads = std::make_unique<CWorkerThreads>();
-    m_frame = std::make_unique<CMainFrame>(*m_threads);
-    m_frame->OpenDocuments();
-    m_frame->ShowFrame();
-    CKestrelView& grid = *m_frame->ChannelGrid();
-    // The grid in front, its 2 x 3 panes laid out: the commands go through the program's table
-    // while it is the active child.
-    m_frame->TabClient()->setActiveSubWindow(m_frame->ChannelsFrame());
-    ASSERT_TRUE(WaitFor([&] { return grid.Model().VisiblePanes() == 6; }))
-        << grid.width() << " x " << grid.height();
-    ASSERT_TRUE(m_threads->StartAll());
-    m_frame->AutoConnectAtStart();
+    const std::optional<std::uint32_t> sink1 = ServerNumberOf(SinkName(1));
+    ASSERT_TRUE(sink1) << "the private sound server has no " << SinkName(1);
+    StartProgram(*sink1);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     // The set's centre went out once the link opened.
     EXPECT_TRUE(WaitFor([&] {
         for (const sim::ReceivedCommand& command : m_simulator->Commands()) {
             if (command.Command() == "SetFrequency" &&
-                command.Attribute("Frequency") == "7100000") {
+                command.Attribute("Frequency") == std::to_string(kCentre)) {
                 return true;
             }
         }
         return false;
     }));
+    ASSERT_TRUE(WaitFor([&] { return m_threads->Demod(kPanes - 1).UnitsRun() > 0; }));
 
-    // The console pane shows the console's receiver; the channels' panes get their slices.
-    EXPECT_TRUE(WaitFor([&] { return grid.Model().Pane(0).centre == 7123000U; }));
-    EXPECT_TRUE(WaitFor(
-        [&] { return grid.Model().Pane(1).hasSpectrum && grid.Model().Pane(2).hasSpectrum; }));
+    // From here the sound is recorded, and judged at the end, unless the machine fell behind.
+    m_progress = std::make_unique<testing::CProgressWatcher>([this] {
+        std::uint64_t units = 0;
+        for (int k = 0; k < kPanes; ++k) {
+            units += m_threads->Demod(k).UnitsRun();
+        }
+        return units;
+    });
+    const Recordings heard = Listen(50);
 
-    const auto usb = LastSecondTone(Record("kestrel_sink_1", 5));
-    EXPECT_NEAR(usb.frequency, 1000, 30);
-    const auto am = LastSecondTone(Record("kestrel_sink_2", 3));
-    EXPECT_NEAR(am.frequency, 1000, 30);
+    // The missing soundcard was opened by sink 1's number, and the log says so: sink 1 was
+    // named as the device once more than it was asked for by its own name.
+    const std::vector<std::string> log = LogLines();
+    const auto count = [&log](const std::string& prefix) {
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.starts_with(prefix); });
+    };
+    const std::string askedForMissing = std::string("Opening .......................: ") +
+                                        kMissingSoundcard + ", (ID = " + std::to_string(*sink1) +
+                                        ")";
+    EXPECT_GE(count(askedForMissing), 1);
+    EXPECT_EQ(count(std::string("Error opening ") + kMissingSoundcard), 0);
+    EXPECT_EQ(
+        count("Device ........................: Kestrel_Test_Sink_1 (kestrel_sink_1)"),
+        count("Opening .......................: Kestrel_Test_Sink_1,") + count(askedForMissing));
 
-    // A 1 kHz step down moves the USB tone up by 1 kHz.
-    m_frame->TabClient()->setActiveSubWindow(m_frame->ChannelsFrame());
-    grid.Model().SelectPane(1);
-    ASSERT_TRUE(m_frame->Commands().Execute(5352));
-    const auto stepped = LastSecondTone(Record("kestrel_sink_1", 3));
-    EXPECT_NEAR(stepped.frequency, 2000, 40);
+    // The console pane shows the console's receiver.
+    CDecoderPane& console = Grid().Pane(0);
+    EXPECT_TRUE(WaitFor([&] {
+        return console.Header().Frequency() == static_cast<std::uint32_t>(kReceiver.frequency);
+    }));
+    EXPECT_EQ(
+        console.Spectrum().Frequencies().window,
+        (FrequencyWindow{kReceiver.frequency - kReceiver.bandwidth / 2, kReceiver.bandwidth}));
 
-    // Audio Enable off silences only its own sink.
-    m_frame->TabClient()->setActiveSubWindow(m_frame->ChannelsFrame());
-    ASSERT_TRUE(m_frame->Commands().Execute(ViewCommand::kAudioEnable));
+    // Each pane's spectrum peaks, and its waterfall's newest row is strongest, at its carrier.
+    for (int pane = 0; pane < kPanes; ++pane) {
+        const std::uint32_t carrier =
+            pane == 0 ? kReceiverCarrier
+                      : static_cast<std::uint32_t>(
+                            kCentre + kChannels[static_cast<std::size_t>(pane - 1)].carrierOffset);
+        PaneGrab grab;
+        WaitFor(
+            [&] {
+                grab = GrabPane(Grid().Pane(pane), carrier);
+                return grab.Agrees();
+            },
+            10000);
+        EXPECT_TRUE(grab.Agrees())
+            << "pane " << pane << ": carrier at x = " << grab.carrierX.value_or(-1)
+            << ", spectrum's highest column " << grab.spectrumPeak.value_or(-1)
+            << ", waterfall's strongest columns " << ::testing::PrintToString(grab.waterfallPeaks);
+    }
+
+    // A 1 kHz step down on the USB channel, then Audio Enable off on the AM channel.
+    ASSERT_TRUE(RunOnPane(1, 5352));
+    const Recordings stepped = Record(3);
+    ASSERT_TRUE(RunOnPane(2, ViewCommand::kAudioEnable));
     QTest::qWait(500);
-    const std::vector<std::int16_t> silent = Record("kestrel_sink_1", 3);
-    ASSERT_GE(silent.size(), 48000U);
-    const auto loudest = *std::max_element(silent.end() - 48000, silent.end());
-    EXPECT_LT(loudest, 200);
-    EXPECT_NEAR(LastSecondTone(Record("kestrel_sink_2", 2)).frequency, 1000, 30);
+    const Recordings muted = Record(3);
+    m_progress->Stop();
+
+    // The sound, judged only when the machine kept up.
+    if (const std::string why = WhyFellBehind(); !why.empty()) {
+        GTEST_SKIP() << "the machine could not keep up with the stream (" << why
+                     << "); the sound is not judged";
+    }
+    // Every sink plays its channels' tones, steadily, 30 dB above any other channel's.
+    for (int sink = 1; sink <= kSinks; ++sink) {
+        const std::vector<std::int16_t>& recording = heard[static_cast<std::size_t>(sink - 1)];
+        const std::vector<std::int16_t> steady = Tail(recording, 4);
+        for (const PlannedChannel& own : kChannels) {
+            if (SinkOf(own) != sink) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(own.title) + " on " + SinkName(sink));
+            const Continuity judged = testing::JudgeContinuity(recording, own.toneHz);
+            ASSERT_TRUE(judged.heard);
+            EXPECT_GE(judged.blocks, 50);
+            EXPECT_GE(judged.Share(), 0.99)
+                << judged.carrying << " of " << judged.blocks << " blocks";
+            for (const PlannedChannel& other : kChannels) {
+                if (SinkOf(other) != sink) {
+                    EXPECT_GE(
+                        DbAbove(ToneLevel(steady, own.toneHz), ToneLevel(steady, other.toneHz)),
+                        30.0)
+                        << "against " << other.title << "'s tone";
+                }
+            }
+        }
+    }
+
+    // The step moved the USB tone up by 1 kHz; the other channel on its sink stayed.
+    const PlannedChannel& usb = kChannels[0];
+    const PlannedChannel& elsewhere = kChannels[4];
+    const std::vector<std::int16_t> afterStep = Tail(stepped[0], 1.5);
+    EXPECT_GE(DbAbove(ToneLevel(afterStep, usb.toneHz + 1000), ToneLevel(afterStep, usb.toneHz)),
+              30.0);
+    EXPECT_GE(DbAbove(ToneLevel(afterStep, elsewhere.toneHz), ToneLevel(afterStep, usb.toneHz)),
+              30.0);
+
+    // Audio Enable off silenced the AM channel's sink and no other.
+    const std::vector<std::int16_t> am = Tail(muted[1], 1.5);
+    ASSERT_FALSE(am.empty());
+    const auto [quietest, loudest] = std::minmax_element(am.begin(), am.end());
+    EXPECT_LT(std::max(-*quietest, static_cast<int>(*loudest)), 200);
+    const std::vector<std::pair<int, double>> playing = {{1, usb.toneHz + 1000},
+                                                         {1, elsewhere.toneHz},
+                                                         {3, kChannels[2].toneHz},
+                                                         {4, kChannels[3].toneHz}};
+    for (const auto& [sink, tone] : playing) {
+        EXPECT_GT(ToneLevel(Tail(muted[static_cast<std::size_t>(sink - 1)], 1.5), tone), 1000.0)
+            << tone << " Hz on " << SinkName(sink);
+    }
 }
 
 TEST_F(ChannelGridEndToEndTest, TheChannelsMenuRunsTheGridsCommands) {

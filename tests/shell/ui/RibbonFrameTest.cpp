@@ -30,14 +30,6 @@ namespace {
 
 using testing::WaitFor;
 
-// Commands whose handlers other parts of the program still owe: the capture, its folder, the
-// home and support pages, full screen and the themes. Remove each as its handler arrives.
-std::set<unsigned> HandlersStillMissing() {
-    return {CommandId::kScreenCapture, CommandId::kBrowseScreenCaptures, CommandId::kHomePage,
-            CommandId::kSupportPage, CommandId::kFullScreen,
-            // the themes
-            5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008};
-}
 // No handler on purpose: nothing prints and there are no document files; shown disabled.
 bool HasNoHandlerOnPurpose(unsigned id) {
     return id == CommandId::kFilePrintSetup || id == CommandId::kFileRecentFile;
@@ -139,7 +131,7 @@ TEST_F(RibbonFrameTest, EveryButtonAndListItemHasAHandler) {
     }
     // Palettes 5, ratios 6, speeds 3, themes 9, one set; no help documents beside the tests.
     EXPECT_GE(items, 24U);
-    EXPECT_EQ(missing, HandlersStillMissing());
+    EXPECT_TRUE(missing.empty()) << *missing.begin();
     EXPECT_FALSE(Ribbon().ActionOf(CommandId::kFilePrintSetup)->isEnabled());
     EXPECT_FALSE(Ribbon().ActionOf(CommandId::kFileRecentFile)->isEnabled());
 }

@@ -1,7 +1,8 @@
 // bench_window: what the program's window costs its UI thread.
 //   1. The log window, hidden and shown: 100 000 lines of 80 characters in bursts of 100, the
 //      UI thread's processor time per line (delivery, insertion, painting), the tidy at 100 000
-//      rows, and the heap the rows take.
+//      rows, the heap the rows take and the list's paints; once more shown with the table's own
+//      relayout at every new row count, for comparison.
 //   2. The status bar's tick: a CPU sample and the panes' texts, each set only when changed.
 //   3. Connected to the console simulator at 2 MS/s for --seconds (default 60) without panes:
 //      the UI thread's share of a core.
@@ -14,12 +15,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/shell/WindowBenchSupport.h"
 #include "core/AppState.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
@@ -30,30 +33,26 @@
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/MainStatusBar.h"
 #include "tests/console/ConsoleTestSupport.h"
+#include "tests/support/PaintRecorder.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 namespace {
 
 using namespace kestrel;
 
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// The event loop as the program runs it, sleeping while nothing happens.
-void RunEventLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::RunEventLoopFor;
+using bench::ThreadCpuMs;
 
 std::size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-void BenchLog(bool shown) {
+// How the list is measured: hidden, shown, or shown with the table's own handling of a new row
+// count put back (a relayout and a repaint of the whole list per insertion), for comparison.
+enum class LogMode { kHidden, kShown, kShownTableRelayout };
+
+void BenchLog(LogMode mode) {
+    const bool shown = mode != LogMode::kHidden;
     constexpr int kLines = 100000;
     constexpr int kBurst = 100;
     const std::string text(80 - 12, 'x');
@@ -63,8 +62,13 @@ void BenchLog(bool shown) {
         view.show();
     }
     view.InitialUpdate();
+    if (mode == LogMode::kShownTableRelayout) {
+        QObject::connect(view.verticalHeader(), SIGNAL(sectionCountChanged(int, int)), &view,
+                         SLOT(rowCountChanged(int, int)));
+    }
     QApplication::processEvents();
 
+    const testing::CPaintRecorder paints(view.viewport());
     const std::size_t heapBefore = HeapInUse();
     double uiMs = 0.0;
     for (int burst = 0; burst < kLines / kBurst; ++burst) {
@@ -90,11 +94,14 @@ void BenchLog(bool shown) {
     QApplication::processEvents();
 
     std::printf(
-        "log window %-6s: %.2f us UI time per line, tidy at %zu rows %.3f ms, rows %.1f MB "
-        "(%.0f bytes a row)\n",
-        shown ? "shown" : "hidden", uiMs * 1000.0 / kLines, view.Model().RowCount(), tidyMs,
+        "log window %-24s: %.2f us UI time per line, tidy at %zu rows %.3f ms, rows %.1f MB "
+        "(%.0f bytes a row), %d list paints covering %.1f lists\n",
+        mode == LogMode::kHidden  ? "hidden"
+        : mode == LogMode::kShown ? "shown"
+                                  : "shown, table's relayout",
+        uiMs * 1000.0 / kLines, view.Model().RowCount(), tidyMs,
         static_cast<double>(heapAfter - heapBefore) / 1e6,
-        static_cast<double>(heapAfter - heapBefore) / kLines);
+        static_cast<double>(heapAfter - heapBefore) / kLines, paints.paints, paints.areas);
     GetLogfile().SetWindow(nullptr);
 }
 
@@ -119,24 +126,12 @@ void BenchStatusTick() {
 }
 
 void BenchConnected(int seconds) {
-    sim::SimulatorOptions options;
-    options.tcpPort = 0;
-    options.scene.sampleRate = 2000000;
-    sim::CConsoleSimulator simulator(std::move(options));
-    std::string error;
-    if (!simulator.Start(error)) {
-        (void)std::fprintf(stderr, "bench_window: the simulator did not start: %s\n",
-                           error.c_str());
-        return;
-    }
     CMemorySettingsStore settings;
     GetRegistryOptions().SetStore(&settings);
-    CRegistryOptions& options2 = GetRegistryOptions();
-    options2.WriteBool(Options::kMainAutoConnect.name, true);
-    options2.WriteBool(Options::kConnectAutoConnect.name, true);
-    options2.WriteString(Options::kConnectAddress.name, "127.0.0.1");
-    options2.WriteString(Options::kConnectPort.name, std::to_string(simulator.Port()));
-    options2.WriteString(Options::kConnectUdp.name, std::to_string(testing::FreePort(SOCK_DGRAM)));
+    const auto simulator = bench::StartStreamingConsole("bench_window");
+    if (!simulator) {
+        return;
+    }
 
     CWorkerThreads threads;
     CMainFrame frame(threads);
@@ -150,7 +145,7 @@ void BenchConnected(int seconds) {
         RunEventLoopFor(50);
     }
     RunEventLoopFor(2000);  // the first seconds' start-up passes, then the measurement
-    const std::uint64_t datagrams = simulator.DatagramsSent();
+    const std::uint64_t datagrams = simulator->DatagramsSent();
     CLogfileView& log = *frame.LogFrame()->View();
     log.FlushPending();
     const std::size_t rows = log.Model().RowCount();
@@ -164,7 +159,7 @@ void BenchConnected(int seconds) {
         "connected at 2 MS/s for %d s: UI thread %.3f %% of a core (%llu datagrams, %zu "
         "log lines)\n",
         seconds, uiMs * 100.0 / static_cast<double>(wall.elapsed()),
-        static_cast<unsigned long long>(simulator.DatagramsSent() - datagrams),
+        static_cast<unsigned long long>(simulator->DatagramsSent() - datagrams),
         log.Model().RowCount() - rows);
     for (std::size_t row = rows; row < log.Model().RowCount() && row < rows + 5; ++row) {
         std::printf("  %s: %s\n", log.Model().Row(row).source.c_str(),
@@ -191,8 +186,9 @@ int main(int argc, char** argv) {
     }
     const QApplication app(argc, argv);
     if (parts.find("log") != std::string::npos) {
-        BenchLog(false);
-        BenchLog(true);
+        BenchLog(LogMode::kHidden);
+        BenchLog(LogMode::kShown);
+        BenchLog(LogMode::kShownTableRelayout);
     }
     if (parts.find("status") != std::string::npos) {
         BenchStatusTick();

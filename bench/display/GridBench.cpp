@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/display_grid/IdleGridPorts.h"
+#include "bench/display/IdleGridPorts.h"
 #include "core/Format.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
