@@ -55,7 +55,7 @@ int BytesPerValue(std::uint16_t kind) {
 }
 
 CDatagramStream::CDatagramStream(IDatagramSink& sink, const CMsgThread* log)
-    : m_sink(sink), m_pLog(log), m_staging(std::make_unique<std::uint8_t[]>(kStagingCapacity)) {}
+    : m_sink(sink), m_pLog(log) {}
 
 CDatagramStream::Result CDatagramStream::Handle(const std::uint8_t* data, std::size_t size,
                                                 bool& reported) {
@@ -112,20 +112,24 @@ void CDatagramStream::Stage(const std::uint8_t* payload, std::size_t bytes, int 
         (bytesPerValue != m_nStagedWidth || m_nStaged + bytes > kStagingCapacity)) {
         HandOver();
     }
+    if (m_pStaging == nullptr) {
+        m_pStaging = RawSampleBlock::Allocate(kStagingCapacity);
+        if (m_pStaging == nullptr) {
+            LogVia(m_pLog, "UDP Listener",
+                   StrFormat("Out of memory: %zu staged bytes dropped", m_nStaged + bytes));
+            m_nStaged = 0;
+            return;
+        }
+    }
     m_nStagedWidth = bytesPerValue;
-    std::memcpy(m_staging.get() + m_nStaged, payload, bytes);
+    std::memcpy(m_pStaging->Data() + m_nStaged, payload, bytes);
     m_nStaged += bytes;
 }
 
 void CDatagramStream::HandOver() {
-    auto block = RawSampleBlock::Allocate(m_nStaged);
-    if (block == nullptr) {
-        LogVia(m_pLog, "UDP Listener",
-               StrFormat("Out of memory: %zu staged bytes dropped", m_nStaged));
-    } else {
-        std::memcpy(block->Data(), m_staging.get(), m_nStaged);
-        m_sink.OnBlock(std::move(block), m_nStaged, m_nStagedWidth);
-    }
+    // The staged bytes go as they lie, without a copy.
+    m_pStaging->Shorten(m_nStaged);
+    m_sink.OnBlock(std::move(m_pStaging), m_nStaged, m_nStagedWidth);
     m_nStaged = 0;
 }
 

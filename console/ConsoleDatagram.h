@@ -105,7 +105,9 @@ class CDatagramStream {
     std::uint32_t m_nExpected = 0;
     std::size_t m_nStaged = 0;
     int m_nStagedWidth = 0;
-    std::unique_ptr<std::uint8_t[]> m_staging;
+    // The block being filled, kStagingCapacity bytes: handed over as it is, the next one made
+    // when the next payload arrives.
+    std::unique_ptr<RawSampleBlock> m_pStaging;
 };
 
 }  // namespace kestrel

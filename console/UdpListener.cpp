@@ -87,6 +87,7 @@ void CUdpListener::Open(int port) {
     m_nSenderLines = 0;
     g_bUdpListening.store(false, std::memory_order_release);
     m_socket.Reset();
+    m_batch.Clear();
     if (port < 0 || port > 65535) {
         Log(kSource, "Invalid UDP port %d", port);
         return;
@@ -159,6 +160,7 @@ void CUdpListener::SizeReceiveBuffer() {
 void CUdpListener::Close() {
     PostDueReports(true);
     m_socket.Reset();
+    m_batch.Clear();
     m_nBoundPort.store(0, std::memory_order_release);
     m_stream.DiscardStaged();
     g_bUdpListening.store(false, std::memory_order_release);
@@ -193,7 +195,6 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
     if (generation != m_nGeneration.load(std::memory_order_acquire)) {
         return;  // a pass of an earlier start: the current start runs its own
     }
-    std::uint8_t buffer[kMaxDatagramBytes + 1];
     const auto started = std::chrono::steady_clock::now();
     bool reported = false;
     bool queueNext = true;
@@ -208,14 +209,11 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
             break;
         }
         PostDueReports(false);
-        if (!WaitForDatagram()) {
+        if (!m_batch.HasWaiting() && !WaitForDatagram()) {
             continue;  // a held report is due first
         }
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t received = ::recvfrom(m_socket.Get(), buffer, kMaxDatagramBytes, MSG_TRUNC,
-                                            reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (received < 0) {
+        CDatagramBatch::Datagram datagram;
+        if (m_batch.Next(m_socket.Get(), datagram) < 0) {
             const int error = errno;
             if (error == EINTR) {
                 continue;
@@ -232,8 +230,8 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kErrorPauseMs));
             break;
         }
-        const auto size = static_cast<std::size_t>(received);
-        if (AcceptSender(from.sin_addr.s_addr)) {
+        const std::size_t size = datagram.size;
+        if (AcceptSender(datagram.from)) {
             if (size == 0) {
                 Log(kSource, "Client closed connection");
                 break;
@@ -244,10 +242,16 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
                 if (m_nLogCount < kMaxTimeoutLines) {
                     ++m_nLogCount;
                 }
-                if (m_stream.Handle(buffer, size, reported) == CDatagramStream::Result::kTooShort) {
+                if (m_stream.Handle(datagram.data, size, reported) ==
+                    CDatagramStream::Result::kTooShort) {
                     LogDrop(size, "too short");
                 }
             }
+        }
+        if (!m_batch.HasWaiting() && m_batch.LastCount() < CDatagramBatch::kBatch) {
+            // The stream's datagrams arrive one by one: a short pause lets a few gather, so the
+            // next receive takes many at once rather than waking for each.
+            std::this_thread::sleep_for(kGatherPause);
         }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);

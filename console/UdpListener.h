@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/ConsoleDatagram.h"
+#include "console/DatagramBatch.h"
 #include "console/MessageThrottle.h"
 #include "core/MsgThread.h"
 #include "core/SampleSink.h"
@@ -26,6 +27,8 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     static constexpr int kFirstBufferBytes = 16 * 1024 * 1024;
     // Signal reports and sequence gaps each reach the main window at most this often.
     static constexpr std::chrono::milliseconds kReportInterval{100};
+    // After taking every datagram waiting, the listener rests this long before the next receive.
+    static constexpr std::chrono::milliseconds kGatherPause{2};
 
     CUdpListener();
     ~CUdpListener() override;
@@ -78,6 +81,7 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     int m_nSenderLines = 0;  // datagrams from another sender logged since Open
     std::atomic<std::int32_t> m_nGeneration{0};  // of the latest Open; older passes end quietly
     CDatagramStream m_stream;
+    CDatagramBatch m_batch{kMaxDatagramBytes + 1};  // one byte more: a longer one is seen as such
     CMessageThrottle m_signalReports{kReportInterval};
     CMessageThrottle m_syncReports{kReportInterval};
     ISampleSink* m_pDataMain = nullptr;

@@ -29,6 +29,8 @@ class RawSampleBlock final : public Payload {
     std::uint8_t* Data() { return m_bytes.get(); }
     const std::uint8_t* Data() const { return m_bytes.get(); }
     std::size_t Size() const { return m_nSize; }
+    // A block filled only in part: its first size bytes (size at most the allocated size).
+    void Shorten(std::size_t size) { m_nSize = size < m_nSize ? size : m_nSize; }
 
   private:
     struct FreeBytes {

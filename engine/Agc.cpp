@@ -114,8 +114,8 @@ void CAgc::Run(int count, const double* input, double* output) {
         if (level > m_peak) {
             m_peak = level;
         } else if (leaving == m_peak) {
-            m_peak = std::max(
-                kFloorPeak, *std::max_element(m_window.begin(), m_window.begin() + m_windowLength));
+            m_peak = std::max(kFloorPeak, vec::Maximum(m_window.data(),
+                                                       static_cast<std::size_t>(m_windowLength)));
         }
 
         m_fast += (m_peak > m_fast ? m_fastRise : m_fastFall) * (m_peak - m_fast);

@@ -107,16 +107,16 @@ int CAudioResampler::Process(const float* input, int count, float* output) {
                      output);
         produced = static_cast<int>(n);
         m_timeWhole += static_cast<std::int64_t>(n);
+    } else if (m_stride == 1 && m_timePhase == 0) {
+        // Upsampling by a whole factor: the L outputs of each input time share their input
+        // samples, and consecutive times share the taps.
+        const auto n = static_cast<std::size_t>(m_fill - kHistory - m_timeWhole);
+        vec::PhaseDots(m_buffer.data() + (m_timeWhole - (kHistory - 1)), m_bank.data(), kTaps,
+                       static_cast<std::size_t>(m_phases), n, output);
+        produced = static_cast<int>(n) * m_phases;
+        m_timeWhole += static_cast<std::int64_t>(n);
     }
     while (m_timeWhole < m_fill - kHistory) {
-        if (m_stride == 1 && m_timePhase == 0) {
-            // Upsampling by a whole factor: the next L outputs share their input samples.
-            vec::PhaseDots(m_buffer.data() + (m_timeWhole - (kHistory - 1)), m_bank.data(), kTaps,
-                           static_cast<std::size_t>(m_phases), output + produced);
-            produced += m_phases;
-            ++m_timeWhole;
-            continue;
-        }
         const float* taps = m_bank.data() + static_cast<std::size_t>(m_timePhase) * kTaps;
         const float* x = m_buffer.data() + (m_timeWhole - (kHistory - 1));
         output[produced++] = vec::DotProduct(taps, x, kTaps);

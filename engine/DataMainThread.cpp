@@ -10,7 +10,10 @@
 
 namespace kestrel {
 
-CDataMainThread::CDataMainThread() : CMsgThread("Data Main"), m_converted(kChunkPairs) {}
+CDataMainThread::CDataMainThread()
+    : CMsgThread("Data Main"),
+      m_converted(kChunkPairs),
+      m_pBlockPool(CBufferPool<SampleBlock>::Make(kKeptBlocks)) {}
 
 CDataMainThread::~CDataMainThread() {
     Stop();
@@ -145,20 +148,20 @@ void CDataMainThread::FanOut(const ComplexFloat* pairs, std::size_t count) {
         [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); });
     if (!IsDemodulating() || !anyActive) {
         // Nothing gathered while nobody listens may reach a channel later.
-        if (m_pGathered) {
-            m_pGathered->clear();
-        }
+        m_gathered.clear();
         return;
     }
-    if (!m_pGathered) {
-        m_pGathered = std::make_unique<SampleBlock>();
-        m_pGathered->reserve(kHandOverPairs + kChunkPairs);
+    if (m_gathered.capacity() < kHandOverPairs + kChunkPairs) {
+        m_gathered = m_pBlockPool->Take();
+        m_gathered.clear();
+        m_gathered.reserve(kHandOverPairs + kChunkPairs);
     }
-    m_pGathered->insert(m_pGathered->end(), pairs, pairs + count);
-    if (m_pGathered->size() < kHandOverPairs) {
+    m_gathered.insert(m_gathered.end(), pairs, pairs + count);
+    if (m_gathered.size() < kHandOverPairs) {
         return;
     }
-    const SharedSampleBlock block(std::move(m_pGathered));
+    const SharedSampleBlock block = Share(std::move(m_gathered));
+    m_gathered = SampleBlock();
     const std::uint32_t rate = GetSampleRate();
     for (int i = 0; i < kChannelCount; ++i) {
         ISampleReceiver* receiver = m_receivers[static_cast<std::size_t>(i)];
@@ -166,6 +169,15 @@ void CDataMainThread::FanOut(const ComplexFloat* pairs, std::size_t count) {
             receiver->PostSamples(block, rate);
         }
     }
+}
+
+SharedSampleBlock CDataMainThread::Share(SampleBlock&& gathered) {
+    return {new SampleBlock(std::move(gathered)), [pool = m_pBlockPool](const SampleBlock* done) {
+                // Made here as a non-const block: it may be handed back as one.
+                std::unique_ptr<SampleBlock> block(const_cast<SampleBlock*>(done));  // NOLINT
+                block->clear();
+                pool->Give(std::move(*block));
+            }};
 }
 
 }  // namespace kestrel

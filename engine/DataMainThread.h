@@ -18,6 +18,7 @@
 #include "core/MsgThread.h"
 #include "core/RawSampleBlock.h"
 #include "core/SampleSink.h"
+#include "engine/BufferPool.h"
 #include "engine/DspTypes.h"
 #include "engine/Spectrum.h"
 
@@ -43,6 +44,8 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     static constexpr int kChannelCount = 15;
     static constexpr std::size_t kHandOverPairs = 65536;  // gathered before a hand-over
     static constexpr std::size_t kChunkPairs = 65536;     // converted at a time
+    // Handed-over blocks kept for reuse once every channel has let go of them.
+    static constexpr std::size_t kKeptBlocks = 8;
 
     CDataMainThread();
     ~CDataMainThread() override;
@@ -61,6 +64,8 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     bool IsChannelActive(int index) const;
     // Where channel index's samples go; set before the thread starts.
     void SetChannelReceiver(int index, ISampleReceiver* receiver);
+    // Measured plans for the spectrum (none: estimated plans only); set before the thread starts.
+    void SetFftWisdom(CFftWisdom* wisdom) { m_spectrum.SetWisdom(wisdom); }
 
     // The stream's sample rate in Hz, written by the UDP listener.
     std::atomic<std::uint32_t>& SampleRateWord() { return m_nSampleRate; }
@@ -78,6 +83,9 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     void OnSamples(const RawSampleBlock& block, std::size_t bytes, int bytesPerValue);
     void SetFft(int n, int overlap);
     void FanOut(const ComplexFloat* pairs, std::size_t count);
+    // The gathered pairs as a shared block that goes back to the pool when the last channel
+    // lets go of it.
+    SharedSampleBlock Share(SampleBlock&& gathered);
     void LogDroppedBlock(std::size_t bytes, int bytesPerValue);
     // Takes the frame into the budget of frames in flight; false (logged now and then) drops it.
     bool Admit(FftFrameRecord& record);
@@ -90,7 +98,8 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     CSpectrum::Size m_size;  // as last set; n = 0 until the first size arrives
     CSpectrum m_spectrum;
     std::vector<ComplexFloat> m_converted;
-    std::unique_ptr<SampleBlock> m_pGathered;
+    std::shared_ptr<CBufferPool<SampleBlock>> m_pBlockPool;
+    SampleBlock m_gathered;  // capacity kHandOverPairs + kChunkPairs once gathering has begun
 
     std::uint64_t m_nBadBlocks = 0;
     std::chrono::steady_clock::time_point m_lastBadBlockLog{};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/DemodMode.h"
+#include "engine/ScalarMath.h"
 #include "engine/VectorKernels.h"
 
 namespace kestrel {
@@ -25,9 +26,9 @@ void CSamPll::Setup(float rate, float startHz, float lowestHz, float highestHz, 
 
 void CSamPll::Process(const ComplexFloat* input, int count, float* output) {
     for (int n = 0; n < count; ++n) {
-        const double phase = m_phase;
-        const auto c = static_cast<float>(std::cos(phase));
-        const auto s = static_cast<float>(std::sin(phase));
+        float s = 0.0F;
+        float c = 0.0F;
+        SinCosOfFloat(m_phase, s, c);
         const ComplexFloat x = input[n];
         // x * (cos - j sin)
         m_inPhase = x.real() * c + x.imag() * s;

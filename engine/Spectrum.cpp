@@ -8,7 +8,9 @@
 #include <ctime>
 #include <mutex>
 #include <numbers>
+#include <thread>
 
+#include "engine/FftWisdom.h"
 #include "engine/FftwPlanner.h"
 #include "engine/VectorKernels.h"
 
@@ -36,18 +38,46 @@ std::optional<CSpectrum::Size> CSpectrum::Normalise(int n, int overlap) {
     return Size{n, overlap};
 }
 
-CSpectrum::CSpectrum() = default;
+CSpectrum::CSpectrum() : m_pValuesPool(FftFrameRecord::ValuesPool::Make(kKeptFrames)) {}
 
 CSpectrum::~CSpectrum() {
     Release();
+    // The last plans go now, whatever the planner is doing.
+    const std::unique_lock<std::mutex> lock(FftwPlannerMutex());
+    DestroyPlans(lock);
+}
+
+std::unique_lock<std::mutex> CSpectrum::LockPlanner() const {
+    if (m_pWisdom == nullptr) {
+        return std::unique_lock<std::mutex>(FftwPlannerMutex());
+    }
+    std::unique_lock<std::mutex> lock(FftwPlannerMutex(), std::defer_lock);
+    while (!lock.try_lock()) {
+        if (m_pWisdom->IsMeasuring()) {
+            break;
+        }
+        std::this_thread::yield();  // another plan is being made: a matter of milliseconds
+    }
+    return lock;
+}
+
+void CSpectrum::DestroyPlans(const std::unique_lock<std::mutex>& lock) {
+    if (!lock.owns_lock()) {
+        return;
+    }
+    for (void* plan : m_retiredPlans) {
+        fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
+    }
+    m_retiredPlans.clear();
 }
 
 void CSpectrum::Release() {
     if (m_plan != nullptr) {
-        const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
-        fftwf_destroy_plan(static_cast<fftwf_plan>(m_plan));
+        m_retiredPlans.push_back(m_plan);
         m_plan = nullptr;
+        DestroyPlans(LockPlanner());
     }
+    m_bPlanWanted = false;
     m_window.reset();
     m_input.reset();
     m_work.reset();
@@ -74,24 +104,41 @@ bool CSpectrum::Configure(Size size) {
             0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
                                  static_cast<double>(n - 1)));
     }
-    {
-        // A measured plan of a million points takes seconds; the estimated one is within a
-        // factor of about 1.3 of it.
-        const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
-        auto* work = reinterpret_cast<fftwf_complex*>(m_work.get());  // NOLINT: same layout
-        m_plan = fftwf_plan_dft_1d(size.n, work, work, FFTW_FORWARD, FFTW_ESTIMATE);
-    }
-    if (m_plan == nullptr) {
-        Release();
-        return false;
-    }
     m_size = size;
     const auto reference = static_cast<float>(20.0 * std::log10(static_cast<double>(n) * 16383.5));
     m_fOffset = kReferenceLevel - kUnitsPerDb * reference;
+    m_bPlanWanted = true;
+    if (m_pWisdom != nullptr) {
+        m_pWisdom->Request(size.n);
+    }
+    Plan();
     return true;
 }
 
+void CSpectrum::Plan() {
+    // Measuring a million points takes seconds, so it is done once, apart (CFftWisdom); until
+    // then the estimated plan, within a factor of about 1.3, serves.
+    const std::uint64_t generation = m_pWisdom != nullptr ? m_pWisdom->Generation() : 0;
+    const std::unique_lock<std::mutex> lock = LockPlanner();
+    if (!lock.owns_lock()) {
+        return;
+    }
+    DestroyPlans(lock);
+    if (m_plan != nullptr) {
+        fftwf_destroy_plan(static_cast<fftwf_plan>(m_plan));
+        m_plan = nullptr;
+    }
+    auto* work = reinterpret_cast<fftwf_complex*>(m_work.get());  // NOLINT: same layout
+    m_plan = fftwf_plan_dft_1d(m_size.n, work, work, FFTW_FORWARD, FFTW_ESTIMATE);
+    m_nWisdomSeen = generation;
+    m_bPlanWanted = m_plan == nullptr;
+}
+
 void CSpectrum::Feed(const ComplexFloat* pairs, std::size_t count, const FrameSink& sink) {
+    if (m_bPlanWanted ||
+        (m_pWisdom != nullptr && m_plan != nullptr && m_pWisdom->Generation() != m_nWisdomSeen)) {
+        Plan();
+    }
     if (!IsReady()) {
         return;
     }
@@ -127,7 +174,12 @@ void CSpectrum::MakeFrame(const FrameSink& sink) {
     auto record = std::make_unique<FftFrameRecord>();
     record->created = static_cast<std::int64_t>(std::time(nullptr));
     record->n = static_cast<std::uint32_t>(n);
-    record->values.resize(n);
+    record->values = m_pValuesPool->Take();
+    record->valuesPool = m_pValuesPool;
+    if (record->values.size() != n) {  // every value is written below; a kept array of n is ready
+        record->values.clear();
+        record->values.resize(n);
+    }
     // Negative frequencies first.
     // The two per-pair passes run over up to 4 M pairs 30 times a second: vector kernels.
     constexpr float kScale = kUnitsPerDb * 10.0F;  // 10 log10 of the power, in display units

@@ -7,18 +7,24 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "engine/DspTypes.h"
 #include "engine/FftFrameRecord.h"
 
 namespace kestrel {
 
+class CFftWisdom;
+
 class CSpectrum {
   public:
     static constexpr int kMinOrder = 8;
     static constexpr int kMaxOrder = 22;
     static constexpr int kMaxSize = 1 << kMaxOrder;
+    // Value arrays of freed frames kept for the next frames.
+    static constexpr std::size_t kKeptFrames = 2;
 
     struct Size {
         int n = 0;
@@ -38,8 +44,14 @@ class CSpectrum {
     CSpectrum(const CSpectrum&) = delete;
     CSpectrum& operator=(const CSpectrum&) = delete;
 
+    // Plans from measured wisdom: each size configured is asked for, and the plan is made again
+    // when new wisdom arrives. Set before the first Configure; wisdom outlives the spectrum.
+    void SetWisdom(CFftWisdom* wisdom) { m_pWisdom = wisdom; }
+
     // Builds the set-up for a size that Normalise accepted, discarding any partial frame.
-    // Returns false when memory or the transform cannot be had; the spectrum is then off.
+    // Returns false when memory cannot be had; the spectrum is then off. While the wisdom is
+    // measuring, the plan is made with the first pairs fed after it has finished (pairs fed
+    // before make no frame).
     bool Configure(Size size);
     // Releases everything; the spectrum is off.
     void Release();
@@ -54,6 +66,11 @@ class CSpectrum {
 
   private:
     void MakeFrame(const FrameSink& sink);
+    // The planner lock; none while the wisdom is measuring (a wait of seconds): try again later.
+    std::unique_lock<std::mutex> LockPlanner() const;
+    // Makes the plan (again) when it is wanted and the planner is free.
+    void Plan();
+    void DestroyPlans(const std::unique_lock<std::mutex>& lock);
 
     struct FftwFree {
         void operator()(void* memory) const;
@@ -66,9 +83,14 @@ class CSpectrum {
     int m_nHead = 0;             // ring position of the oldest pair of the frame being gathered
     float m_fOffset = 0;         // 255 - 1.59375 * 20 log10(N * 16383.5)
     FftwBuffer<float> m_window;  // N weights
-    FftwBuffer<ComplexFloat> m_input;  // ring of N pairs
-    FftwBuffer<ComplexFloat> m_work;   // windowed input, transformed in place
-    void* m_plan = nullptr;            // fftwf_plan
+    FftwBuffer<ComplexFloat> m_input;   // ring of N pairs
+    FftwBuffer<ComplexFloat> m_work;    // windowed input, transformed in place
+    void* m_plan = nullptr;             // fftwf_plan
+    bool m_bPlanWanted = false;         // configured, and the plan not made yet
+    std::vector<void*> m_retiredPlans;  // to destroy once the planner is free
+    CFftWisdom* m_pWisdom = nullptr;
+    std::uint64_t m_nWisdomSeen = 0;  // the wisdom's generation when the plan was made
+    std::shared_ptr<FftFrameRecord::ValuesPool> m_pValuesPool;
 };
 
 }  // namespace kestrel

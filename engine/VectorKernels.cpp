@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/KernelVariants.h"
+#include "engine/ScalarMath.h"
 
 namespace kestrel::vec {
 namespace {
@@ -28,26 +29,6 @@ template <typename V, typename T>
     V v;
     std::memcpy(&v, p, sizeof(V));
     return v;
-}
-
-inline float Atan2Inline(float y, float x) {
-    const float ax = std::fabs(x);
-    const float ay = std::fabs(y);
-    const float hi = ax > ay ? ax : ay;
-    const float lo = ax > ay ? ay : ax;
-    const float a = hi > 0.0F ? lo / hi : 0.0F;  // in [0, 1]
-    // Above tan(pi/8), atan(a) = pi/4 + atan((a - 1) / (a + 1)) keeps the argument small.
-    const bool upper = a > 0.41421356F;
-    const float z = upper ? (a - 1.0F) / (a + 1.0F) : a;
-    const float z2 = z * z;
-    float r = (((8.05374449538e-2F * z2 - 1.38776856032e-1F) * z2 + 1.99777106478e-1F) * z2 -
-               3.33329491539e-1F) *
-                  z2 * z +
-              z;
-    r = upper ? r + 0.78539816339F : r;
-    r = ay > ax ? 1.57079632679F - r : r;
-    r = x < 0.0F ? 3.14159265359F - r : r;
-    return std::copysign(r, y);
 }
 
 // Magnitudes below 1e-6 count as 1e-6: squared, 1e-12.
@@ -257,28 +238,56 @@ float DotProduct(const float* __restrict a, const float* __restrict b, std::size
 
 namespace {
 
-// out[p] = sum over j < taps of bank[p * taps + j] * x[j] for p < Phases: every input vector is
-// loaded once for all phases.
-template <std::size_t Phases>
-inline void PhaseDotsFixed(const float* __restrict x, const float* __restrict bank,
-                           std::size_t taps, float* __restrict out) {
-    V8f acc[Phases] = {};
+// out[t * Phases + p] = sum over j < taps of bank[p * taps + j] * x[t + j] for p < Phases and
+// t < Times: each tap vector is loaded once for all times, each input vector once for all
+// phases. Every output is summed exactly as with Times = 1 (lane by lane over the taps in
+// order, then across the lanes), so the number of times taken together never changes a result;
+// several times together only give the processor independent sums to overlap.
+template <std::size_t Phases, std::size_t Times>
+[[gnu::always_inline]] inline void PhaseDotsFixed(const float* __restrict x,
+                                                  const float* __restrict bank, std::size_t taps,
+                                                  float* __restrict out) {
+    V8f acc[Times][Phases] = {};
     std::size_t j = 0;
     for (; j + 8 <= taps; j += 8) {
-        const V8f v = Load<V8f>(x + j);
+        V8f v[Times];
+        for (std::size_t t = 0; t < Times; ++t) {
+            v[t] = Load<V8f>(x + t + j);
+        }
         for (std::size_t p = 0; p < Phases; ++p) {
-            acc[p] += Load<V8f>(bank + p * taps + j) * v;
+            const V8f h = Load<V8f>(bank + p * taps + j);
+            for (std::size_t t = 0; t < Times; ++t) {
+                acc[t][p] += h * v[t];
+            }
         }
     }
-    for (std::size_t p = 0; p < Phases; ++p) {
-        float sum = 0.0F;
-        for (std::size_t k = 0; k < 8; ++k) {
-            sum += acc[p][k];
+    for (std::size_t t = 0; t < Times; ++t) {
+        for (std::size_t p = 0; p < Phases; ++p) {
+            float sum = 0.0F;
+            for (std::size_t k = 0; k < 8; ++k) {
+                sum += acc[t][p][k];
+            }
+            for (std::size_t k = j; k < taps; ++k) {
+                sum += bank[p * taps + k] * x[t + k];
+            }
+            out[t * Phases + p] = sum;
         }
-        for (std::size_t k = j; k < taps; ++k) {
-            sum += bank[p * taps + k] * x[k];
-        }
-        out[p] = sum;
+    }
+}
+
+// Times at a time with Phases fixed, the times left over one by one. Only whole vectors of
+// taps go several times at a time: the compiler may fuse the scalar tail's products with their
+// sums differently in the two forms.
+template <std::size_t Phases, std::size_t Times>
+[[gnu::always_inline]] inline void PhaseDotsRun(const float* __restrict x,
+                                                const float* __restrict bank, std::size_t taps,
+                                                std::size_t times, float* __restrict out) {
+    std::size_t t = 0;
+    for (; taps % 8 == 0 && t + Times <= times; t += Times) {
+        PhaseDotsFixed<Phases, Times>(x + t, bank, taps, out + t * Phases);
+    }
+    for (; t < times; ++t) {
+        PhaseDotsFixed<Phases, 1>(x + t, bank, taps, out + t * Phases);
     }
 }
 
@@ -286,17 +295,20 @@ inline void PhaseDotsFixed(const float* __restrict x, const float* __restrict ba
 
 KESTREL_MULTIVERSION
 void PhaseDots(const float* __restrict x, const float* __restrict bank, std::size_t taps,
-               std::size_t phases, float* __restrict out) {
+               std::size_t phases, std::size_t times, float* __restrict out) {
+    // Three times of three phases, two of six: 9 or 12 sums in registers with their inputs.
     switch (phases) {
         case 3:
-            PhaseDotsFixed<3>(x, bank, taps, out);
+            PhaseDotsRun<3, 3>(x, bank, taps, times, out);
             break;
         case 6:
-            PhaseDotsFixed<6>(x, bank, taps, out);
+            PhaseDotsRun<6, 2>(x, bank, taps, times, out);
             break;
         default:
-            for (std::size_t p = 0; p < phases; ++p) {
-                out[p] = DotProduct(bank + p * taps, x, taps);
+            for (std::size_t t = 0; t < times; ++t) {
+                for (std::size_t p = 0; p < phases; ++p) {
+                    out[t * phases + p] = DotProduct(bank + p * taps, x + t, taps);
+                }
             }
             break;
     }
@@ -401,24 +413,52 @@ void DoubleToFloat(const double* __restrict in, float* __restrict out, std::size
 }
 
 KESTREL_MULTIVERSION
+double Maximum(const double* __restrict x, std::size_t n) {
+    // Four vectors of running maxima: a search as fast as the loads, with no chain of
+    // comparisons waiting on each other. The largest value is the same in any order.
+    V4d m0 = {x[0], x[0], x[0], x[0]};
+    V4d m1 = m0;
+    V4d m2 = m0;
+    V4d m3 = m0;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const V4d a = Load<V4d>(x + i);
+        const V4d b = Load<V4d>(x + i + 4);
+        const V4d c = Load<V4d>(x + i + 8);
+        const V4d d = Load<V4d>(x + i + 12);
+        m0 = a > m0 ? a : m0;
+        m1 = b > m1 ? b : m1;
+        m2 = c > m2 ? c : m2;
+        m3 = d > m3 ? d : m3;
+    }
+    m0 = m1 > m0 ? m1 : m0;
+    m2 = m3 > m2 ? m3 : m2;
+    m0 = m2 > m0 ? m2 : m0;
+    double largest = m0[0];
+    for (std::size_t k = 1; k < 4; ++k) {
+        largest = m0[k] > largest ? m0[k] : largest;
+    }
+    for (; i < n; ++i) {
+        largest = x[i] > largest ? x[i] : largest;
+    }
+    return largest;
+}
+
+KESTREL_MULTIVERSION
 void Discriminate(const float* __restrict x, std::size_t n, float prevRe, float prevIm, float scale,
                   float* __restrict out) {
     if (n == 0) {
         return;
     }
     // x[i] * conj(x[i-1])
-    out[0] = scale * Atan2Inline(x[1] * prevRe - x[0] * prevIm, x[0] * prevRe + x[1] * prevIm);
+    out[0] = scale * FastAtan2(x[1] * prevRe - x[0] * prevIm, x[0] * prevRe + x[1] * prevIm);
     for (std::size_t i = 1; i < n; ++i) {
         const float re = x[2 * i];
         const float im = x[2 * i + 1];
         const float pr = x[2 * i - 2];
         const float pim = x[2 * i - 1];
-        out[i] = scale * Atan2Inline(im * pr - re * pim, re * pr + im * pim);
+        out[i] = scale * FastAtan2(im * pr - re * pim, re * pr + im * pim);
     }
-}
-
-float FastAtan2(float y, float x) {
-    return Atan2Inline(y, x);
 }
 
 KESTREL_MULTIVERSION

@@ -43,8 +43,13 @@ float DotProduct(const float* a, const float* b, std::size_t n);
 // consecutive outputs.
 void RealFir(const float* x, const float* taps, std::size_t nTaps, std::size_t count, float* out);
 
-// out[p] = DotProduct(bank + p * taps, x, taps) for p < phases, sharing the loads of x.
-void PhaseDots(const float* x, const float* bank, std::size_t taps, std::size_t phases, float* out);
+// The dot products of a polyphase bank at consecutive input times: out[t * phases + p] =
+// DotProduct(bank + p * taps, x + t, taps) for p < phases and t < times, sharing the loads of
+// x between the phases and those of the bank between the times. Each output is summed in one
+// fixed order whatever the number of times, so a run gives the same values as its times one by
+// one.
+void PhaseDots(const float* x, const float* bank, std::size_t taps, std::size_t phases,
+               std::size_t times, float* out);
 
 // Real taps over complex doubles held as separate real and imaginary parts:
 // out = sum over k < n of taps[k] * (re[k], im[k]).
@@ -57,13 +62,13 @@ void JoinToFloat(const double* re, const double* im, std::size_t nPairs, float* 
 void FloatToDouble(const float* in, double* out, std::size_t n);
 void DoubleToFloat(const double* in, float* out, std::size_t n);
 
+// The largest of x[0] .. x[n - 1] (n > 0, no NaN among them).
+double Maximum(const double* x, std::size_t n);
+
 // 10000-scaled phase difference of consecutive complex samples: out[i] = scale *
 // atan2(Im(x[i] conj x[i-1]), Re(x[i] conj x[i-1])), with x[-1] = previous.
 void Discriminate(const float* x, std::size_t n, float prevRe, float prevIm, float scale,
                   float* out);
-
-// atan2(y, x) in single precision, to within a few units in the last place; atan2(0, 0) = 0.
-float FastAtan2(float y, float x);
 
 // The spectrum's two passes over a frame. out = in * (w + j w), pair by pair.
 void WindowPairs(const float* in, const float* window, float* out, std::size_t pairs);

@@ -28,12 +28,12 @@ CHeadlessApp::~CHeadlessApp() {
     SetMainWindow(nullptr);
 }
 
-bool CHeadlessApp::Start() {
+bool CHeadlessApp::Start(const std::string& wisdomFolder) {
     AppClosingFlag().store(false, std::memory_order_release);
     // The vector library picks its kernels on first use; that must happen before any worker
     // can race for it.
     GetSinCosDll().Load();
-    return m_threads.StartAll();
+    return m_threads.StartAll(wisdomFolder);
 }
 
 void CHeadlessApp::ApplyChannel(const ChannelSetup& channel) {

@@ -34,8 +34,9 @@ class CHeadlessApp final : private IConnectionUi {
     CHeadlessApp(const CHeadlessApp&) = delete;
     CHeadlessApp& operator=(const CHeadlessApp&) = delete;
 
-    // Starts the worker threads in order; returns whether all run.
-    bool Start();
+    // Starts the worker threads in order; returns whether all run. With wisdomFolder, the
+    // spectrum's plans are measured once and kept there (see CWorkerThreads::StartAll).
+    bool Start(const std::string& wisdomFolder = {});
     // Opens the channel's soundcard and sets its mode, band, offset and flag; then turns
     // demodulation on.
     void ApplyChannel(const ChannelSetup& channel);

@@ -25,6 +25,7 @@ CWorkerThreads::CWorkerThreads() {
     m_listener.SetName("UDP Listener");
     m_dataMain.SetName("Data Main");
     m_listener.SetDataMain(&m_dataMain, &m_dataMain.SampleRateWord());
+    m_dataMain.SetFftWisdom(&m_fftWisdom);
     for (int i = 0; i < kDemodCount; ++i) {
         auto& demod = m_demods[static_cast<std::size_t>(i)];
         demod = std::make_unique<CDemodThread>(i + 1, kDemodCount, NewChannelOutput(i + 1));
@@ -40,7 +41,8 @@ CWorkerThreads::~CWorkerThreads() {
     }
 }
 
-bool CWorkerThreads::StartAll() {
+bool CWorkerThreads::StartAll(const std::string& wisdomFolder) {
+    m_fftWisdom.Open(wisdomFolder);
     bool all = StartOne(m_comms, kNormalPriority);
     all = StartOne(m_listener, kNormalPriority) && all;
     all = StartOne(m_dataMain, kNormalPriority) && all;
@@ -69,6 +71,7 @@ bool CWorkerThreads::StartOne(CMsgThread& thread, int priority) {
 bool CWorkerThreads::StopAll() {
     bool all = StopOne(m_comms);
     all = StopOne(m_dataMain) && all;
+    m_fftWisdom.Close();  // after the measurement in progress, if any
     all = StopOne(m_listener) && all;
     for (auto& demod : m_demods) {
         all = StopOne(*demod) && all;

@@ -11,6 +11,7 @@
 #include "console/UdpListener.h"
 #include "engine/DataMainThread.h"
 #include "engine/DemodThread.h"
+#include "engine/FftWisdom.h"
 
 namespace kestrel {
 
@@ -30,7 +31,9 @@ class CWorkerThreads {
     // "TCP/IP Comms", "UDP Listener", "Data Main" at normal priority, then "Demod 1 of 15" ..
     // "Demod 15 of 15" below normal; each started, given its priority and drained before the
     // next. Sets the application's running flag at the end. Returns whether every thread runs.
-    bool StartAll();
+    // With wisdomFolder (the per-user folder; empty: none), the spectrum's plans are measured
+    // once and kept there as FFTW wisdom.
+    bool StartAll(const std::string& wisdomFolder = {});
     // The names of the threads that StartAll could not start, in start-up order.
     const std::vector<std::string>& FailedToStart() const { return m_failedToStart; }
 
@@ -48,6 +51,7 @@ class CWorkerThreads {
     bool StartOne(CMsgThread& thread, int priority);
     bool StopOne(CMsgThread& thread);
 
+    CFftWisdom m_fftWisdom;  // outlives Data Main, which plans from it
     CCommsThread m_comms;
     CDataMainThread m_dataMain;
     CUdpListener m_listener;

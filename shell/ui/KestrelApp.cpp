@@ -77,7 +77,7 @@ bool CKestrelApp::InitInstance(const AppStartOptions& options) {
 }
 
 bool CKestrelApp::StartWorkers() {
-    if (m_threads.StartAll()) {
+    if (m_threads.StartAll(GetFolderPaths().GetUserFolder())) {
         return true;
     }
     const std::string& name = m_threads.FailedToStart().front();

@@ -26,6 +26,10 @@ class CRecordingReceiver : public ISampleReceiver {
         const std::lock_guard<std::mutex> lock(m_lock);
         return m_blocks;
     }
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_blocks.clear();
+    }
 
   private:
     std::mutex m_lock;
@@ -275,6 +279,36 @@ TEST_F(DataMainThreadTest, NothingIsGatheredWhileNobodyListens) {
     EXPECT_EQ(blocks[0].first->front(), ComplexFloat(5000, -5000));
     EXPECT_EQ(blocks[0].second, 96000u);
     EXPECT_EQ(Frames().size(), (60000u * 3 + 80000) / 1024);
+}
+
+TEST_F(DataMainThreadTest, ABlockEveryChannelHasLetGoOfCarriesALaterHandOver) {
+    m_thread.PostFftSize(1024, 0);
+    m_thread.SetDemodulation(true);
+    m_thread.SetChannelActive(0, true);
+    m_thread.SetChannelActive(1, true);
+    const auto handOver = [&](int first) {
+        for (int b = 0; b < 5; ++b) {
+            m_thread.PostSamples(Block16(16000, first + b * 16000), 16000 * 4, 2);
+        }
+        Drain();
+    };
+    handOver(0);
+    const ComplexFloat* firstMemory = m_receivers[0].Blocks().at(0).first->data();
+    m_receivers[0].Clear();
+    handOver(80000);  // channel 1 still holds the first block: a new one is needed
+    const SharedSampleBlock second = m_receivers[0].Blocks().at(0).first;
+    EXPECT_NE(second->data(), firstMemory);
+    m_receivers[0].Clear();
+    m_receivers[1].Clear();  // the first block is free now
+    handOver(160000);
+    const SharedSampleBlock third = m_receivers[0].Blocks().at(0).first;
+    EXPECT_EQ(third->data(), firstMemory);
+    ASSERT_EQ(third->size(), 80000u);  // and it holds exactly the new pairs
+    for (std::size_t p = 0; p < third->size(); ++p) {
+        const auto i = static_cast<float>((160000 + static_cast<int>(p)) % 30000);
+        ASSERT_EQ((*third)[p], ComplexFloat(i, -i)) << p;
+    }
+    EXPECT_EQ(m_receivers[1].Blocks().at(0).first, third);
 }
 
 }  // namespace

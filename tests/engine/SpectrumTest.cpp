@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -194,6 +195,50 @@ TEST(SpectrumTest, OverlappedFramesSeeTheStreamInOrder) {
         ASSERT_EQ(single.size(), 1u);
         EXPECT_EQ(frames[f]->values, single[0]->values) << "frame " << f;
     }
+}
+
+TEST(SpectrumTest, FreedFramesLendTheirValuesToLaterFramesWhichComeOutAsFreshOnes) {
+    const int n = 256;
+    std::vector<ComplexFloat> stream(4 * n + 2 * 512);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-30000, 30000);
+    for (auto& pair : stream) {
+        pair = ComplexFloat(value(random), value(random));
+    }
+    // Every frame kept: each has an array of its own.
+    CSpectrum keeping;
+    ASSERT_TRUE(keeping.Configure({n, 0}));
+    Frames kept;
+    keeping.Feed(stream.data(), 4 * n, Collect(kept));
+    ASSERT_EQ(kept.size(), 4u);
+
+    // Each frame freed before the next: the arrays come back.
+    auto reusing = std::make_unique<CSpectrum>();
+    ASSERT_TRUE(reusing->Configure({n, 0}));
+    const float* firstArray = nullptr;
+    int reused = 0;
+    for (std::size_t f = 0; f < 4; ++f) {
+        Frames one;
+        reusing->Feed(stream.data() + f * n, n, Collect(one));
+        ASSERT_EQ(one.size(), 1u);
+        firstArray = f == 0 ? one[0]->values.data() : firstArray;
+        reused += f > 0 && one[0]->values.data() == firstArray ? 1 : 0;
+        EXPECT_EQ(one[0]->values, kept[f]->values) << "frame " << f;
+    }
+    EXPECT_EQ(reused, 3);
+
+    // A new size takes none of the old arrays as they are; a frame may outlive its spectrum.
+    ASSERT_TRUE(reusing->Configure({512, 0}));
+    Frames larger;
+    reusing->Feed(stream.data() + 4 * n, 2 * 512, Collect(larger));
+    ASSERT_EQ(larger.size(), 2u);
+    CSpectrum fresh;
+    ASSERT_TRUE(fresh.Configure({512, 0}));
+    Frames expected;
+    fresh.Feed(stream.data() + 4 * n + 512, 512, Collect(expected));
+    reusing.reset();
+    EXPECT_EQ(larger[1]->values, expected[0]->values);
+    larger.clear();  // their arrays go back to a pool that outlived the spectrum
 }
 
 TEST(SpectrumTest, WithoutTheMemoryForASizeTheSpectrumStopsAndTheProgramRunsOn) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/KernelVariants.h"
+#include "engine/ScalarMath.h"
 
 namespace kestrel {
 namespace {
@@ -187,8 +188,29 @@ TEST(VectorKernelsTest, EvenOddSplitAndPrecisionChangesAreExact) {
         0.0);
 }
 
-// Sums of products: a dot product, a real FIR over consecutive outputs, a bank of phases (3 and
-// 6 share their loads, others do not), and real taps over planar complex doubles.
+// The largest value, against the search it replaces, with the largest anywhere in the array, in
+// the scalar tail, or twice.
+TEST(VectorKernelsTest, MaximumIsTheLargestValue) {
+    ForEveryLength(
+        [](std::size_t n, std::size_t offset, std::mt19937& random) {
+            if (n == 0) {
+                return 0.0;
+            }
+            CUnaligned<double> x(n, offset, random);
+            for (std::size_t at = 0; at < n; at += 1 + at / 4) {
+                // A new largest value, or one equal to the last.
+                x.Data()[at] = 2000.0 + std::floor(0.5 * static_cast<double>(at));
+                EXPECT_EQ(vec::Maximum(x.Data(), n), *std::max_element(x.Data(), x.Data() + n))
+                    << "largest at " << at;
+            }
+            return 0.0;
+        },
+        0.0);
+}
+
+// Sums of products: a dot product, a real FIR over consecutive outputs, a bank of phases at
+// consecutive times (3 and 6 phases share their loads, others do not), and real taps over planar
+// complex doubles.
 TEST(VectorKernelsTest, SumsOfProducts) {
     ForEveryLength(
         [](std::size_t n, std::size_t offset, std::mt19937& random) {
@@ -227,19 +249,27 @@ TEST(VectorKernelsTest, SumsOfProducts) {
         SCOPED_TRACE(phases);
         ForEveryLength(
             [&](std::size_t taps, std::size_t offset, std::mt19937& random) {
-                CUnaligned<float> x(taps, offset, random);
+                constexpr std::size_t kTimes = 7;  // runs of several times and a remainder
+                CUnaligned<float> x(taps + kTimes, offset, random);
                 CUnaligned<float> bank(phases * taps, offset, random, 1.0);
-                CUnaligned<float> out(phases, offset, random);
-                vec::PhaseDots(x.Data(), bank.Data(), taps, phases, out.Data());
+                CUnaligned<float> out(phases * kTimes, offset, random);
+                vec::PhaseDots(x.Data(), bank.Data(), taps, phases, kTimes, out.Data());
                 double worst = 0.0;
-                for (std::size_t p = 0; p < phases; ++p) {
-                    double want = 0.0;
-                    for (std::size_t j = 0; j < taps; ++j) {
-                        want += static_cast<double>(bank[p * taps + j]) * x[j];
+                for (std::size_t t = 0; t < kTimes; ++t) {
+                    // The same sums taken one time at a time: exactly the same values.
+                    std::vector<float> single(phases);
+                    vec::PhaseDots(x.Data() + t, bank.Data(), taps, phases, 1, single.data());
+                    for (std::size_t p = 0; p < phases; ++p) {
+                        EXPECT_EQ(out[t * phases + p], single[p])
+                            << "time " << t << ", phase " << p << ", taps " << taps;
+                        double want = 0.0;
+                        for (std::size_t j = 0; j < taps; ++j) {
+                            want += static_cast<double>(bank[p * taps + j]) * x[t + j];
+                        }
+                        const double scale =
+                            1000.0 * static_cast<double>(std::max<std::size_t>(taps, 1));
+                        worst = std::max(worst, Error(out[t * phases + p], want, scale));
                     }
-                    const double scale =
-                        1000.0 * static_cast<double>(std::max<std::size_t>(taps, 1));
-                    worst = std::max(worst, Error(out[p], want, scale));
                 }
                 return worst;
             },

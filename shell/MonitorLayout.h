@@ -1,0 +1,56 @@
+#pragma once
+// Where the main window may go among the monitors: the order the monitors are listed in (and
+// numbered on their buttons), whether a saved window rectangle still lies on one of them, which
+// monitor a window is on, and the lines the start-up logs about them. Rectangles are in screen
+// coordinates with the right and bottom edges exclusive.
+#include <string>
+#include <vector>
+
+#include "core/RegistryOptions.h"
+
+namespace kestrel {
+
+using ScreenRect = SettingsRect;
+
+namespace MonitorCommand {
+// One "Move to Monitor" command per listed monitor: the first id for monitor 0.
+inline constexpr unsigned kFirst = 5020;
+inline constexpr unsigned kLast = 5039;
+inline constexpr int kMaxButtons = static_cast<int>(kLast - kFirst + 1);
+}  // namespace MonitorCommand
+
+// The monitors in listing order: by left edge, those with equal left edges in the system's
+// order.
+std::vector<ScreenRect> ListMonitors(std::vector<ScreenRect> systemOrder);
+
+// True when the two rectangles share an area of positive width and height (touching edges do
+// not count).
+bool Overlaps(const ScreenRect& a, const ScreenRect& b);
+
+// The first monitor the rectangle overlaps, or -1.
+int FirstMonitorMet(const ScreenRect& rect, const std::vector<ScreenRect>& monitors);
+
+// The monitor the rectangle shares the largest area with, or -1 when it overlaps none.
+int MonitorOfWindow(const ScreenRect& rect, const std::vector<ScreenRect>& monitors);
+
+// The monitor a "Move to Monitor" command names, or -1 when the id is no such command or the
+// monitor is not listed (any more).
+int MonitorOfCommand(unsigned id, std::size_t monitorCount);
+
+// A monitor's command is checked while the window is maximised with its centre on that monitor.
+bool IsMonitorCommandChecked(unsigned id, bool maximised, const ScreenRect& window,
+                             const std::vector<ScreenRect>& monitors);
+
+// The number of monitor buttons: none for a single monitor, at most one per command id.
+int MonitorButtonCount(int monitorCount);
+
+// What the start-up logs about the monitors and the saved placement.
+struct PlacementLogLine {
+    std::string source;
+    std::string text;
+};
+std::vector<PlacementLogLine> DescribePlacement(const std::vector<ScreenRect>& monitors,
+                                                int colourBits, const ScreenRect& saved,
+                                                bool zoomed);
+
+}  // namespace kestrel

@@ -1,0 +1,209 @@
+// Measured plans kept as FFTW wisdom: made once on their own thread, written whole to the
+// per-user folder, taken in by the next run; files from elsewhere ignored; and the spectrum's
+// frames from a measured plan the same as from the estimated one. FFTW's wisdom is the
+// process's: these tests run in a program of their own.
+#include "engine/FftWisdom.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "engine/FftwPlanner.h"
+#include "engine/Spectrum.h"
+#include "tests/support/RecordingWindow.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+constexpr auto kMeasureWait = std::chrono::minutes(2);
+
+void ForgetWisdom() {
+    const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+    fftwf_forget_wisdom();
+}
+
+bool HasWisdomFor(int n) {
+    const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+    fftwf_complex* data = fftwf_alloc_complex(static_cast<std::size_t>(n));
+    fftwf_plan plan =
+        fftwf_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    const bool has = plan != nullptr;
+    if (has) {
+        fftwf_destroy_plan(plan);
+    }
+    fftwf_free(data);
+    return has;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class FftWisdomTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ForgetWisdom();
+        GetLogfile().SetWindow(&m_log);
+    }
+    void TearDown() override { GetLogfile().SetWindow(nullptr); }
+
+    int CountLogLines(const std::string& part) const {
+        int count = 0;
+        for (const auto& line : m_log.LogLines(RegMsgZUZ::nMsgAddText)) {
+            count += line.second.find(part) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    testing::CTempDir m_folder;
+    std::filesystem::path m_file = m_folder / CFftWisdom::kFileName;
+    testing::CRecordingWindow m_log;
+};
+
+TEST_F(FftWisdomTest, AMeasuredSizeIsWrittenWholeAndTakenInByTheNextRun) {
+    {
+        CFftWisdom wisdom;
+        wisdom.Open(m_folder.Path().string());
+        EXPECT_EQ(wisdom.Generation(), 0u);  // no file yet
+        EXPECT_FALSE(HasWisdomFor(4096));
+        wisdom.Request(4096);
+        ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+        EXPECT_EQ(wisdom.Generation(), 1u);
+        EXPECT_TRUE(HasWisdomFor(4096));
+        EXPECT_EQ(CountLogLines("FFT of 4096 points measured"), 1);
+    }
+    const std::string text = ReadAll(m_file);
+    EXPECT_EQ(text.rfind(CFftWisdom::Header(), 0), 0u);
+    EXPECT_NE(text.find("fftwf_wisdom"), std::string::npos);
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    ForgetWisdom();  // as a new run of the program starts
+    CFftWisdom again;
+    again.Open(m_folder.Path().string());
+    EXPECT_EQ(again.Generation(), 1u);
+    EXPECT_TRUE(HasWisdomFor(4096));
+    again.Request(4096);  // known: not measured again
+    ASSERT_TRUE(again.WaitUntilIdle(kMeasureWait));
+    EXPECT_EQ(again.Generation(), 1u);
+    EXPECT_EQ(CountLogLines("FFT of 4096 points measured"), 1);
+}
+
+TEST_F(FftWisdomTest, FilesFromElsewhereOrDamagedAreIgnoredWithALogLineAndReplaced) {
+    // Real wisdom of this machine, to damage.
+    {
+        CFftWisdom wisdom;
+        wisdom.Open(m_folder.Path().string());
+        wisdom.Request(512);
+        ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+    }
+    const std::string good = ReadAll(m_file);
+    const std::string header = CFftWisdom::Header();
+    const std::string fftwText = good.substr(header.size());
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not wisdom at all", "hello\n"},
+        {"another processor's", "Kestrel FFTW wisdom\nprocessor: elsewhere\nfftw: " +
+                                    std::string(fftwf_version) + "\n" + fftwText},
+        {"FFTW's text without our lines", fftwText},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"double-precision wisdom", header + "(fftw-3.3.10 fftw_wisdom #x1 #x2 #x3 #x4)\n"},
+        {"a byte of nothing inside", header + std::string(1, '\0') + fftwText},
+        {"larger than any wisdom file", header + std::string(CFftWisdom::kMaxFileBytes, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(m_file, c.text);
+        ForgetWisdom();
+        const int linesBefore = CountLogLines("is not wisdom of this machine's FFTW");
+        CFftWisdom wisdom;
+        wisdom.Open(m_folder.Path().string());
+        EXPECT_EQ(wisdom.Generation(), 0u);
+        EXPECT_EQ(CountLogLines("is not wisdom of this machine's FFTW"), linesBefore + 1);
+        EXPECT_FALSE(HasWisdomFor(512));
+        wisdom.Request(512);  // measured afresh, and the file is good again
+        ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+        EXPECT_TRUE(HasWisdomFor(512));
+        EXPECT_EQ(ReadAll(m_file).rfind(header, 0), 0u);
+    }
+}
+
+TEST_F(FftWisdomTest, WithoutAFolderNothingIsMeasured) {
+    CFftWisdom wisdom;
+    wisdom.Open("");
+    wisdom.Request(1024);
+    ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+    EXPECT_EQ(wisdom.Generation(), 0u);
+    EXPECT_FALSE(HasWisdomFor(1024));
+}
+
+TEST_F(FftWisdomTest, FramesFromTheMeasuredPlanAreTheEstimatedPlansFrames) {
+    const int n = 16384;
+    std::vector<ComplexFloat> stream(6 * static_cast<std::size_t>(n));
+    std::mt19937 random(9);  // NOLINT(cert-msc51-cpp): the same stream every run
+    std::normal_distribution<float> noise(0, 3000);
+    for (auto& pair : stream) {
+        pair = ComplexFloat(noise(random), noise(random));
+    }
+    std::vector<std::unique_ptr<FftFrameRecord>> plain;
+    {
+        CSpectrum estimated;
+        ASSERT_TRUE(estimated.Configure({n, 0}));
+        estimated.Feed(stream.data(), stream.size(), [&](std::unique_ptr<FftFrameRecord> frame) {
+            plain.push_back(std::move(frame));
+        });
+    }
+    ASSERT_EQ(plain.size(), 6u);
+
+    // The spectrum starts on the estimated plan, asks for the measurement and takes the
+    // measured plan once it is there; its frames stay those of the plain form throughout.
+    CFftWisdom wisdom;
+    wisdom.Open(m_folder.Path().string());
+    CSpectrum spectrum;
+    spectrum.SetWisdom(&wisdom);
+    ASSERT_TRUE(spectrum.Configure({n, 0}));
+    std::vector<std::unique_ptr<FftFrameRecord>> frames;
+    const auto collect = [&](std::unique_ptr<FftFrameRecord> frame) {
+        frames.push_back(std::move(frame));
+    };
+    spectrum.Feed(stream.data(), 3 * static_cast<std::size_t>(n), collect);
+    ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+    EXPECT_TRUE(HasWisdomFor(n));
+    const std::size_t beforeMeasured = frames.size();
+    spectrum.Feed(stream.data() + 3 * static_cast<std::size_t>(n), 3 * static_cast<std::size_t>(n),
+                  collect);
+    EXPECT_EQ(frames.size(), beforeMeasured + 3);  // none lost once measured
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const std::size_t at = plain.size() - frames.size() + f;  // frames before a plan: none
+        ASSERT_EQ(frames[f]->values.size(), plain[at]->values.size());
+        float worst = 0;
+        for (std::size_t k = 0; k < frames[f]->values.size(); ++k) {
+            worst = std::max(worst, std::abs(frames[f]->values[k] - plain[at]->values[k]));
+        }
+        EXPECT_LT(worst, 1e-3F) << "frame " << f;  // 1e-3 units: well below a thousandth of a dB
+    }
+}
+
+}  // namespace
+}  // namespace kestrel
