@@ -63,11 +63,12 @@ TEST_F(FramePlacementTest, MonitorsAreListedFromTheLeftAndLogged) {
 }
 
 TEST_F(FramePlacementTest, TheSavedPlacementComesBackWhereAMonitorStillIsWithoutCreeping) {
-    const struct {
+    struct Case {
         QRect saved;
-        int zoom;
-        bool restored;
-    } cases[] = {
+        int zoom = 0;
+        bool restored = false;
+    };
+    const Case cases[] = {
         {{100, 100, 800, 600}, 0, true},
         {{1300, 50, 600, 450}, 1, true},    // maximised on the right monitor
         {{1000, 100, 800, 600}, 0, true},   // across the boundary
