@@ -33,6 +33,8 @@ class CDatagramBatch {
     int Next(int socket, Datagram& datagram);
     // Whether datagrams received earlier wait to be taken.
     bool HasWaiting() const { return m_nNext < m_nCount; }
+    // How many datagrams the last receive took.
+    std::size_t LastCount() const { return m_nCount; }
     // Forgets what waits (the socket they came from is gone).
     void Clear() { m_nNext = m_nCount = 0; }
 

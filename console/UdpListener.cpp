@@ -248,6 +248,11 @@ void CUdpListener::ReceiveLoop(int ms, std::int32_t generation) {
                 }
             }
         }
+        if (!m_batch.HasWaiting() && m_batch.LastCount() < CDatagramBatch::kBatch) {
+            // The stream's datagrams arrive one by one: a short pause lets a few gather, so the
+            // next receive takes many at once rather than waking for each.
+            std::this_thread::sleep_for(kGatherPause);
+        }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
         if (elapsed.count() >= ms) {

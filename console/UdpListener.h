@@ -27,6 +27,8 @@ class CUdpListener : public CMsgThread, private IDatagramSink {
     static constexpr int kFirstBufferBytes = 16 * 1024 * 1024;
     // Signal reports and sequence gaps each reach the main window at most this often.
     static constexpr std::chrono::milliseconds kReportInterval{100};
+    // After taking every datagram waiting, the listener rests this long before the next receive.
+    static constexpr std::chrono::milliseconds kGatherPause{2};
 
     CUdpListener();
     ~CUdpListener() override;

@@ -1,5 +1,7 @@
 #include "core/WorkerThread.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -27,6 +29,9 @@ bool CWorkerThread::Start(const std::string& name, std::uint32_t waitMs) {
         GetLogfile().WriteText(name, "Creating thread");
         try {
             m_thread = std::thread(&CWorkerThread::ThreadBody, this);
+            // The system's name for the thread (at most 15 bytes), so that profilers and top
+            // tell the workers apart.
+            pthread_setname_np(m_thread.native_handle(), name.substr(0, 15).c_str());
             return true;
         } catch (const std::system_error& error) {
             const int code = error.code().value();

@@ -45,7 +45,7 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     static constexpr std::size_t kHandOverPairs = 65536;  // gathered before a hand-over
     static constexpr std::size_t kChunkPairs = 65536;     // converted at a time
     // Handed-over blocks kept for reuse once every channel has let go of them.
-    static constexpr std::size_t kKeptBlocks = 4;
+    static constexpr std::size_t kKeptBlocks = 8;
 
     CDataMainThread();
     ~CDataMainThread() override;

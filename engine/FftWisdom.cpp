@@ -1,6 +1,7 @@
 #include "engine/FftWisdom.h"
 
 #include <fftw3.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,6 +145,7 @@ bool CFftWisdom::WaitUntilIdle(std::chrono::milliseconds timeout) {
 }
 
 void CFftWisdom::Run() {
+    pthread_setname_np(pthread_self(), kSource);
     SetCurrentThreadPriority(kBelowNormalPriority);
     std::unique_lock<std::mutex> lock(m_lock);
     while (true) {

@@ -26,7 +26,7 @@ namespace kestrel {
 class CFftWisdom {
   public:
     static constexpr const char* kFileName = "FftwWisdom.txt";
-    static constexpr double kMeasureSeconds = 10.0;  // FFTW's own bound on one measurement
+    static constexpr double kMeasureSeconds = 5.0;  // FFTW's own bound on one measurement
     static constexpr std::size_t kMaxFileBytes = 1u << 20;
 
     CFftWisdom() = default;

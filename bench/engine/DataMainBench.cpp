@@ -190,12 +190,13 @@ void BM_DataMain(benchmark::State& state) {
 }
 
 // The main frame's "Fast" setting with Enhanced on at 8 MS/s: 2^20 points, 30 frames a second,
-// fanned out to 15 channels; then the same without channels, and a 2 MS/s stream; each with
-// estimated plans and with measured ones.
+// fanned out to 15 channels; then the same without channels, at the "Medium" speed (10 frames a
+// second), and a 2 MS/s stream; with estimated plans and with measured ones.
 BENCHMARK(BM_DataMain)
     ->Args({8000000, 1 << 20, 30, 15, 0})
     ->Args({8000000, 1 << 20, 30, 15, 1})
     ->Args({8000000, 1 << 20, 30, 0, 1})
+    ->Args({8000000, 1 << 20, 10, 15, 1})  // "Medium", as bench_road runs it
     ->Args({2000000, 1 << 18, 30, 15, 0})
     ->Args({2000000, 1 << 18, 30, 15, 1})
     ->ArgNames({"rate", "fft", "fps", "channels", "measured"})

@@ -20,7 +20,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
+#include "engine/FftWisdom.h"
 #include "shell/HeadlessApp.h"
 #include "tests/support/SinkListener.h"
 
@@ -88,6 +92,49 @@ double CpuSecondsOf(pid_t pid) {
     }
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;  // utime, stime
+}
+
+// CPU seconds of each of this process's threads by the thread's name.
+std::vector<std::pair<std::string, double>> CpuSecondsOfThreads() {
+    std::vector<std::pair<std::string, double>> threads;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t open = line.find('(');
+        const std::size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0;
+        double stime = 0;
+        for (int i = 0; i < 13 && rest >> field; ++i) {
+            if (i == 11) {
+                utime = std::stod(field);
+            } else if (i == 12) {
+                stime = std::stod(field);
+            }
+        }
+        threads.emplace_back(line.substr(open + 1, close - open - 1), (utime + stime) / ticks);
+    }
+    return threads;
+}
+
+// The threads' CPU seconds summed by part of the program.
+std::map<std::string, double> CpuSecondsByPart() {
+    std::map<std::string, double> parts;
+    for (const auto& [name, seconds] : CpuSecondsOfThreads()) {
+        const std::string part =
+            name.rfind("Demod", 0) == 0 ? "Demod threads (15 chains, writes)"
+            : name == "UDP Listener" || name == "Data Main" || name == "TCP/IP Comms"
+                ? name
+                : "others (sound server client, the bench)";
+        parts[part] += seconds;
+    }
+    return parts;
 }
 
 long ResidentKb() {
@@ -178,6 +225,19 @@ int main(int argc, char** argv) {
     }
     usleep(500000);
 
+    // The program as it runs once it has measured its spectrum's plans: the wisdom is made
+    // before the clock starts, in a folder of the bench's own, and the program is given it.
+    const std::string wisdomFolder =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_road-wisdom";
+    std::filesystem::create_directories(wisdomFolder);
+    {
+        kestrel::CFftWisdom wisdom;
+        wisdom.Open(wisdomFolder);
+        wisdom.Request(65536);    // the size before the stream's rate is known
+        wisdom.Request(1 << 20);  // 8 MS/s at the "Medium" speed
+        wisdom.WaitUntilIdle(std::chrono::minutes(5));
+    }
+
     std::atomic<long> gaps{0};
     int status = 0;
     // Each sink is heard as a listener's recorder hears it: parec at its default settings, which
@@ -193,7 +253,7 @@ int main(int argc, char** argv) {
         app.SetOtherMessageHandler([&](kestrel::WindowMessage& message) {
             gaps += message.id == kestrel::RegMsgZUZ::nMsgSyncLost ? 1 : 0;
         });
-        app.Start();
+        app.Start(wisdomFolder);
         for (int i = 0; i < options.channels; ++i) {
             kestrel::ChannelSetup channel;
             channel.index = i;
@@ -222,6 +282,7 @@ int main(int argc, char** argv) {
         auto units = [](kestrel::CDemodThread& d) { return d.UnitsRun(); };
 
         const pid_t soundServer = SoundServerPid();
+        const std::map<std::string, double> parts0 = CpuSecondsByPart();
         const double cpu0 = CpuSecondsOfSelf();
         const double sim0 = CpuSecondsOf(simulator);
         const double pulse0 = soundServer != 0 ? CpuSecondsOf(soundServer) : 0.0;
@@ -243,6 +304,7 @@ int main(int argc, char** argv) {
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double cores = (CpuSecondsOfSelf() - cpu0) / wall;
+        std::map<std::string, double> parts = CpuSecondsByPart();
         const double simCores = (CpuSecondsOf(simulator) - sim0) / wall;
         const double pulseCores =
             soundServer != 0 ? (CpuSecondsOf(soundServer) - pulse0) / wall : 0.0;
@@ -259,6 +321,11 @@ int main(int argc, char** argv) {
         std::printf("bench_road: %d channels, %d Hz 16-bit stream, %.0f s measured after %d s\n",
                     options.channels, options.rate, wall, options.warmUpSeconds);
         std::printf("  program CPU (all threads) ....: %.3f cores\n", cores);
+        for (auto& [part, seconds] : parts) {
+            const auto before = parts0.find(part);
+            seconds -= before != parts0.end() ? before->second : 0.0;
+            std::printf("    %-34s %.3f cores\n", part.c_str(), seconds / wall);
+        }
         std::printf("  console simulator CPU (apart) : %.3f cores\n", simCores);
         std::printf("  sound server CPU (apart) .....: %.3f cores\n", pulseCores);
         std::printf("  sequence gaps ................: %ld\n", gaps.load() - gaps0);
