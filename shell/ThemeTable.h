@@ -57,6 +57,13 @@ class CThemeTable {
     // (and stays saved as it is).
     static const ThemeRow& Row(int theme);
     static const std::array<ThemeRow, kCount>& Rows();
+
+    // The theme command's check mark: on for the saved number's own command only (a saved
+    // number without a command, such as 42, checks none).
+    static bool IsChecked(unsigned commandId, int savedTheme) {
+        return commandId >= kFirstCommand && commandId <= kLastCommand &&
+               static_cast<int>(commandId - kFirstCommand) == savedTheme;
+    }
 };
 
 }  // namespace kestrel

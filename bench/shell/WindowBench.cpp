@@ -1,7 +1,8 @@
 // bench_window: what the program's window costs its UI thread.
 //   1. The log window, hidden and shown: 100 000 lines of 80 characters in bursts of 100, the
 //      UI thread's processor time per line (delivery, insertion, painting), the tidy at 100 000
-//      rows, and the heap the rows take.
+//      rows, the heap the rows take and the list's paints; once more shown with the table's own
+//      relayout at every new row count, for comparison.
 //   2. The status bar's tick: a CPU sample and the panes' texts, each set only when changed.
 //   3. Connected to the console simulator at 2 MS/s for --seconds (default 60) without panes:
 //      the UI thread's share of a core.
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/MainStatusBar.h"
 #include "tests/console/ConsoleTestSupport.h"
+#include "tests/support/PaintRecorder.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 namespace {
@@ -53,7 +56,12 @@ std::size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-void BenchLog(bool shown) {
+// How the list is measured: hidden, shown, or shown with the table's own handling of a new row
+// count put back (a relayout and a repaint of the whole list per insertion), for comparison.
+enum class LogMode { kHidden, kShown, kShownTableRelayout };
+
+void BenchLog(LogMode mode) {
+    const bool shown = mode != LogMode::kHidden;
     constexpr int kLines = 100000;
     constexpr int kBurst = 100;
     const std::string text(80 - 12, 'x');
@@ -63,8 +71,13 @@ void BenchLog(bool shown) {
         view.show();
     }
     view.InitialUpdate();
+    if (mode == LogMode::kShownTableRelayout) {
+        QObject::connect(view.verticalHeader(), SIGNAL(sectionCountChanged(int, int)), &view,
+                         SLOT(rowCountChanged(int, int)));
+    }
     QApplication::processEvents();
 
+    const testing::CPaintRecorder paints(view.viewport());
     const std::size_t heapBefore = HeapInUse();
     double uiMs = 0.0;
     for (int burst = 0; burst < kLines / kBurst; ++burst) {
@@ -90,11 +103,14 @@ void BenchLog(bool shown) {
     QApplication::processEvents();
 
     std::printf(
-        "log window %-6s: %.2f us UI time per line, tidy at %zu rows %.3f ms, rows %.1f MB "
-        "(%.0f bytes a row)\n",
-        shown ? "shown" : "hidden", uiMs * 1000.0 / kLines, view.Model().RowCount(), tidyMs,
+        "log window %-24s: %.2f us UI time per line, tidy at %zu rows %.3f ms, rows %.1f MB "
+        "(%.0f bytes a row), %d list paints covering %.1f lists\n",
+        mode == LogMode::kHidden  ? "hidden"
+        : mode == LogMode::kShown ? "shown"
+                                  : "shown, table's relayout",
+        uiMs * 1000.0 / kLines, view.Model().RowCount(), tidyMs,
         static_cast<double>(heapAfter - heapBefore) / 1e6,
-        static_cast<double>(heapAfter - heapBefore) / kLines);
+        static_cast<double>(heapAfter - heapBefore) / kLines, paints.paints, paints.areas);
     GetLogfile().SetWindow(nullptr);
 }
 
@@ -191,8 +207,9 @@ int main(int argc, char** argv) {
     }
     const QApplication app(argc, argv);
     if (parts.find("log") != std::string::npos) {
-        BenchLog(false);
-        BenchLog(true);
+        BenchLog(LogMode::kHidden);
+        BenchLog(LogMode::kShown);
+        BenchLog(LogMode::kShownTableRelayout);
     }
     if (parts.find("status") != std::string::npos) {
         BenchStatusTick();

@@ -42,7 +42,7 @@ void CFrameLooks::RegisterCommands(CCommandRegistry& commands) {
     commands.Add(
         CThemeTable::kFirstCommand, CThemeTable::kLastCommand, [this](unsigned id) { OnTheme(id); },
         [this](unsigned id, CommandState& state) {
-            state.checked = static_cast<int>(id - CThemeTable::kFirstCommand) == m_nTheme;
+            state.checked = CThemeTable::IsChecked(id, m_nTheme);
         });
     commands.Add(
         kAppAbout,
@@ -98,7 +98,7 @@ void CFrameLooks::OnWebPage(bool home) {
     ShellOpen(&m_frame, QString::fromStdString(address));
 }
 
-CaptureResult CFrameLooks::CaptureWindowToPng() {
+void CFrameLooks::CaptureWindowToPng() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -113,11 +113,10 @@ CaptureResult CFrameLooks::CaptureWindowToPng() {
                         QMessageBox::Ok, &m_frame);
         box.setTextFormat(Qt::PlainText);
         box.exec();
-        return result;
+        return;
     }
     GetLogfile().Write("Screen Capture", "Saved \"%s\"", result.path.toStdString().c_str());
     OpenWithShell(&m_frame, result.path);
-    return result;
 }
 
 void CFrameLooks::OnBrowseScreenCaptures() {

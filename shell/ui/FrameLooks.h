@@ -12,7 +12,6 @@ namespace kestrel {
 
 class CCommandRegistry;
 class CMainFrame;
-struct CaptureResult;
 
 class CFrameLooks {
   public:
@@ -29,7 +28,7 @@ class CFrameLooks {
 
     // The Screen Capture command: the window's picture into the capture folder, then the file
     // opened in the desktop's viewer; a failure shows an "Error" box and opens nothing.
-    CaptureResult CaptureWindowToPng();
+    void CaptureWindowToPng();
 
   private:
     void OnTheme(unsigned id);

@@ -73,9 +73,10 @@ CLogfileView::CLogfileView(QWidget* parent) : QTableView(parent), m_window(this)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     // A table relays out and repaints its whole viewport at every change of its row count. New
     // rows go in at the end, mostly below what is shown: only the scroll bar needs to follow,
-    // and the viewport only when a new row is in sight.
-    disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
-               &CLogfileView::rowCountChanged);
+    // and the viewport only when a new row is in sight. The table connects its handler by name,
+    // so only a disconnect by name undoes it.
+    disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
+               SLOT(rowCountChanged(int, int)));
     connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
             &CLogfileView::OnRowCountChanged);
 

@@ -32,6 +32,7 @@
 #include "shell/ui/CommandEvent.h"
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/FrameLooks.h"
+#include "shell/ui/FramePlacement.h"
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
@@ -74,6 +75,7 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
     SetMainWindow(&m_messageWindow);
 
     RegisterCommands();
+    m_pPlacement = std::make_unique<CFramePlacement>(*this, m_commands);
     CreateMenuBar();
     CreateStatusBar();
     CreateTabClient();
@@ -284,7 +286,11 @@ void CMainFrame::ShowFrame() {
                                                   (area.height() - size.height()) / 2),
                           size));
     }
-    showMaximized();
+    if (m_pPlacement->RestoreWindowPlacement()) {
+        showMaximized();
+    } else {
+        show();
+    }
     raise();
     activateWindow();
     // Once the window has its size: the dock 800 wide and a quarter of the client height (up
@@ -372,6 +378,7 @@ void CMainFrame::Shutdown() {
         m_pConnection->Disconnect();
         m_threads.Listener().StopListening();
     }
+    m_pPlacement->SaveWindowPlacement();
     m_cpuTimer.stop();
     for (auto& [id, timer] : m_timers) {
         timer->stop();

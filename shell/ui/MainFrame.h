@@ -24,6 +24,7 @@ class CChildFrame;
 class CFrameLooks;
 class CCommandUpdater;
 class CConsoleLinkPort;
+class CFramePlacement;
 class CKestrelView;
 class CWorkerChannelEngine;
 class CLogfileFrame;
@@ -61,6 +62,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
 
     CCommandRegistry& Commands() { return m_commands; }
     CCommandUpdater& Updater() { return *m_pUpdater; }
+    CFramePlacement& Placement() { return *m_pPlacement; }
     CMainStatusBar* StatusBar() const { return m_pStatusBar; }
     CMDITabClient* TabClient() const { return m_pTabClient; }
     QDockWidget* WaterfallDock() const { return m_pWaterfallDock; }
@@ -127,7 +129,8 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     std::unique_ptr<CConsoleLinkPort> m_pGridConsole;
     CKestrelView* m_pGridView = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
-    std::unique_ptr<CFrameLooks> m_pLooks;  // themes, splash, About, capture
+    std::unique_ptr<CFramePlacement> m_pPlacement;  // monitors, saved place, full screen
+    std::unique_ptr<CFrameLooks> m_pLooks;          // themes, splash, About, capture
 
     CCpuMeter m_cpuMeter;
     QTimer m_cpuTimer;

@@ -232,6 +232,7 @@ CSplashScreenWnd::CSplashScreenWnd(QWidget* parent, QImage picture)
         move(area.topLeft());
     }
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [] { HideSplashScreen(); });
     m_timer.start(kShowMs);
 }

@@ -18,6 +18,9 @@ class CSplashScreenWnd : public QWidget {
   public:
     static constexpr int kShowMs = 4000;
 
+    ~CSplashScreenWnd() override;
+    Q_DISABLE_COPY_MOVE(CSplashScreenWnd)
+
     // The start-up enables it before the main window is made.
     static void EnableSplashScreen(bool enable);
     // Shows the splash over parent, when enabled and none is up.
@@ -39,7 +42,6 @@ class CSplashScreenWnd : public QWidget {
 
   private:
     CSplashScreenWnd(QWidget* parent, QImage picture);
-    ~CSplashScreenWnd() override;
 
     QImage m_picture;
     QTimer m_timer;

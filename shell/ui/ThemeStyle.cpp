@@ -37,7 +37,18 @@ QString MakeStyleSheet(const ThemeRow& row) {
         "QTabBar::tab:hover:!selected { background: $hover; color: $pageText; }"
         "QStatusBar { background: $statusBar; color: $statusText; border-top: 1px solid $border; }"
         "QStatusBar QLabel { color: $statusText; }"
-        "QStatusBar QProgressBar::chunk { background: $accent; }");
+        "QStatusBar QProgressBar::chunk { background: $accent; }"
+        // The ribbon, by its widgets' names: tab row, pages, groups and their buttons.
+        "#RibbonTabRow { background: $tabRow; }"
+        "#RibbonTabRow QToolButton { color: $tabText; background: transparent; }"
+        "#RibbonPages, #RibbonPage, #RibbonGroup { background: $page; color: $pageText; }"
+        "#RibbonGroupCaption { background: $groupCaption; color: $pageText; }"
+        "#RibbonSeparator { color: $border; }"
+        "#Ribbon QToolButton { color: $pageText; background: transparent; }"
+        "#Ribbon QToolButton:hover { background: $hover; color: $pageText; }"
+        "#Ribbon QToolButton:checked, #Ribbon QToolButton:pressed { background: $checked; "
+        "color: $pageText; }"
+        "#RibbonApplicationButton { background: $accent; color: #ffffff; }");
     const std::pair<const char*, ThemeRgb> names[] = {{"$tabRow", c.tabRow},
                                                       {"$tabText", c.tabText},
                                                       {"$pageText", c.pageText},

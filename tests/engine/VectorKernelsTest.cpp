@@ -198,7 +198,8 @@ TEST(VectorKernelsTest, MaximumIsTheLargestValue) {
             }
             CUnaligned<double> x(n, offset, random);
             for (std::size_t at = 0; at < n; at += 1 + at / 4) {
-                x.Data()[at] = 2000.0 + static_cast<double>(at / 2);  // a new or an equal largest
+                // A new largest value, or one equal to the last.
+                x.Data()[at] = 2000.0 + std::floor(0.5 * static_cast<double>(at));
                 EXPECT_EQ(vec::Maximum(x.Data(), n), *std::max_element(x.Data(), x.Data() + n))
                     << "largest at " << at;
             }

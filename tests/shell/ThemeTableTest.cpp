@@ -63,6 +63,20 @@ TEST(ThemeTable, EveryPaintedLookHasItsOwnTabRowAndPage) {
     EXPECT_EQ(captions.size(), std::size_t{CThemeTable::kCount});
 }
 
+TEST(ThemeTable, OnlyTheSavedThemesOwnCommandIsChecked) {
+    struct Case {
+        int saved;
+        unsigned checkedId;  // 0: none
+    };
+    for (const Case c : {Case{3, 5003}, Case{0, 5000}, Case{8, 5008}, Case{19, 5019}, Case{42, 0},
+                         Case{-1, 0}, Case{20, 0}}) {
+        SCOPED_TRACE(c.saved);
+        for (unsigned id = 4990; id <= 5030; ++id) {
+            EXPECT_EQ(CThemeTable::IsChecked(id, c.saved), id == c.checkedId) << id;
+        }
+    }
+}
+
 // Text drawn in a look stays readable on what it is drawn over.
 TEST(ThemeTable, EveryTextColourStandsOutFromItsBackground) {
     const ThemeRgb white{255, 255, 255};
@@ -72,7 +86,7 @@ TEST(ThemeTable, EveryTextColourStandsOutFromItsBackground) {
         }
         const ThemeColours& c = row.colours;
         const struct {
-            const char* what;
+            const char* what = nullptr;
             ThemeRgb text;
             ThemeRgb background;
         } pairs[] = {{"tab", c.tabText, c.tabRow},          {"page", c.pageText, c.page},

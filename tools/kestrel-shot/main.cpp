@@ -56,7 +56,21 @@ struct ShotOptions {
     bool fillScreen = false;
 };
 
+// A whole decimal number from 0 to 2^31 - 1; -1 for anything else.
+int Number(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    const bool whole = end != text && *end == '\0' && value >= 0 && value <= INT32_MAX;
+    return whole ? static_cast<int>(value) : -1;
+}
+
 bool ParseOptions(int argc, char** argv, ShotOptions& options) {
+    bool numbersWhole = true;
+    const auto number = [&](const char* text) {
+        const int value = Number(text);
+        numbersWhole = numbersWhole && value >= 0;
+        return value;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -67,21 +81,21 @@ bool ParseOptions(int argc, char** argv, ShotOptions& options) {
         } else if (arg == "--out" && hasValue) {
             options.out = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--console-port" && hasValue) {
-            options.consolePort = std::atoi(argv[++i]);
+            options.consolePort = number(argv[++i]);
         } else if (arg == "--udp-port" && hasValue) {
-            options.udpPort = std::atoi(argv[++i]);
+            options.udpPort = number(argv[++i]);
         } else if (arg == "--centre" && hasValue) {
-            options.centre = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            options.centre = static_cast<std::uint32_t>(number(argv[++i]));
         } else if (arg == "--theme" && hasValue) {
-            options.theme = std::atoi(argv[++i]);
+            options.theme = number(argv[++i]);
+            numbersWhole = numbersWhole && kestrel::CThemeTable::IsTheme(options.theme);
         } else if (arg == "--settle-ms" && hasValue) {
-            options.settleMs = std::atoi(argv[++i]);
+            options.settleMs = number(argv[++i]);
         } else {
             return false;
         }
     }
-    return !options.out.isEmpty() && options.settleMs >= 0 &&
-           (options.theme == -1 || kestrel::CThemeTable::IsTheme(options.theme));
+    return numbersWhole && !options.out.isEmpty();
 }
 
 // The desktop's viewer stands aside: the capture's path is only noted.
@@ -122,7 +136,7 @@ bool StoreProfile(const ShotOptions& options) {
     };
     for (const auto& [name, value] : values) {
         if (!settings.Write("Options", name, value, error)) {
-            std::fprintf(stderr, "kestrel-shot: settings: %s\n", error.c_str());
+            (void)std::fprintf(stderr, "kestrel-shot: settings: %s\n", error.c_str());
             return false;
         }
     }
@@ -140,7 +154,7 @@ bool StoreProfile(const ShotOptions& options) {
     defns.Add(set);
     const auto saved = defns.SaveFile(CChannelDefns::FilePathIn(folders.GetUserFolder()));
     if (!saved.Ok()) {
-        std::fprintf(stderr, "kestrel-shot: channel definitions not written\n");
+        (void)std::fprintf(stderr, "kestrel-shot: channel definitions not written\n");
         return false;
     }
     return true;
@@ -160,7 +174,8 @@ int TakeShot(const ShotOptions& options) {
     if (options.theme >= 0) {
         CQtSettingsStore settings;
         std::string error;
-        settings.Write("Options", Options::kMainTheme.name, std::to_string(options.theme), error);
+        (void)settings.Write("Options", Options::kMainTheme.name, std::to_string(options.theme),
+                             error);
     }
     CNotingOpener opener;
     SetShellOpener(&opener);
@@ -180,16 +195,16 @@ int TakeShot(const ShotOptions& options) {
             frame.Updater().Execute(CommandId::kScreenCapture);
             const QImage picture = QImageReader(opener.opened).read();
             if (opener.opened.isEmpty() || picture.isNull()) {
-                std::fprintf(stderr, "kestrel-shot: no capture was taken\n");
+                (void)std::fprintf(stderr, "kestrel-shot: no capture was taken\n");
             } else {
                 QFile::remove(options.out);
                 if (QFile::copy(opener.opened, options.out)) {
-                    std::printf("%s: %dx%d\n", options.out.toLocal8Bit().constData(),
-                                picture.width(), picture.height());
+                    (void)std::printf("%s: %dx%d\n", options.out.toLocal8Bit().constData(),
+                                      picture.width(), picture.height());
                     status = 0;
                 } else {
-                    std::fprintf(stderr, "kestrel-shot: cannot write %s\n",
-                                 options.out.toLocal8Bit().constData());
+                    (void)std::fprintf(stderr, "kestrel-shot: cannot write %s\n",
+                                       options.out.toLocal8Bit().constData());
                 }
             }
             frame.close();
@@ -204,7 +219,7 @@ int TakeShot(const ShotOptions& options) {
 int main(int argc, char** argv) {
     ShotOptions options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fputs(kUsage, stderr);
+        (void)std::fputs(kUsage, stderr);
         return 2;
     }
     // The output path is taken before the folders move.

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "shell/CommandIds.h"
 #include "shell/CommandRegistry.h"
 #include "tests/shell/ui/UiTestSupport.h"
+#include "tests/support/PaintRecorder.h"
 #include "tests/support/RecordingWindow.h"
 
 namespace kestrel {
@@ -103,6 +105,64 @@ TEST_F(LogfileViewTest, LinesOfOnePassGoInAsOneInsertionAndColumnsFollowTheirTex
     EXPECT_GE(view.horizontalHeader()->sectionSize(2), 120 * charWidth);
     EXPECT_GE(view.horizontalHeader()->sectionSize(1),
               7 * charWidth);  // "Command" is the widest there
+}
+
+TEST_F(LogfileViewTest, NewLinesInSightArePaintedOthersCostNoPaintAndTheTidyShowsTheLast) {
+    view.InitialUpdate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testing::kWaitMs));
+    testing::CPaintRecorder paints(view.viewport());
+    for (int i = 0; i < 3; ++i) {
+        GetLogfile().Write("Sight", "line %d", i);
+    }
+    ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == 3; }));
+    const QRect third = view.visualRect(view.model()->index(2, 2));
+    ASSERT_TRUE(WaitFor([&] { return paints.painted.contains(third.center()); }));
+
+    // Enough lines to fill the list: the tidy brings the last one into view.
+    for (int i = 0; i < 200; ++i) {
+        GetLogfile().Write("Fill", "line %d", i);
+    }
+    ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == 203 && !view.IsTidyPending(); }));
+    QScrollBar* scroll = view.verticalScrollBar();
+    EXPECT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+
+    // A burst below the last line shown repaints none of the rows shown and moves only the scroll
+    // bar's end; once the tidy has run the newest line is in view again. (Where the machine is
+    // too slow to see the burst before its tidy, the burst is tried again.)
+    int rows = 203;
+    bool seen = false;
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+        // Until the tidy has run and what it showed is painted.
+        int quiet = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            const bool painted = !paints.painted.isEmpty();
+            paints.painted = QRegion();
+            quiet = painted || view.IsTidyPending() ? 0 : quiet + 1;
+            return quiet >= 5;
+        }));
+        const int shownBefore = scroll->value();
+        paints.painted = QRegion();
+        for (int i = 0; i < 100; ++i) {
+            GetLogfile().Write("Burst", "line %d", i);
+        }
+        rows += 100;
+        ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == rows; }));
+        QApplication::processEvents();
+        if (view.IsTidyPending()) {
+            seen = true;
+            // At most the strip under the last row shown, where the next one begins.
+            EXPECT_LT(paints.painted.boundingRect().height(), view.rowHeight(0))
+                << paints.painted.boundingRect().y();
+            EXPECT_EQ(scroll->value(), shownBefore);
+            EXPECT_GT(scroll->maximum(), shownBefore);
+        }
+    }
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(WaitFor([&] { return !view.IsTidyPending(); }));
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    const QModelIndex last = view.model()->index(rows - 1, 2);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(last)));
 }
 
 TEST_F(LogfileViewTest, EraseEmptiesTheListAndDisablesBothCommands) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -27,8 +28,6 @@
 
 namespace kestrel {
 namespace {
-
-using testing::WaitFor;
 
 // A window with a text field that has the focus, a button and a shortcut Ctrl+N.
 struct InputWindow {
@@ -56,23 +55,23 @@ struct InputWindow {
 };
 
 struct SplashInput {
-    const char* what;
+    const char* what = nullptr;
     std::function<void(InputWindow&)> send;
 };
 
-const SplashInput kInputs[] = {
-    {"a key", [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_A); }},
-    {"a shortcut key",
-     [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_N, Qt::ControlModifier); }},
-    {"a click on a button", [](InputWindow& w) { QTest::mouseClick(w.button, Qt::LeftButton); }},
-    {"a right click", [](InputWindow& w) { QTest::mouseClick(w.button, Qt::RightButton); }},
-    {"a middle click on the splash",
-     [](InputWindow&) { QTest::mouseClick(CSplashScreenWnd::Current(), Qt::MiddleButton); }},
-};
-
 TEST(Splash, TheFirstKeyOrClickClosesItAndReachesNothingElse) {
+    const SplashInput inputs[] = {
+        {"a key", [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_A); }},
+        {"a shortcut key",
+         [](InputWindow& w) { QTest::keyClick(w.edit, Qt::Key_N, Qt::ControlModifier); }},
+        {"a click on a button",
+         [](InputWindow& w) { QTest::mouseClick(w.button, Qt::LeftButton); }},
+        {"a right click", [](InputWindow& w) { QTest::mouseClick(w.button, Qt::RightButton); }},
+        {"a middle click on the splash",
+         [](InputWindow&) { QTest::mouseClick(CSplashScreenWnd::Current(), Qt::MiddleButton); }},
+    };
     CSplashScreenWnd::EnableSplashScreen(true);
-    for (const SplashInput& input : kInputs) {
+    for (const SplashInput& input : inputs) {
         SCOPED_TRACE(input.what);
         InputWindow w;
         CSplashScreenWnd::ShowSplashScreen(&w.window);
@@ -126,6 +125,22 @@ TEST(Splash, OnlyWhenEnabledAndItsPictureCarriesTheFrame) {
               picture.convertToFormat(QImage::Format_RGB32));
     CSplashScreenWnd::HideSplashScreen();
     EXPECT_EQ(CSplashScreenWnd::Current(), nullptr);
+    CSplashScreenWnd::EnableSplashScreen(false);
+}
+
+TEST(Splash, WithoutInputItGoesAfterFourSeconds) {
+    InputWindow w;
+    CSplashScreenWnd::EnableSplashScreen(true);
+    QElapsedTimer shown;
+    shown.start();
+    CSplashScreenWnd::ShowSplashScreen(&w.window);
+    ASSERT_NE(CSplashScreenWnd::Current(), nullptr);
+    EXPECT_TRUE(testing::WaitFor([] { return CSplashScreenWnd::Current() == nullptr; }));
+    EXPECT_GE(shown.elapsed(), CSplashScreenWnd::kShowMs - 100);
+    // Input is the window's again.
+    QApplication::processEvents();
+    QTest::keyClick(w.edit, Qt::Key_C);
+    EXPECT_EQ(w.edit->text(), "c");
     CSplashScreenWnd::EnableSplashScreen(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDockWidget>
 #include <QFontDatabase>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <set>
@@ -27,6 +28,30 @@ QTabBar* MdiTabs(CMainFrame& frame) {
 // The colour of a widget's own paint at a point, as the screen would show it.
 QRgb PixelOf(QWidget& widget, QPoint at) {
     return widget.grab().toImage().pixel(at);
+}
+
+// The command bar's tab row, where no control is: right of the ribbon's tabs, or the interim
+// menu bar's empty right end.
+QRgb TabRowColour(CMainFrame& frame) {
+    QWidget& bar = *frame.menuWidget();
+    if (auto* row = bar.findChild<QWidget*>(QStringLiteral("RibbonTabRow"))) {
+        const QRect tabs = row->findChild<QTabBar*>(QStringLiteral("RibbonTabs"))->geometry();
+        return PixelOf(*row, QPoint(tabs.right() + 3, tabs.center().y()));
+    }
+    return PixelOf(bar, QPoint(bar.width() - 3, bar.height() / 2));
+}
+
+// The page under the shown tab, right of its last group: the ribbon's page, or the MDI strip's
+// shown tab while the interim menu bar stands in for the ribbon.
+QRgb PageColour(CMainFrame& frame) {
+    if (auto* pages =
+            frame.menuWidget()->findChild<QStackedWidget*>(QStringLiteral("RibbonPages"))) {
+        QWidget& page = *pages->currentWidget();
+        return PixelOf(page, QPoint(page.width() - 3, page.height() / 2));
+    }
+    QTabBar* tabs = MdiTabs(frame);
+    const QRect shown = tabs->tabRect(tabs->currentIndex());
+    return PixelOf(*tabs, QPoint(shown.left() + 2, shown.center().y()));
 }
 
 std::vector<bool> CheckMarks(CMainFrame& frame) {
@@ -58,16 +83,17 @@ TEST(ThemeLook, EachThemeHasItsOwnBarsAndIsSavedAtOnce) {
         expected[static_cast<std::size_t>(theme)] = true;
         EXPECT_EQ(CheckMarks(frame), expected);
 
-        // The bar's empty right end is the tab row; the shown tab is the page.
-        const QRgb barColour = PixelOf(*bar, QPoint(bar->width() - 3, bar->height() / 2));
+        const QRgb barColour = TabRowColour(frame);
+        const QRgb pageColour = PageColour(frame);
         const QRect shown = tabs->tabRect(tabs->currentIndex());
-        const QRgb pageColour = PixelOf(*tabs, QPoint(shown.left() + 2, shown.center().y()));
+        const QRgb mdiColour = PixelOf(*tabs, QPoint(shown.left() + 2, shown.center().y()));
         const QRgb statusColour =
             PixelOf(*frame.StatusBar(), QPoint(1, frame.StatusBar()->height() / 2));
         const ThemeRow& row = CThemeTable::Row(theme);
         if (!row.native) {
             EXPECT_EQ(barColour & 0xFFFFFFU, row.colours.tabRow.Value());
             EXPECT_EQ(pageColour & 0xFFFFFFU, row.colours.page.Value());
+            EXPECT_EQ(mdiColour & 0xFFFFFFU, row.colours.page.Value());
             EXPECT_EQ(statusColour & 0xFFFFFFU, row.colours.statusBar.Value());
         }
         barColours.insert(barColour);
