@@ -349,19 +349,23 @@ class ChannelGridEndToEndTest : public ::testing::Test {
     }
 
     // Why the machine, not the sound, fell behind (empty when it kept up): the stream lost its
-    // sequence, a channel could not keep up with its blocks, or the channels made no progress for
-    // longer than their sound can bridge.
+    // sequence, a channel could not keep up with its blocks, the channels made no progress for
+    // longer than their sound can bridge, or the machine was crowded.
     std::string WhyFellBehind() {
         std::uint64_t dropped = 0;
         for (int k = 0; k < kPanes; ++k) {
             dropped += m_threads->Demod(k).DroppedBlocks();
         }
         const auto stall = m_progress->LongestStall();
-        if (m_syncLoss.count == 0 && dropped == 0 && stall <= std::chrono::milliseconds(500)) {
+        const double pressure = m_progress->CpuPressure();
+        if (m_syncLoss.count == 0 && dropped == 0 && stall <= std::chrono::milliseconds(500) &&
+            pressure <= testing::CProgressWatcher::kCrowded) {
             return {};
         }
         return std::to_string(m_syncLoss.count) + " lost-sync reports, " + std::to_string(dropped) +
-               " blocks dropped, channels stalled up to " + std::to_string(stall.count()) + " ms";
+               " blocks dropped, channels stalled up to " + std::to_string(stall.count()) +
+               " ms, tasks waited for a processor " +
+               std::to_string(static_cast<int>(100 * pressure)) + " % of the time";
     }
 
     // The log window's lines.
