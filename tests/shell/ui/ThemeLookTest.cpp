@@ -41,13 +41,13 @@ QRgb TabRowColour(CMainFrame& frame) {
     return PixelOf(bar, QPoint(bar.width() - 3, bar.height() / 2));
 }
 
-// The page under the shown tab, right of its last group: the ribbon's page, or the MDI strip's
-// shown tab while the interim menu bar stands in for the ribbon.
+// The page under the shown tab, in its margin: the ribbon's page, or the MDI strip's shown tab
+// while the interim menu bar stands in for the ribbon.
 QRgb PageColour(CMainFrame& frame) {
     if (auto* pages =
             frame.menuWidget()->findChild<QStackedWidget*>(QStringLiteral("RibbonPages"))) {
         QWidget& page = *pages->currentWidget();
-        return PixelOf(page, QPoint(page.width() - 3, page.height() / 2));
+        return PixelOf(page, QPoint(0, 0));
     }
     QTabBar* tabs = MdiTabs(frame);
     const QRect shown = tabs->tabRect(tabs->currentIndex());
