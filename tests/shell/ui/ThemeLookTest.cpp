@@ -89,8 +89,11 @@ TEST(ThemeLook, EachThemeHasItsOwnBarsAndIsSavedAtOnce) {
         const QRgb mdiColour = PixelOf(*tabs, QPoint(shown.left() + 2, shown.center().y()));
         const QRgb statusColour =
             PixelOf(*frame.StatusBar(), QPoint(1, frame.StatusBar()->height() / 2));
+        QDockWidget& dock = *frame.WaterfallDock();
+        const QRgb dockColour = PixelOf(dock, QPoint(dock.width() / 2, 2));
         const ThemeRow& row = CThemeTable::Row(theme);
         if (!row.native) {
+            EXPECT_EQ(dockColour & 0xFFFFFFU, row.colours.dockTitle.Value());
             EXPECT_EQ(barColour & 0xFFFFFFU, row.colours.tabRow.Value());
             EXPECT_EQ(pageColour & 0xFFFFFFU, row.colours.page.Value());
             EXPECT_EQ(mdiColour & 0xFFFFFFU, row.colours.page.Value());
