@@ -32,6 +32,15 @@ void CCommandRegistry::ForRoute(unsigned id, Visit visit) const {
     visitOwner(nullptr);
 }
 
+bool CCommandRegistry::Handles(unsigned id) const {
+    bool handled = false;
+    ForRoute(id, [&handled](const Entry& entry) {
+        handled = static_cast<bool>(entry.handler);
+        return handled;
+    });
+    return handled;
+}
+
 bool CCommandRegistry::Execute(unsigned id) const {
     const Handler* found = nullptr;
     ForRoute(id, [&found](const Entry& entry) {

@@ -14,6 +14,7 @@ namespace kestrel {
 struct CommandState {
     bool enabled = true;
     bool checked = false;
+    bool visible = true;
     std::string text;  // a status pane's text; empty leaves the pane's text as it is
     bool operator==(const CommandState&) const = default;
 };
@@ -39,6 +40,8 @@ class CCommandRegistry {
     void RemoveOwner(const void* owner);
     void SetActiveView(const void* view) { m_pActiveView = view; }
 
+    // Whether some entry of the route for the id has a handler.
+    bool Handles(unsigned id) const;
     // Runs the first handler of the route for the id; false when none handles it.
     bool Execute(unsigned id) const;
     // The first update handler of the route decides, starting from enabled and unchecked. Without

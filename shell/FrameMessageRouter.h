@@ -43,6 +43,8 @@ class CFrameMessageRouter {
     // Stored only; they take effect at the next sample-rate report.
     void SetWaterfallSpeed(int speed) { m_nWaterfallSpeed = speed; }
     void SetEnhanced(bool enhanced) { m_bEnhanced = enhanced; }
+    int WaterfallSpeed() const { return m_nWaterfallSpeed; }
+    bool Enhanced() const { return m_bEnhanced; }
 
     // Handles one of the workers' messages; returns false for any other message, which the
     // caller handles (or ignores) itself. Payloads that arrive here end here or at the panel.

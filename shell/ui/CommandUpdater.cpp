@@ -44,18 +44,21 @@ void CCommandUpdater::RunPass() {
     m_catchUp.stop();
     m_sinceLastPass.start();
     ++m_nPasses;
+    // The items of a list that was refilled are gone; their bindings go with them.
+    std::erase_if(m_bindings, [](const Binding& binding) { return binding.action.isNull(); });
     for (Binding& binding : m_bindings) {
-        if (binding.action.isNull()) {
-            continue;
-        }
         const CommandState state = m_registry.Query(binding.id);
         // The first pass sets every control, whatever it showed before.
         if (binding.fresh || state.enabled != binding.shown.enabled) {
             binding.action->setEnabled(state.enabled);
         }
-        if ((binding.fresh || state.checked != binding.shown.checked) &&
-            binding.action->isCheckable()) {
+        // Against the action itself: a click toggles a checkable action before the command runs,
+        // and a command that changes nothing must still take the click's mark back.
+        if (binding.action->isCheckable() && state.checked != binding.action->isChecked()) {
             binding.action->setChecked(state.checked);
+        }
+        if (binding.fresh || state.visible != binding.shown.visible) {
+            binding.action->setVisible(state.visible);
         }
         binding.shown = state;
         binding.fresh = false;

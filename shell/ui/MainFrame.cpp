@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -17,7 +16,6 @@
 #include "core/RegistryOptions.h"
 #include "core/VersionInfo.h"
 #include "definitions/ChannelDefns.h"
-#include "display/ViewCommands.h"
 #include "display/ui/KestrelView.h"
 
 #include "display/ui/SpectrumPanel.h"
@@ -25,17 +23,21 @@
 #include "platform/SecretStore.h"
 #include "shell/CommandIds.h"
 #include "shell/ConsoleLinkPort.h"
+#include "shell/FrameCommands.h"
+#include "shell/RibbonModel.h"
 #include "shell/WorkerChannelEngine.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/AppFont.h"
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandEvent.h"
 #include "shell/ui/CommandUpdater.h"
+#include "shell/ui/FrameCommandHost.h"
 #include "shell/ui/FrameLooks.h"
 #include "shell/ui/FramePlacement.h"
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
+#include "shell/ui/RibbonBar.h"
 
 namespace kestrel {
 namespace {
@@ -60,23 +62,21 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
       }),
       m_messageWindow(this),
       m_bDemodEnable(Options::Get(Options::kMainDemodEnable)),
-      m_bEnhanced(Options::Get(Options::kMainEnhanced)),
-      m_bHighQuality(Options::Get(Options::kMainHighQuality)),
-      m_nPalette(Options::Get(Options::kMainPalette)),
-      m_nWaterfallSpeed(Options::Get(Options::kMainWaterfallSpeed)),
       m_cpuMeter(ProcessorCount(), MonotonicMs()) {
     setObjectName(QStringLiteral("VantrecoKestrel"));
     IConnectionUi& ui = *this;
     m_pConnection = std::make_unique<CConsoleConnection>(ui, m_socketEvents, threads.Comms(),
                                                          threads.Listener(), &threads.DataMain());
     m_pConnection->LoadAutoConnect();
-    m_router.SetWaterfallSpeed(m_nWaterfallSpeed);
-    m_router.SetEnhanced(m_bEnhanced);
     SetMainWindow(&m_messageWindow);
 
     RegisterCommands();
     m_pPlacement = std::make_unique<CFramePlacement>(*this, m_commands);
-    CreateMenuBar();
+    m_pFrameHost = std::make_unique<CFrameCommandHost>(*this);
+    m_pFrameCommands = std::make_unique<CFrameCommands>(*m_pFrameHost, m_router,
+                                                        GetFolderPaths().GetProgramFolder());
+    m_pFrameCommands->Register(m_commands);
+    CreateRibbon();
     CreateStatusBar();
     CreateTabClient();
     CreateWaterfallDock();
@@ -108,6 +108,11 @@ CMainFrame::~CMainFrame() {
     if (GetMainWindow() == &m_messageWindow) {
         SetMainWindow(nullptr);
     }
+    // The base class closes the window and hides the tabs after the members are gone: no pass
+    // may run over them then.
+    QObject::disconnect(m_pTabClient, nullptr, this, nullptr);
+    delete m_pUpdater;
+    m_pUpdater = nullptr;
 }
 
 void CMainFrame::RegisterCommands() {
@@ -121,7 +126,7 @@ void CMainFrame::RegisterCommands() {
     m_commands.SetText(kConnect, "Start connection with the console\nConnect");
     m_commands.SetText(kCloseConnection, "Close the connection\nClose");
     m_commands.SetText(kDemodEnable,
-                       "Enable demdoulation of the selected channels\nEnable Demdoulation");
+                       "Enable demodulation of the selected channels\nEnable Demodulation");
 
     // No document files exist: New and Open bring the channel grid forward and create nothing.
     m_commands.Add(
@@ -167,44 +172,19 @@ void CMainFrame::RegisterPaneRules() {
     });
 }
 
-void CMainFrame::CreateMenuBar() {
-    using namespace CommandId;
-    // The interim menus until the ribbon: the same commands, the same table.
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    m_pUpdater->Bind(file->addAction(tr("&New")), kFileNew);
-    m_pUpdater->Bind(file->addAction(tr("&Open...")), kFileOpen);
-    file->addSeparator();
-    m_pUpdater->Bind(file->addAction(tr("Print Set&up...")), kFilePrintSetup);
-    file->addSeparator();
-    m_pUpdater->Bind(file->addAction(tr("Recent File")), kFileRecentFile);
-    file->addSeparator();
-    m_pUpdater->Bind(file->addAction(tr("E&xit")), kAppExit);
-
-    QMenu* home = menuBar()->addMenu(tr("&Home"));
-    m_pUpdater->Bind(home->addAction(tr("Connect")), kConnect);
-    m_pUpdater->Bind(home->addAction(tr("Close")), kCloseConnection);
-    QAction* demod = home->addAction(tr("Enable Demdoulation"));
-    demod->setCheckable(true);
-    m_pUpdater->Bind(demod, kDemodEnable);
-
-    // The channel grid's commands (its view enters them in the table when it is created).
-    QMenu* channels = menuBar()->addMenu(tr("&Channels"));
-    m_pUpdater->Bind(channels->addAction(tr("Channel Definitions...")),
-                     ViewCommand::kChannelDefinitions);
-    m_pUpdater->Bind(channels->addAction(tr("Edit...")), ViewCommand::kEdit);
-    m_pUpdater->Bind(channels->addAction(tr("Add Console...")), ViewCommand::kAddConsole);
-    channels->addSeparator();
-    QAction* showConsole = channels->addAction(tr("Show Console"));
-    showConsole->setCheckable(true);
-    m_pUpdater->Bind(showConsole, ViewCommand::kShowConsole);
-    m_pUpdater->Bind(channels->addAction(tr("Auto-Populate")), ViewCommand::kAutoPopulate);
-    m_pUpdater->Bind(channels->addAction(tr("Layout...")), ViewCommand::kLayout);
-    QMenu* ratio = channels->addMenu(tr("Ratio"));
-    for (const RatioItem& item : kRatioItems) {
-        QAction* action = ratio->addAction(QString::fromLatin1(item.caption));
-        action->setCheckable(true);
-        m_pUpdater->Bind(action, static_cast<unsigned>(item.id));
-    }
+void CMainFrame::CreateRibbon() {
+    const auto lists = [this](unsigned listId) {
+        return m_pFrameCommands->ListItems(listId, GetChannelDefns());
+    };
+    const int monitors = static_cast<int>(QGuiApplication::screens().size());
+    m_pRibbon = new CRibbonBar(MakeRibbonModel(monitors), m_commands, *m_pUpdater, lists, this);
+    setMenuWidget(m_pRibbon);
+    connect(m_pRibbon, &CRibbonBar::layoutCellChosen, this, [this](int cell) {
+        if (m_pGridView != nullptr) {
+            m_pGridView->OnLayoutCell(cell);
+        }
+        m_pUpdater->RunPass();
+    });
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -242,8 +222,8 @@ void CMainFrame::CreateWaterfallDock() {
     // The main spectrum panel: the router posts the centre frequency, the sample rate and every
     // spectrum frame to it.
     m_pSpectrumPanel = new CSpectrumPanel(m_pWaterfallDock);
-    m_pSpectrumPanel->SetPalette(m_nPalette);
-    m_pSpectrumPanel->SetHighQuality(m_bHighQuality);
+    m_pSpectrumPanel->SetPalette(m_pFrameCommands->Palette());
+    m_pSpectrumPanel->SetHighQuality(m_pFrameCommands->HighQuality());
     m_pWaterfallDock->setWidget(m_pSpectrumPanel);
     m_router.SetSpectrumPanel(&m_pSpectrumPanel->MessageWindow());
     addDockWidget(Qt::BottomDockWidgetArea, m_pWaterfallDock);
@@ -276,6 +256,7 @@ void CMainFrame::OpenDocuments() {
     m_pTabClient->addSubWindow(m_pLogfile);
     m_pLogfile->showMaximized();
     view->InitialUpdate();
+    m_pRibbon->UpdateTexts();  // the views' commands have their texts now
 }
 
 void CMainFrame::ShowFrame() {
@@ -296,7 +277,7 @@ void CMainFrame::ShowFrame() {
     // Once the window has its size: the dock 800 wide and a quarter of the client height (up
     // to 400) high, and the channel grid in front.
     QTimer::singleShot(0, this, [this] {
-        const int client = height() - menuBar()->height() - statusBar()->height();
+        const int client = height() - menuWidget()->height() - statusBar()->height();
         const int height = std::min(client / 4, kDockMaxHeight);
         resizeDocks({m_pWaterfallDock}, {kDockWidth}, Qt::Horizontal);
         resizeDocks({m_pWaterfallDock}, {height}, Qt::Vertical);

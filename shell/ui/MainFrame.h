@@ -23,6 +23,9 @@ namespace kestrel {
 class CChildFrame;
 class CFrameLooks;
 class CCommandUpdater;
+class CFrameCommandHost;
+class CFrameCommands;
+class CRibbonBar;
 class CConsoleLinkPort;
 class CFramePlacement;
 class CKestrelView;
@@ -64,6 +67,8 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CCommandUpdater& Updater() { return *m_pUpdater; }
     CFramePlacement& Placement() { return *m_pPlacement; }
     CMainStatusBar* StatusBar() const { return m_pStatusBar; }
+    CRibbonBar* Ribbon() const { return m_pRibbon; }
+    CFrameCommands& FrameCommands() { return *m_pFrameCommands; }
     CMDITabClient* TabClient() const { return m_pTabClient; }
     QDockWidget* WaterfallDock() const { return m_pWaterfallDock; }
     CSpectrumPanel* SpectrumPanel() const { return m_pSpectrumPanel; }
@@ -93,7 +98,7 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     void CreateStatusBar();
     void CreateTabClient();
     void CreateWaterfallDock();
-    void CreateMenuBar();
+    void CreateRibbon();
     void RegisterCommands();
     void RegisterPaneRules();
     void BringChannelsForward();
@@ -112,10 +117,10 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CQtMessageWindow m_messageWindow;
 
     bool m_bDemodEnable;
-    bool m_bEnhanced;
-    bool m_bHighQuality;
-    int m_nPalette;
-    int m_nWaterfallSpeed;
+    // Settings, folders, help documents, the main waterfall, restart and the ribbon's size.
+    std::unique_ptr<CFrameCommandHost> m_pFrameHost;
+    std::unique_ptr<CFrameCommands> m_pFrameCommands;
+    CRibbonBar* m_pRibbon = nullptr;
     std::string m_strUDP;  // the UDP port text of the last Connect, for "Listening"
     std::unique_ptr<IPasswordStore> m_pPasswords;  // made when the dialog first shows
 

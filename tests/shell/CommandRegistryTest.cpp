@@ -31,7 +31,9 @@ TEST(CommandRegistry, TheActiveViewsEntriesComeBeforeTheFrames) {
     EXPECT_TRUE(registry.Execute(100));  // B has none for 100: the frame's
     EXPECT_TRUE(registry.Execute(209));
     EXPECT_FALSE(registry.Execute(210));
+    EXPECT_TRUE(registry.Handles(205));
     registry.RemoveOwner(&viewB);
+    EXPECT_FALSE(registry.Handles(205));
     EXPECT_FALSE(registry.Execute(205));
     EXPECT_EQ(calls.log,
               (std::vector<std::string>{"frame:100", "A:100", "frame:100", "B-range:209"}));

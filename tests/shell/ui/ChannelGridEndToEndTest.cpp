@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include <QMenuBar>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -32,12 +33,14 @@
 #include "display/ui/WaterfallPane.h"
 #include "platform/PulseAudio.h"
 #include "platform/QtMessageWindow.h"
+#include "shell/RibbonModel.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/RibbonBar.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
@@ -541,20 +544,11 @@ TEST_F(ChannelGridEndToEndTest, TheChannelsMenuRunsTheGridsCommands) {
         }));
         m_frame->Updater().RunPass();
     };
-    QAction* showConsole = nullptr;
-    QAction* scopeOnly = nullptr;
-    for (QAction* top : m_frame->menuBar()->actions()) {
-        if (top->text().remove('&') != "Channels") {
-            continue;
-        }
-        for (QAction* action : top->menu()->actions()) {
-            if (action->text() == "Show Console") {
-                showConsole = action;
-            } else if (action->text() == "Ratio") {
-                scopeOnly = action->menu()->actions().back();
-            }
-        }
-    }
+    // Show Console is a ribbon button; Scope Only an item of the Ratio list once it opens.
+    QAction* showConsole = m_frame->Ribbon()->ActionOf(ViewCommand::kShowConsole);
+    QMenu* ratio = m_frame->Ribbon()->ControlsOf(RibbonId::kRatioList).front()->menu();
+    Q_EMIT ratio->aboutToShow();
+    QAction* scopeOnly = ratio->actions().front();
     ASSERT_NE(showConsole, nullptr);
     ASSERT_NE(scopeOnly, nullptr);
     front();

@@ -8,7 +8,6 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -28,6 +27,7 @@
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
+#include "shell/ui/RibbonBar.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
 #include "tools/console-sim/ConsoleSimulator.h"
@@ -87,19 +87,8 @@ class MainFrameTest : public ::testing::Test {
         return udpText;
     }
 
-    QAction* MenuAction(const QString& menu, const QString& text) const {
-        for (QAction* top : frame->menuBar()->actions()) {
-            if (top->text().remove('&') != menu || top->menu() == nullptr) {
-                continue;
-            }
-            for (QAction* action : top->menu()->actions()) {
-                if (action->text().remove('&').startsWith(text)) {
-                    return action;
-                }
-            }
-        }
-        return nullptr;
-    }
+    // The ribbon's control (or application-menu entry) of a command.
+    QAction* Command(unsigned id) const { return frame->Ribbon()->ActionOf(id); }
 
     void StartSimulator(const std::string& say = {}) {
         sim::SimulatorOptions options;
@@ -150,24 +139,23 @@ TEST_F(MainFrameTest, FromEmptySettings) {
     EXPECT_TRUE(dock->isVisible());
     EXPECT_EQ(dock->widget(), frame->SpectrumPanel());
 
-    // Menus: what has no handler is disabled; the console commands follow the connection.
+    // The ribbon: what has no handler is disabled; the console commands follow the connection.
     const struct {
-        const char* menu;
-        const char* item;
+        unsigned id;
         bool enabled;
     } items[] = {
-        {"File", "New", true},          {"File", "Open", true},
-        {"File", "Print Setup", false}, {"File", "Recent File", false},
-        {"File", "Exit", true},         {"Home", "Connect", true},
-        {"Home", "Close", false},       {"Home", "Enable Demdoulation", false},
+        {CommandId::kFileNew, true},          {CommandId::kFileOpen, true},
+        {CommandId::kFilePrintSetup, false},  {CommandId::kFileRecentFile, false},
+        {CommandId::kAppExit, true},          {CommandId::kConnect, true},
+        {CommandId::kCloseConnection, false}, {CommandId::kDemodEnable, false},
     };
     for (const auto& item : items) {
-        QAction* action = MenuAction(item.menu, item.item);
-        ASSERT_NE(action, nullptr) << item.item;
-        EXPECT_EQ(action->isEnabled(), item.enabled) << item.item;
+        QAction* action = Command(item.id);
+        ASSERT_NE(action, nullptr) << item.id;
+        EXPECT_EQ(action->isEnabled(), item.enabled) << item.id;
     }
-    EXPECT_FALSE(MenuAction("Home", "Enable Demdoulation")->isChecked());
-    EXPECT_EQ(MenuAction("Home", "Connect")->statusTip(), "Start connection with the console");
+    EXPECT_FALSE(Command(CommandId::kDemodEnable)->isChecked());
+    EXPECT_EQ(Command(CommandId::kConnect)->statusTip(), "Start connection with the console");
 }
 
 TEST_F(MainFrameTest, ALongCaptionKeepsItsTabWithinTheLimit) {
@@ -224,9 +212,9 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
     })) << Pane(CommandId::kPaneConnected).toStdString()
         << " / " << Pane(CommandId::kPaneListening).toStdString();
     EXPECT_TRUE(Pane(CommandId::kPaneFftSize).startsWith("FFT Size: "));
-    EXPECT_TRUE(MenuAction("Home", "Close")->isEnabled());
-    EXPECT_FALSE(MenuAction("Home", "Connect")->isEnabled());
-    EXPECT_TRUE(MenuAction("Home", "Enable Demdoulation")->isEnabled());
+    EXPECT_TRUE(Command(CommandId::kCloseConnection)->isEnabled());
+    EXPECT_FALSE(Command(CommandId::kConnect)->isEnabled());
+    EXPECT_TRUE(Command(CommandId::kDemodEnable)->isEnabled());
     EXPECT_TRUE(simulator->WaitForCommands(
         [](const std::vector<sim::ReceivedCommand>& commands) {
             return !commands.empty() && commands.front().Command() == "Start";
@@ -237,12 +225,12 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
     EXPECT_TRUE(WaitFor([&] { return frame->SpectrumPanel()->SampleRate() == 250000; }));
 
     // Enable Demodulation toggles the stored value and the check while connected.
-    QAction* demod = MenuAction("Home", "Enable Demdoulation");
+    QAction* demod = Command(CommandId::kDemodEnable);
     demod->trigger();
     EXPECT_TRUE(demod->isChecked());
     EXPECT_TRUE(GetRegistryOptions().GetBool(Options::kMainDemodEnable.name, false));
 
-    QAction* close = MenuAction("Home", "Close");
+    QAction* close = Command(CommandId::kCloseConnection);
     ASSERT_TRUE(WaitFor([&] { return close->isEnabled(); }));
     close->trigger();
     ASSERT_TRUE(WaitFor([&] {
@@ -251,7 +239,7 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
     })) << Pane(CommandId::kPaneConnected).toStdString()
         << " / " << Pane(CommandId::kPaneListening).toStdString() << "\n"
         << LogText();
-    EXPECT_TRUE(MenuAction("Home", "Connect")->isEnabled());
+    EXPECT_TRUE(Command(CommandId::kConnect)->isEnabled());
     EXPECT_FALSE(demod->isEnabled());
     EXPECT_FALSE(demod->isChecked());  // off while disconnected, whatever is stored
 }
