@@ -7,7 +7,7 @@
 //      log window's lines included), and how long each soundcard took to open, measured when its
 //      Demod thread logs "Ready".
 //   2. Save: a tuning step on a pane, which writes the whole definitions file (100 sets of 15
-//      channels): its time on the UI thread.
+//      channels): its time on the UI thread, and that of the save alone.
 // --applies N (default 10) and --saves N (default 20). Runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM names another.
 #include <time.h>
@@ -301,6 +301,18 @@ int main(int argc, char** argv) {
         saveCpuMs.push_back(ThreadCpuMs() - cpuStart);
         RunEventLoopFor(20);
     }
+    // The save alone, as the pane commands make it.
+    std::vector<double> fileWallMs;
+    std::vector<double> fileCpuMs;
+    for (int i = 0; i < saves; ++i) {
+        const double cpuStart = ThreadCpuMs();
+        const auto start = Clock::now();
+        if (!bench.defns.SaveFile(bench.path).Ok()) {
+            ++failed;
+        }
+        fileWallMs.push_back(MsSince(start, Clock::now()));
+        fileCpuMs.push_back(ThreadCpuMs() - cpuStart);
+    }
 
     const auto print = [](const char* what, const std::vector<double>& values) {
         const Summary s = Summarise(values);
@@ -318,7 +330,10 @@ int main(int argc, char** argv) {
                       kChannels, saves);
     print("the command on the UI thread (wall)", saveWallMs);
     print("its processor time on the UI thread", saveCpuMs);
-    (void)std::printf("  a save over 50 ms of UI-thread time: %s\n",
-                      Summarise(saveWallMs).max > 50.0 ? "yes" : "no");
+    print("the save alone (wall)", fileWallMs);
+    print("the save alone, processor time", fileCpuMs);
+    const Summary save = Summarise(fileWallMs);
+    (void)std::printf("  a save over 50 ms of UI-thread time: %s typically, %s at worst\n",
+                      save.median > 50.0 ? "yes" : "no", save.max > 50.0 ? "yes" : "no");
     return failed == 0 ? 0 : 1;
 }

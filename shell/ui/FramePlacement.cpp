@@ -90,6 +90,7 @@ bool CFramePlacement::RestoreWindowPlacement() {
         m_frame.resize(saved.right - saved.left, saved.bottom - saved.top);
     }
     m_rcNormal = m_frame.geometry();
+    m_rcPrevNormal = QRect();
     m_bRestored = true;
     return zoomed;
 }
@@ -120,10 +121,12 @@ void CFramePlacement::MoveToMonitor(unsigned id) {
     const QRect client = m_frame.geometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                            frame.right() - client.right(), frame.bottom() - client.bottom());
+    m_bPlacing = true;
     m_frame.showNormal();
     m_rcNormal = ToQRect(m_monitors[static_cast<std::size_t>(index)]).marginsRemoved(margins);
     m_frame.setGeometry(m_rcNormal);
     m_frame.showMaximized();
+    m_bPlacing = false;
 }
 
 void CFramePlacement::ToggleFullScreen() {
@@ -178,6 +181,7 @@ void CFramePlacement::EnterFullScreen() {
 void CFramePlacement::LeaveFullScreen() {
     m_bFullScreen = false;
     m_pFullScreenDlg->hide();
+    m_bPlacing = true;
     m_frame.showNormal();
     if (m_system == WindowSystem::X11) {
         m_frame.setGeometry(m_rcNormal);
@@ -187,6 +191,7 @@ void CFramePlacement::LeaveFullScreen() {
     if (m_normalLayout.windowState.testFlag(Qt::WindowMaximized)) {
         m_frame.showMaximized();
     }
+    m_bPlacing = false;
     m_frame.restoreState(m_normalLayout.state);
     SetCommandBarsShown(m_normalLayout.commandBarShown);
     m_frame.statusBar()->setVisible(m_normalLayout.statusBarShown);
@@ -211,16 +216,24 @@ void CFramePlacement::SetCommandBarsShown(bool shown) {
 }
 
 bool CFramePlacement::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &m_frame || (event->type() != QEvent::Resize && event->type() != QEvent::Move)) {
+    if (watched != &m_frame || !m_bRestored) {
         return QObject::eventFilter(watched, event);
     }
-    if (m_bFullScreen) {
-        if (m_system == WindowSystem::Wayland && event->type() == QEvent::Resize) {
-            PlaceCloseButton(m_frame.rect());
-        }
-    } else if (m_bRestored && m_frame.windowState() == Qt::WindowNoState) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && m_bFullScreen && m_system == WindowSystem::Wayland) {
+        PlaceCloseButton(m_frame.rect());
+    } else if ((type == QEvent::Resize || type == QEvent::Move) && !m_bFullScreen &&
+               m_frame.windowState() == Qt::WindowNoState && m_frame.geometry() != m_rcNormal) {
         // The user moved or sized the normal window.
+        m_rcPrevNormal = m_rcNormal;
         m_rcNormal = m_frame.geometry();
+    } else if (type == QEvent::WindowStateChange && !m_bPlacing && !m_bFullScreen &&
+               m_frame.isMaximized() && m_frame.geometry() == m_rcNormal &&
+               m_rcPrevNormal.isValid() && m_frame.screen() != nullptr &&
+               m_frame.frameGeometry().contains(m_frame.screen()->availableGeometry())) {
+        // A window manager that maximised the window sized it before it said so: the rectangle
+        // taken for the normal one was the maximised one.
+        m_rcNormal = m_rcPrevNormal;
     }
     return QObject::eventFilter(watched, event);
 }

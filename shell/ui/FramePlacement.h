@@ -58,7 +58,8 @@ class CFramePlacement : public QObject {
     CFullScreenDlg* FullScreenDialog() const { return m_pFullScreenDlg; }
 
   protected:
-    // Follows the user's moves of the normal window; under Wayland keeps "Close" in its corner.
+    // Follows the user's moves of the normal window (and the window manager's maximising); under
+    // Wayland keeps "Close" in its corner.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -86,6 +87,8 @@ class CFramePlacement : public QObject {
     // Kept here rather than taken from the toolkit, which learns a new rectangle only once the
     // window system has applied it, after a following maximise may already have recorded the old.
     QRect m_rcNormal;
+    QRect m_rcPrevNormal;     // the one before the user's last change
+    bool m_bPlacing = false;  // while the program itself changes the window's state
     NormalLayout m_normalLayout;
     CFullScreenDlg* m_pFullScreenDlg = nullptr;
 };

@@ -39,13 +39,11 @@ QPointer<CSplashScreenWnd> g_pCurrent;
 class CSplashInputFilter : public QObject {
   public:
     static void Install() {
-        static CSplashInputFilter* filter = nullptr;
-        if (filter == nullptr) {
-            filter = new CSplashInputFilter(qApp);
+        if (s_pFilter == nullptr) {
+            s_pFilter = new CSplashInputFilter(qApp);
         }
-        filter->m_bSwallowing = false;
-        qApp->installEventFilter(filter);
-        s_pFilter = filter;
+        s_pFilter->m_bSwallowing = false;
+        qApp->installEventFilter(s_pFilter);
     }
     // Called when the splash goes: the filter leaves once the current event is done with.
     static void Release() {
@@ -96,7 +94,7 @@ class CSplashInputFilter : public QObject {
         }
     }
 
-    static inline CSplashInputFilter* s_pFilter = nullptr;
+    static inline QPointer<CSplashInputFilter> s_pFilter;  // one, owned by the application
     bool m_bSwallowing = false;
 };
 

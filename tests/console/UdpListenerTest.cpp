@@ -144,6 +144,24 @@ TEST_F(UdpListenerTest, SequenceRuleOnTheWire) {
     EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 1U) << "9 follows 8";
 }
 
+TEST_F(UdpListenerTest, AnEmptyDatagramEndsThePassAndThoseBehindItComeInTheNext) {
+    const int port = Listen();
+    const CUdpSender sender;
+    // Sent at once, these are received together; the pass ends at the empty one.
+    for (const std::uint32_t sequence : {0U, 1U, 2U}) {
+        ASSERT_TRUE(sender.Send(port, Datagram(kKind16Bit, sequence, 4, 8, 1)));
+    }
+    ASSERT_TRUE(sender.Send(port, {}));
+    for (const std::uint32_t sequence : {3U, 4U, 5U, 6U}) {
+        ASSERT_TRUE(sender.Send(port, Datagram(kKind16Bit, sequence, 4, 8, 1)));
+    }
+    Sync(sender, port);
+    ASSERT_TRUE(sender.Send(port, Datagram(kKind16Bit, 7, 4, 8, 1)));  // in a receive of its own
+    Sync(sender, port);
+    EXPECT_EQ(Lines("Client closed connection").size(), 1U);
+    EXPECT_EQ(window.CountOf(RegMsgZUZ::nMsgSyncLost), 0U) << "none of 3 .. 6 was lost";
+}
+
 TEST_F(UdpListenerTest, ForeignShortAndOversizedDatagramsAreDroppedWithBoundedLines) {
     const int port = Listen();
     const CUdpSender console;

@@ -87,7 +87,8 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
     // a healthy ring can bridge.
     bool ProgramFellBehind() {
         return m_nGaps.load() > 0 || Sum([](CDemodThread& d) { return d.DroppedBlocks(); }) > 0 ||
-               m_progress->LongestStall() > StallLimit();
+               m_progress->LongestStall() > StallLimit() ||
+               m_progress->CpuPressure() > testing::CProgressWatcher::kCrowded;
     }
     std::chrono::milliseconds StallLimit() const {
         const auto unit = std::chrono::milliseconds(65536LL * 1000 / GetParam().rate);
@@ -182,7 +183,9 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
     if (ProgramFellBehind()) {
         GTEST_SKIP() << "the machine could not keep up with the stream (" << m_nGaps.load()
                      << " sequence gaps, channels stalled up to "
-                     << m_progress->LongestStall().count() << " ms); continuity is not judged";
+                     << m_progress->LongestStall().count() << " ms, tasks waited for a processor "
+                     << static_cast<int>(100 * m_progress->CpuPressure())
+                     << " % of the time); continuity is not judged";
     }
     EXPECT_EQ(unheard, 0u) << "underruns with nobody listening";
     EXPECT_EQ(Underruns(), 0u);

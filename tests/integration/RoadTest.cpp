@@ -202,11 +202,14 @@ TEST_F(RoadTest, EachChannelPlaysItsOwnCarrierAndTheProgramStopsCleanly) {
     // bridges. Levels and cross-talk are judged either way.
     const bool keptUp = gaps.load() == 0 &&
                         channelsTotal([](CDemodThread& d) { return d.DroppedBlocks(); }) == 0 &&
-                        progress.LongestStall() <= std::chrono::milliseconds(500);
+                        progress.LongestStall() <= std::chrono::milliseconds(500) &&
+                        progress.CpuPressure() <= testing::CProgressWatcher::kCrowded;
     if (!keptUp) {
         std::cout << "[   NOTE   ] the machine fell behind (" << gaps.load()
                   << " sequence gaps, channels stalled up to " << progress.LongestStall().count()
-                  << " ms): continuity is not judged\n";
+                  << " ms, tasks waited for a processor "
+                  << static_cast<int>(100 * progress.CpuPressure())
+                  << " % of the time): continuity is not judged\n";
     }
     for (std::size_t i = 0; i < carriers.size(); ++i) {
         SCOPED_TRACE(carriers[i].channel.title);

@@ -24,10 +24,11 @@ TEST(MonitorLayout, MonitorsAreListedByLeftEdgeKeepingTheSystemOrderAmongEquals)
 
 TEST(MonitorLayout, ASavedRectangleIsRestoredOnlyWhereItOverlapsAMonitor) {
     const std::vector<ScreenRect> monitors{kLeft, kRight};
-    const struct {
+    struct Case {
         ScreenRect saved;
-        int monitor;
-    } cases[] = {
+        int monitor = -1;
+    };
+    const Case cases[] = {
         {{100, 100, 900, 700}, 0},     {{2000, 100, 2800, 700}, 1},
         {{1800, 100, 2600, 700}, 0},    // across the boundary: the first one met decides
         {{-799, -599, 1, 1}, 0},        // one pixel over the top left corner
@@ -48,12 +49,13 @@ TEST(MonitorLayout, ASavedRectangleIsRestoredOnlyWhereItOverlapsAMonitor) {
 
 TEST(MonitorLayout, AMonitorIsCheckedWhenTheMaximisedWindowsCentreLiesOnIt) {
     const std::vector<ScreenRect> monitors{kLeft, kRight};
-    const struct {
-        unsigned id;
-        bool maximised;
+    struct Case {
+        unsigned id = 0;
+        bool maximised = false;
         ScreenRect window;
-        bool checked;
-    } cases[] = {
+        bool checked = false;
+    };
+    const Case cases[] = {
         {5020, true, kLeft, true},
         {5021, true, kLeft, false},
         {5021, true, kRight, true},

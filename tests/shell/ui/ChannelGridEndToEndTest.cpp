@@ -211,25 +211,32 @@ std::vector<int> StrongestColumns(CWaterfallPane& waterfall) {
     return columns;
 }
 
-// What one pane's grab shows against where its carrier lies by the pane's own mapping.
+// What one pane's grab shows against where its carrier lies by each display's own mapping.
 struct PaneGrab {
-    std::optional<int> carrierX;
+    std::optional<int> spectrumCarrier;
     std::optional<int> spectrumPeak;
+    std::optional<int> waterfallCarrier;
     std::vector<int> waterfallPeaks;
 
     bool Agrees() const {
-        const auto near = [this](int x) { return carrierX && std::abs(x - *carrierX) <= 2; };
-        return spectrumPeak && near(*spectrumPeak) && !waterfallPeaks.empty() &&
-               std::all_of(waterfallPeaks.begin(), waterfallPeaks.end(), near);
+        const auto near = [](std::optional<int> carrier, int x) {
+            return carrier && std::abs(x - *carrier) <= 2;
+        };
+        return spectrumPeak && near(spectrumCarrier, *spectrumPeak) && !waterfallPeaks.empty() &&
+               std::all_of(waterfallPeaks.begin(), waterfallPeaks.end(),
+                           [&](int x) { return near(waterfallCarrier, x); });
     }
 };
 
 PaneGrab GrabPane(CDecoderPane& pane, std::uint32_t carrierHz) {
     PaneGrab grab;
     CSpectrumPane& spectrum = pane.Spectrum();
-    grab.carrierX = FrequencyToX(carrierHz, spectrum.Frequencies().window, spectrum.width());
+    CWaterfallPane& waterfall = pane.Waterfall();
+    grab.spectrumCarrier = FrequencyToX(carrierHz, spectrum.Frequencies().window, spectrum.width());
     grab.spectrumPeak = HighestTraceColumn(Grab(spectrum));
-    grab.waterfallPeaks = StrongestColumns(pane.Waterfall());
+    grab.waterfallCarrier =
+        FrequencyToX(carrierHz, waterfall.Frequencies().window, waterfall.width());
+    grab.waterfallPeaks = StrongestColumns(waterfall);
     return grab;
 }
 
@@ -345,19 +352,23 @@ class ChannelGridEndToEndTest : public ::testing::Test {
     }
 
     // Why the machine, not the sound, fell behind (empty when it kept up): the stream lost its
-    // sequence, a channel could not keep up with its blocks, or the channels made no progress for
-    // longer than their sound can bridge.
+    // sequence, a channel could not keep up with its blocks, the channels made no progress for
+    // longer than their sound can bridge, or the machine was crowded.
     std::string WhyFellBehind() {
         std::uint64_t dropped = 0;
         for (int k = 0; k < kPanes; ++k) {
             dropped += m_threads->Demod(k).DroppedBlocks();
         }
         const auto stall = m_progress->LongestStall();
-        if (m_syncLoss.count == 0 && dropped == 0 && stall <= std::chrono::milliseconds(500)) {
+        const double pressure = m_progress->CpuPressure();
+        if (m_syncLoss.count == 0 && dropped == 0 && stall <= std::chrono::milliseconds(500) &&
+            pressure <= testing::CProgressWatcher::kCrowded) {
             return {};
         }
         return std::to_string(m_syncLoss.count) + " lost-sync reports, " + std::to_string(dropped) +
-               " blocks dropped, channels stalled up to " + std::to_string(stall.count()) + " ms";
+               " blocks dropped, channels stalled up to " + std::to_string(stall.count()) +
+               " ms, tasks waited for a processor " +
+               std::to_string(static_cast<int>(100 * pressure)) + " % of the time";
     }
 
     // The log window's lines.
@@ -450,9 +461,11 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
             },
             10000);
         EXPECT_TRUE(grab.Agrees())
-            << "pane " << pane << ": carrier at x = " << grab.carrierX.value_or(-1)
-            << ", spectrum's highest column " << grab.spectrumPeak.value_or(-1)
-            << ", waterfall's strongest columns " << ::testing::PrintToString(grab.waterfallPeaks);
+            << "pane " << pane << ": the spectrum's highest column "
+            << grab.spectrumPeak.value_or(-1) << " for the carrier at "
+            << grab.spectrumCarrier.value_or(-1) << ", the waterfall's strongest columns "
+            << ::testing::PrintToString(grab.waterfallPeaks) << " for the carrier at "
+            << grab.waterfallCarrier.value_or(-1);
     }
 
     // A 1 kHz step down on the USB channel, then Audio Enable off on the AM channel.

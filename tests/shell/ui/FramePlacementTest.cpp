@@ -63,11 +63,12 @@ TEST_F(FramePlacementTest, MonitorsAreListedFromTheLeftAndLogged) {
 }
 
 TEST_F(FramePlacementTest, TheSavedPlacementComesBackWhereAMonitorStillIsWithoutCreeping) {
-    const struct {
+    struct Case {
         QRect saved;
-        int zoom;
-        bool restored;
-    } cases[] = {
+        int zoom = 0;
+        bool restored = false;
+    };
+    const Case cases[] = {
         {{100, 100, 800, 600}, 0, true},
         {{1300, 50, 600, 450}, 1, true},    // maximised on the right monitor
         {{1000, 100, 800, 600}, 0, true},   // across the boundary
@@ -102,6 +103,30 @@ TEST_F(FramePlacementTest, TheSavedPlacementComesBackWhereAMonitorStillIsWithout
         }
         frame->Shutdown();
     }
+}
+
+TEST_F(FramePlacementTest, TheUsersPlaceIsKeptAlsoWhenAWindowManagerMaximisesSizeFirst) {
+    Save({100, 100, 800, 600}, 0);
+    Build();
+    const QRect moved(200, 150, 700, 500);
+    frame->setGeometry(moved);
+    ASSERT_TRUE(WaitFor([&] { return Placement().NormalGeometry() == moved; }));
+
+    // The window manager sizes the window to the whole work area, then says it is maximised.
+    const QRect outer = frame->frameGeometry();
+    const QRect inner = frame->geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect work = frame->screen()->availableGeometry().marginsRemoved(margins);
+    frame->setGeometry(work);
+    ASSERT_TRUE(WaitFor([&] { return frame->geometry() == work; }));
+    frame->setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    EXPECT_EQ(Placement().NormalGeometry(), moved);
+
+    frame->Shutdown();
+    EXPECT_EQ(Saved(), (ScreenRect{200, 150, 900, 650}));
+    EXPECT_EQ(SavedZoom(), 1);
 }
 
 TEST_F(FramePlacementTest, MoveToMonitorMaximisesThereAndChecksItsButton) {

@@ -131,7 +131,7 @@ TEST_F(RibbonFrameTest, EveryButtonAndListItemHasAHandler) {
     }
     // Palettes 5, ratios 6, speeds 3, themes 9, one set; no help documents beside the tests.
     EXPECT_GE(items, 24U);
-    EXPECT_TRUE(missing.empty()) << *missing.begin();
+    EXPECT_EQ(missing, std::set<unsigned>{});
     EXPECT_FALSE(Ribbon().ActionOf(CommandId::kFilePrintSetup)->isEnabled());
     EXPECT_FALSE(Ribbon().ActionOf(CommandId::kFileRecentFile)->isEnabled());
 }

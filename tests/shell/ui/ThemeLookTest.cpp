@@ -41,13 +41,13 @@ QRgb TabRowColour(CMainFrame& frame) {
     return PixelOf(bar, QPoint(bar.width() - 3, bar.height() / 2));
 }
 
-// The page under the shown tab, right of its last group: the ribbon's page, or the MDI strip's
-// shown tab while the interim menu bar stands in for the ribbon.
+// The page under the shown tab, in its margin: the ribbon's page, or the MDI strip's shown tab
+// while the interim menu bar stands in for the ribbon.
 QRgb PageColour(CMainFrame& frame) {
     if (auto* pages =
             frame.menuWidget()->findChild<QStackedWidget*>(QStringLiteral("RibbonPages"))) {
         QWidget& page = *pages->currentWidget();
-        return PixelOf(page, QPoint(page.width() - 3, page.height() / 2));
+        return PixelOf(page, QPoint(0, 0));
     }
     QTabBar* tabs = MdiTabs(frame);
     const QRect shown = tabs->tabRect(tabs->currentIndex());
@@ -89,8 +89,11 @@ TEST(ThemeLook, EachThemeHasItsOwnBarsAndIsSavedAtOnce) {
         const QRgb mdiColour = PixelOf(*tabs, QPoint(shown.left() + 2, shown.center().y()));
         const QRgb statusColour =
             PixelOf(*frame.StatusBar(), QPoint(1, frame.StatusBar()->height() / 2));
+        QDockWidget& dock = *frame.WaterfallDock();
+        const QRgb dockColour = PixelOf(dock, QPoint(dock.width() / 2, 2));
         const ThemeRow& row = CThemeTable::Row(theme);
         if (!row.native) {
+            EXPECT_EQ(dockColour & 0xFFFFFFU, row.colours.dockTitle.Value());
             EXPECT_EQ(barColour & 0xFFFFFFU, row.colours.tabRow.Value());
             EXPECT_EQ(pageColour & 0xFFFFFFU, row.colours.page.Value());
             EXPECT_EQ(mdiColour & 0xFFFFFFU, row.colours.page.Value());
