@@ -23,11 +23,13 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory(folder + "/tmp");
     setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
     // Smoke tests ask for the test services' X server; without one they run offscreen and skip.
+    // An offscreen platform with options (its screens from a file) stays as it is.
     const char* display = std::getenv("KESTREL_TEST_DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform != nullptr && std::string(platform) == "xcb" && display != nullptr) {
+    const std::string platformName = platform != nullptr ? platform : "";
+    if (platformName == "xcb" && display != nullptr) {
         setenv("DISPLAY", display, 1);
-    } else {
+    } else if (!platformName.starts_with("offscreen:")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 
