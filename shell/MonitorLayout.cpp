@@ -82,10 +82,6 @@ bool IsMonitorCommandChecked(unsigned id, bool maximised, const ScreenRect& wind
            Contains(monitors[static_cast<std::size_t>(index)], Centre(window));
 }
 
-int MonitorButtonCount(int monitorCount) {
-    return monitorCount > 1 ? std::min(monitorCount, MonitorCommand::kMaxButtons) : 0;
-}
-
 std::vector<PlacementLogLine> DescribePlacement(const std::vector<ScreenRect>& monitors,
                                                 int colourBits, const ScreenRect& saved,
                                                 bool zoomed) {

@@ -16,7 +16,6 @@ namespace MonitorCommand {
 // One "Move to Monitor" command per listed monitor: the first id for monitor 0.
 inline constexpr unsigned kFirst = 5020;
 inline constexpr unsigned kLast = 5039;
-inline constexpr int kMaxButtons = static_cast<int>(kLast - kFirst + 1);
 }  // namespace MonitorCommand
 
 // The monitors in listing order: by left edge, those with equal left edges in the system's
@@ -40,9 +39,6 @@ int MonitorOfCommand(unsigned id, std::size_t monitorCount);
 // A monitor's command is checked while the window is maximised with its centre on that monitor.
 bool IsMonitorCommandChecked(unsigned id, bool maximised, const ScreenRect& window,
                              const std::vector<ScreenRect>& monitors);
-
-// The number of monitor buttons: none for a single monitor, at most one per command id.
-int MonitorButtonCount(int monitorCount);
 
 // What the start-up logs about the monitors and the saved placement.
 struct PlacementLogLine {

@@ -44,6 +44,8 @@ CFramePlacement::WindowSystem CFramePlacement::CurrentWindowSystem() {
 CFramePlacement::CFramePlacement(QMainWindow& frame, CCommandRegistry& commands,
                                  WindowSystem system)
     : m_frame(frame), m_system(system) {
+    m_monitors = EnumerateMonitors();
+    m_nMonitorCount = static_cast<int>(m_monitors.size());
     RegisterCommands(commands);
     m_frame.installEventFilter(this);
 }
@@ -81,7 +83,6 @@ bool CFramePlacement::RestoreWindowPlacement() {
         GetLogfile().WriteText(line.source, line.text);
     }
     m_monitors = EnumerateMonitors();
-    m_nMonitorCount = static_cast<int>(m_monitors.size());
     if (m_system == WindowSystem::X11) {
         if (FirstMonitorMet(saved, m_monitors) >= 0) {
             m_frame.setGeometry(ToQRect(saved));

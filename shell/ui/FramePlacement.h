@@ -38,8 +38,8 @@ class CFramePlacement : public QObject {
 
     // The monitors' full rectangles in listing order (none under native Wayland).
     std::vector<ScreenRect> EnumerateMonitors() const;
-    // Monitors found by the restore at start; the ribbon offers a button for each when there
-    // are two or more (MonitorButtonCount).
+    // Monitors found at start (none under native Wayland); the ribbon offers a button for each
+    // when there are two or more.
     int MonitorCount() const { return m_nMonitorCount; }
 
     // Logs the monitors and the saved placement, puts the window onto its saved rectangle when

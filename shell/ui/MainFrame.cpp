@@ -177,8 +177,9 @@ void CMainFrame::CreateRibbon() {
     const auto lists = [this](unsigned listId) {
         return m_pFrameCommands->ListItems(listId, GetChannelDefns());
     };
-    const int monitors = static_cast<int>(m_pPlacement->EnumerateMonitors().size());
-    m_pRibbon = new CRibbonBar(MakeRibbonModel(monitors), m_commands, *m_pUpdater, lists, this);
+    // The monitors found at start (none where the window system places windows itself).
+    m_pRibbon = new CRibbonBar(MakeRibbonModel(m_pPlacement->MonitorCount()), m_commands,
+                               *m_pUpdater, lists, this);
     setMenuWidget(m_pRibbon);
     connect(m_pRibbon, &CRibbonBar::layoutCellChosen, this, [this](int cell) {
         if (m_pGridView != nullptr) {

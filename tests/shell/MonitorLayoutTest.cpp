@@ -77,7 +77,7 @@ TEST(MonitorLayout, AMonitorIsCheckedWhenTheMaximisedWindowsCentreLiesOnIt) {
     }
 }
 
-TEST(MonitorLayout, CommandsNameListedMonitorsAndButtonsNeedTwo) {
+TEST(MonitorLayout, CommandsNameListedMonitorsOnly) {
     EXPECT_EQ(MonitorOfCommand(5020, 2), 0);
     EXPECT_EQ(MonitorOfCommand(5021, 2), 1);
     EXPECT_EQ(MonitorOfCommand(5022, 2), -1);  // a monitor removed since the start
@@ -85,11 +85,6 @@ TEST(MonitorLayout, CommandsNameListedMonitorsAndButtonsNeedTwo) {
     EXPECT_EQ(MonitorOfCommand(5040, 30), -1);
     EXPECT_EQ(MonitorOfCommand(5019, 30), -1);
     EXPECT_EQ(MonitorOfCommand(5020, 0), -1);
-
-    const std::pair<int, int> buttons[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {20, 20}, {25, 20}};
-    for (const auto& [monitors, count] : buttons) {
-        EXPECT_EQ(MonitorButtonCount(monitors), count) << monitors;
-    }
 }
 
 TEST(MonitorLayout, AWindowGoesFullScreenOnTheMonitorItSharesMostWith) {

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolButton>
 #include <memory>
 
 #include "controls/ui/MDITabClient.h"
@@ -23,6 +24,7 @@
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/RibbonBar.h"
 #include "tests/shell/ui/FramePlacementFixture.h"
 #include "tests/shell/ui/UiTestSupport.h"
 
@@ -39,9 +41,8 @@ class FramePlacementTest : public PlacementFrameTest {
   protected:
     void SetUp() override {
         PlacementFrameTest::SetUp();
-        if (QGuiApplication::screens().size() != 2) {
-            GTEST_SKIP() << "the offscreen platform did not read TwoScreens.json";
-        }
+        ASSERT_EQ(QGuiApplication::screens().size(), 2)
+            << "the offscreen platform did not read TwoScreens.json";
     }
 };
 
@@ -144,12 +145,21 @@ TEST_F(FramePlacementTest, MoveToMonitorMaximisesThereAndChecksItsButton) {
     EXPECT_EQ(Placement().NormalGeometry(), kRight.marginsRemoved(margins));
     EXPECT_TRUE(Checked(5021));
     EXPECT_FALSE(Checked(5020));
+    // The ribbon's buttons -1- and -2- are the left and the right monitor.
+    ASSERT_EQ(frame->Ribbon()->ControlsOf(5020).size(), 1U);
+    ASSERT_EQ(frame->Ribbon()->ControlsOf(5021).size(), 1U);
+    EXPECT_TRUE(frame->Ribbon()->ControlsOf(5022).empty());
+    QToolButton* right = frame->Ribbon()->ControlsOf(5021).front();
+    QToolButton* left = frame->Ribbon()->ControlsOf(5020).front();
+    EXPECT_EQ(right->text(), "-2-");
+    EXPECT_TRUE(right->isChecked());
+    EXPECT_FALSE(left->isChecked());
 
-    Run(5020);
+    QTest::mouseClick(left, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return frame->screen()->geometry() == kLeft; }));
     EXPECT_TRUE(frame->isMaximized());
-    EXPECT_EQ(frame->screen()->geometry(), kLeft);
-    EXPECT_TRUE(Checked(5020));
-    EXPECT_FALSE(Checked(5021));
+    EXPECT_TRUE(left->isChecked());
+    EXPECT_FALSE(right->isChecked());
 
     // No third monitor: nothing moves, nothing is checked.
     const QRect before = frame->geometry();
@@ -158,8 +168,9 @@ TEST_F(FramePlacementTest, MoveToMonitorMaximisesThereAndChecksItsButton) {
     EXPECT_FALSE(Checked(5022));
 
     frame->Shutdown();
-    const QRect left = kLeft.marginsRemoved(margins);
-    EXPECT_EQ(Saved(), (ScreenRect{left.left(), left.top(), left.right() + 1, left.bottom() + 1}));
+    const QRect normal = kLeft.marginsRemoved(margins);
+    EXPECT_EQ(Saved(),
+              (ScreenRect{normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1}));
     EXPECT_EQ(SavedZoom(), 1);
 }
 
