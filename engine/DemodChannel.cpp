@@ -22,6 +22,47 @@ constexpr int kBandChunk = 256;                // pairs per band-pass call
 constexpr int kChannelCapacity = kMinBaseband + kChunk / 2 + 2;
 constexpr int kDemodCapacity = kChannelCapacity + CDemodulator::kLongBlock;
 
+using UnitPiece = CDemodChannel::UnitPiece;
+
+// Reads a unit that lies in consecutive pieces in the chain's chunks: a chunk within one piece
+// is read where it lies, one that straddles pieces is gathered into the caller's scratch.
+class CUnitReader {
+  public:
+    explicit CUnitReader(std::span<const UnitPiece> pieces) : m_pieces(pieces) {}
+
+    // The next n pairs (n at most what is left), contiguous.
+    const ComplexFloat* Next(std::size_t n, ComplexFloat* scratch) {
+        SkipSpent();
+        const UnitPiece& piece = m_pieces[m_index];
+        if (piece.size() - m_offset >= n) {
+            const ComplexFloat* at = piece.data() + m_offset;
+            m_offset += n;
+            return at;
+        }
+        for (std::size_t filled = 0; filled < n;) {
+            SkipSpent();
+            const UnitPiece& from = m_pieces[m_index];
+            const std::size_t take = std::min(n - filled, from.size() - m_offset);
+            std::copy_n(from.data() + m_offset, take, scratch + filled);
+            filled += take;
+            m_offset += take;
+        }
+        return scratch;
+    }
+
+  private:
+    void SkipSpent() {
+        while (m_offset == m_pieces[m_index].size()) {
+            ++m_index;
+            m_offset = 0;
+        }
+    }
+
+    std::span<const UnitPiece> m_pieces;
+    std::size_t m_index = 0;
+    std::size_t m_offset = 0;
+};
+
 }  // namespace
 
 // The stages and buffers of one channel; everything here runs on the channel's own thread.
@@ -31,10 +72,13 @@ class CChannelChain {
         : channel(kChannelCapacity),
           bandIn(kChannelCapacity),
           bandOut(kChannelCapacity),
-          demodulated(kDemodCapacity) {}
+          demodulated(kDemodCapacity),
+          straddle(kChunk) {}
 
     void ApplyFilter(int first, int second, int rate);
-    void Process(const ComplexFloat* block, int count, int streamRate, int offsetHz);
+    // pieces: the unit's pairs, count in all; missing: samples were announced but not given.
+    void Process(std::span<const UnitPiece> pieces, long long count, bool missing, int rate,
+                 int offsetHz);
 
     CAgc agc;
     CDecimator decimator;
@@ -53,6 +97,7 @@ class CChannelChain {
     std::vector<ComplexDouble> bandIn;
     std::vector<ComplexDouble> bandOut;
     std::vector<float> demodulated;
+    std::vector<ComplexFloat> straddle;  // a chunk that straddles two pieces of a unit
     std::vector<float> audio;  // sized on the first unit: channels that never run stay small
     int audioCount = 0;
     std::int64_t silenceOwed = 0;  // audio samples owed x stream rate while the chain is idle
@@ -63,8 +108,8 @@ class CChannelChain {
 
   private:
     void LogLine(std::string text) const;
-    bool UsableConfiguration(const ComplexFloat* block, int count, int rate);
-    void OutputSilence(int count, int rate);
+    bool UsableConfiguration(bool missing, long long count, int rate);
+    void OutputSilence(long long count, int rate);
     void BandPass(int count);
     void RunBaseband();
 };
@@ -96,13 +141,13 @@ void CChannelChain::LogLine(std::string text) const {
     LogVia(logThread, logThread != nullptr ? logThread->GetName() : "Demod", std::move(text));
 }
 
-bool CChannelChain::UsableConfiguration(const ComplexFloat* block, int count, int rate) {
-    if (block == nullptr && count != 0) {
-        LogLine(StrFormat("Unit of %d pairs refused: no samples", count));
+bool CChannelChain::UsableConfiguration(bool missing, long long count, int rate) {
+    if (missing && count != 0) {
+        LogLine(StrFormat("Unit of %lld pairs refused: no samples", count));
         return false;
     }
     if (count < 0 || count > CDemodChannel::kUnitPairs) {
-        LogLine(StrFormat("Unit of %d pairs refused: a unit holds at most %d", count,
+        LogLine(StrFormat("Unit of %lld pairs refused: a unit holds at most %d", count,
                           CDemodChannel::kUnitPairs));
         return false;
     }
@@ -127,11 +172,11 @@ bool CChannelChain::UsableConfiguration(const ComplexFloat* block, int count, in
     return false;
 }
 
-void CChannelChain::OutputSilence(int count, int rate) {
+void CChannelChain::OutputSilence(long long count, int rate) {
     if (rate < CDemodChannel::kMinStreamRate || count < 0 || count > CDemodChannel::kUnitPairs) {
         return;
     }
-    silenceOwed += static_cast<std::int64_t>(count) * CDemodChannel::kAudioRate;
+    silenceOwed += count * CDemodChannel::kAudioRate;
     const std::int64_t n = silenceOwed / rate;
     silenceOwed -= n * rate;
     audioCount = static_cast<int>(n);
@@ -165,13 +210,17 @@ void CChannelChain::RunBaseband() {
     audioCount += resampler.Process(demodulated.data(), m, audio.data() + audioCount);
 }
 
-void CChannelChain::Process(const ComplexFloat* block, int count, int rate, int offsetHz) {
+void CChannelChain::Process(std::span<const UnitPiece> pieces, long long count, bool missing,
+                            int rate, int offsetHz) {
     audioCount = 0;
+    if (rate == 0) {
+        return;
+    }
     if (audio.empty()) {
         audio.resize(CDemodChannel::kMaxAudioPerUnit);
     }
-    if (!UsableConfiguration(block, count, rate)) {
-        if (block != nullptr) {
+    if (!UsableConfiguration(missing, count, rate)) {
+        if (!missing) {
             OutputSilence(count, rate);
         }
         return;
@@ -180,10 +229,12 @@ void CChannelChain::Process(const ComplexFloat* block, int count, int rate, int 
     // A channel outside the stream hears nothing rather than a station folded in from the
     // other side; the stages run on zeros so that the timing and the count stay as usual.
     const bool outside = 2 * std::llabs(static_cast<long long>(offsetHz)) > rate;
-    for (int done = 0; done < count; done += kChunk) {
-        const int n = std::min(kChunk, count - done);
+    CUnitReader reader(pieces);
+    const int pairs = static_cast<int>(count);
+    for (int done = 0; done < pairs; done += kChunk) {
+        const int n = std::min(kChunk, pairs - done);
         channelFill += decimator.Process(
-            block + done, n,
+            reader.Next(static_cast<std::size_t>(n), straddle.data()), n,
             {.offsetHz = offsetHz, .silent = outside, .streamRate = rate, .modeRate = modeRate},
             channel.data() + channelFill);
         if (channelFill >= kMinBaseband) {
@@ -221,11 +272,20 @@ void CDemodChannel::SetFilter(int first, int second) {
 }
 
 void CDemodChannel::Process(const ComplexFloat* block, int count, int streamRate) {
-    if (streamRate == 0) {
-        m_pChain->audioCount = 0;
-        return;
+    const bool missing = block == nullptr;
+    const UnitPiece whole = missing || count <= 0 || count > kUnitPairs
+                                ? UnitPiece()
+                                : UnitPiece(block, static_cast<std::size_t>(count));
+    m_pChain->Process(std::span(&whole, 1), count, missing, streamRate,
+                      m_offsetHz.load(std::memory_order_relaxed));
+}
+
+void CDemodChannel::Process(std::span<const UnitPiece> pieces, int streamRate) {
+    long long count = 0;
+    for (const UnitPiece& piece : pieces) {
+        count += static_cast<long long>(piece.size());
     }
-    m_pChain->Process(block, count, streamRate, m_offsetHz.load(std::memory_order_relaxed));
+    m_pChain->Process(pieces, count, false, streamRate, m_offsetHz.load(std::memory_order_relaxed));
 }
 
 const float* CDemodChannel::GetAudio() const noexcept {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/DemodMode.h"
@@ -51,6 +52,11 @@ class CDemodChannel {
     // GetAudio() holds GetAudioCount() new samples at 48000 Hz on the 16-bit scale. A rate of 0
     // produces nothing and changes nothing.
     void Process(const ComplexFloat* block, int count, int streamRate);
+    // The same for a unit that lies in consecutive pieces (one that spans two of the blocks it
+    // is cut from), without gathering it first: the audio is exactly what the same pairs in one
+    // piece give.
+    using UnitPiece = std::span<const ComplexFloat>;
+    void Process(std::span<const UnitPiece> pieces, int streamRate);
 
     // The audio of the last Process (null before the first).
     const float* GetAudio() const noexcept;

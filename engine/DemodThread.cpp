@@ -10,10 +10,11 @@ namespace kestrel {
 CDemodThread::CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> device)
     : CMsgThread(StrFormat("Demod %d of %d", number, total)),
       m_soundcard(*this, std::move(device)),
-      m_gathering(kUnitPairs),
       m_audio(CDemodChannel::kMaxAudioPerUnit),
       m_nChannelIndex(number - 1) {
     m_channel.SetLogThread(this);
+    m_held.reserve(4);
+    m_unit.reserve(4);
 }
 
 CDemodThread::~CDemodThread() {
@@ -106,7 +107,7 @@ void CDemodThread::Process(CThreadMsg& item) {
                 m_backlog.pop_front();
                 m_nBacklogBytes -= pending.block->size() * sizeof(ComplexFloat);
             }
-            FeedSamples(*pending.block, pending.sampleRate);
+            FeedSamples(pending.block, pending.sampleRate);
             return;
         }
         case TM_OPEN_SOUNDCARD: {
@@ -131,34 +132,38 @@ void CDemodThread::Process(CThreadMsg& item) {
     }
 }
 
-void CDemodThread::FeedSamples(const SampleBlock& block, std::uint32_t sampleRate) {
-    const ComplexFloat* pairs = block.data();
-    std::size_t remaining = block.size();
-    while (remaining > 0) {
-        const ComplexFloat* unit = pairs;  // a whole unit in the block runs from where it lies
-        const std::size_t take = std::min(kUnitPairs - m_nGathered, remaining);
-        if (m_nGathered > 0 || take < kUnitPairs) {
-            std::copy_n(pairs, take,
-                        m_gathering.begin() + static_cast<std::ptrdiff_t>(m_nGathered));
-            unit = m_gathering.data();
+void CDemodThread::FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate) {
+    const std::size_t size = block->size();
+    std::size_t from = 0;
+    while (from < size) {
+        const std::size_t take = std::min(kUnitPairs - m_nGathered, size - from);
+        if (m_nGathered + take < kUnitPairs) {
+            m_held.push_back({block, from});
+            m_nGathered += take;
+            return;
         }
-        m_nGathered += take;
-        pairs += take;
-        remaining -= take;
-        if (m_nGathered < kUnitPairs) {
-            break;
+        m_unit.clear();
+        for (const HeldPiece& held : m_held) {
+            m_unit.emplace_back(held.block->data() + held.from, held.block->size() - held.from);
         }
+        m_unit.emplace_back(block->data() + from, take);
+        RunUnit(sampleRate);
+        m_held.clear();  // lets go of the blocks this unit used up
         m_nGathered = 0;
-        m_nUnits.fetch_add(1, std::memory_order_relaxed);
-        m_channel.Process(unit, static_cast<int>(kUnitPairs), static_cast<int>(sampleRate));
-        const int count = std::min(m_channel.GetAudioCount(), static_cast<int>(m_audio.size()));
-        if (count > 0) {
-            ConvertAudio16(m_channel.GetAudio(), static_cast<std::size_t>(count), m_audio.data());
-            if (m_soundcard.IsOpen()) {
-                UpdateSoundcardChannel();
-            }
-            m_soundcard.Write(m_audio.data(), count);
+        from += take;
+    }
+}
+
+void CDemodThread::RunUnit(std::uint32_t sampleRate) {
+    m_nUnits.fetch_add(1, std::memory_order_relaxed);
+    m_channel.Process(m_unit, static_cast<int>(sampleRate));
+    const int count = std::min(m_channel.GetAudioCount(), static_cast<int>(m_audio.size()));
+    if (count > 0) {
+        ConvertAudio16(m_channel.GetAudio(), static_cast<std::size_t>(count), m_audio.data());
+        if (m_soundcard.IsOpen()) {
+            UpdateSoundcardChannel();
         }
+        m_soundcard.Write(m_audio.data(), count);
     }
 }
 

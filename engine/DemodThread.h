@@ -1,8 +1,9 @@
 #pragma once
 // One channel's worker, "Demod n of 15": cuts the samples Data Main hands it into units of
 // exactly 65536 pairs, runs the channel's chain on each, and plays the 48000 Hz result on the
-// channel's soundcard. The view opens and closes the soundcard and sets the filter, the mode,
-// the tuning offset and the channel's index and title.
+// channel's soundcard. A unit that spans blocks runs from the blocks themselves, which it holds
+// until then: no unit is copied. The view opens and closes the soundcard and sets the filter, the
+// mode, the tuning offset and the channel's index and title.
 //
 // Threads: the chain, the buffers and the soundcard belong to the channel's own thread. Other
 // threads post work items, set the tuning offset (the chain reads it once per unit) and the
@@ -53,7 +54,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     std::uint64_t DroppedBlocks() const;
     // Any thread: the units run so far.
     std::uint64_t UnitsRun() const { return m_nUnits.load(std::memory_order_relaxed); }
-    // For tests, read on a drained queue: pairs gathered towards the next unit.
+    // For tests, read on a drained queue: pairs held towards the next unit.
     std::size_t Gathered() const { return m_nGathered; }
     const CSoundcardOutput& Soundcard() const { return m_soundcard; }
 
@@ -66,14 +67,22 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
         std::uint32_t sampleRate = 0;
     };
 
-    void FeedSamples(const SampleBlock& block, std::uint32_t sampleRate);
+    // The rest of a block, from a given pair, waiting to begin (or continue) the next unit.
+    struct HeldPiece {
+        SharedSampleBlock block;
+        std::size_t from = 0;
+    };
+
+    void FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate);
+    void RunUnit(std::uint32_t sampleRate);
     // Hands the soundcard the channel's index and title when they have changed.
     void UpdateSoundcardChannel();
 
     CDemodChannel m_channel;
     CSoundcardOutput m_soundcard;
-    std::vector<ComplexFloat> m_gathering;
+    std::vector<HeldPiece> m_held;  // in stream order, fewer than a unit's pairs in all
     std::size_t m_nGathered = 0;
+    std::vector<CDemodChannel::UnitPiece> m_unit;  // the pieces of the unit being run
     std::vector<std::int16_t> m_audio;
     std::atomic<std::uint64_t> m_nUnits{0};
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -217,6 +218,64 @@ TEST_F(DemodChannelTest, ContinuousAcrossUnitsAtLargeOffsets) {
     }
 }
 
+// A unit handed over in pieces, however it is cut (within a chunk of the chain, on a chunk's
+// edge, in many small pieces, with empty ones), gives exactly the audio of the same pairs in one.
+TEST_F(DemodChannelTest, AUnitInPiecesGivesTheSameAudioAsInOne) {
+    const int rate = 192000;
+    const int units = 4;
+    std::vector<ComplexFloat> stream(static_cast<std::size_t>(units) * kUnit);
+    Noise(2000.0F)(stream.data(), stream.size());
+    std::vector<ComplexFloat> tone(stream.size());
+    Tones({{41000.0, 6000.0}}, rate)(tone.data(), tone.size());
+    std::transform(stream.begin(), stream.end(), tone.begin(), stream.begin(),
+                   std::plus<ComplexFloat>());
+    const auto setUp = [](CDemodChannel& ch) {
+        ch.SetMode(M::kUsb);
+        ch.SetOffset(40000);
+        ch.SetFilter(300, 2700);
+    };
+    CDemodChannel whole;
+    setUp(whole);
+    std::vector<float> expected;
+    for (int u = 0; u < units; ++u) {
+        whole.Process(stream.data() + static_cast<std::ptrdiff_t>(u) * kUnit, kUnit, rate);
+        expected.insert(expected.end(), whole.GetAudio(), whole.GetAudio() + whole.GetAudioCount());
+    }
+    ASSERT_GT(expected.size(), 40000U);
+    ASSERT_GT(*std::max_element(expected.begin(), expected.end()), 100.0F);
+
+    std::vector<int> manySmall(65, 1000);
+    manySmall.push_back(kUnit - 65 * 1000);
+    const std::vector<std::vector<int>> cuts{{kUnit},
+                                             {1000, kUnit - 1000},
+                                             {4096, kUnit - 4096},
+                                             {40000, kUnit - 40000},
+                                             {1, kUnit - 1},
+                                             {kUnit - 1, 1},
+                                             {0, 30000, 0, 35536, 0},
+                                             manySmall,
+                                             {3000, 2000, kUnit - 5000}};
+    for (const std::vector<int>& cut : cuts) {
+        SCOPED_TRACE(cut.size() > 1 ? cut[0] : 0);
+        CDemodChannel pieced;
+        setUp(pieced);
+        std::vector<float> audio;
+        for (int u = 0; u < units; ++u) {
+            std::vector<CDemodChannel::UnitPiece> pieces;
+            const ComplexFloat* at = stream.data() + static_cast<std::ptrdiff_t>(u) * kUnit;
+            for (const int n : cut) {
+                pieces.emplace_back(at, static_cast<std::size_t>(n));
+                at += n;
+            }
+            pieced.Process(pieces, rate);
+            audio.insert(audio.end(), pieced.GetAudio(),
+                         pieced.GetAudio() + pieced.GetAudioCount());
+        }
+        ASSERT_EQ(audio.size(), expected.size());
+        EXPECT_EQ(std::memcmp(audio.data(), expected.data(), audio.size() * sizeof(float)), 0);
+    }
+}
+
 // At every stream rate, the chain delivers 48000 samples a second of stream, held back by at
 // most a bounded amount and never drifting, and a tone comes out at its frequency.
 TEST_F(DemodChannelTest, EveryStreamRateKeepsTheSampleCount) {
@@ -348,7 +407,10 @@ TEST_F(DemodChannelTest, UnusableCallsProduceNothing) {
     EXPECT_EQ(channel.GetAudioCount(), 0);
     channel.Process(nullptr, kUnit, 192000);
     EXPECT_EQ(channel.GetAudioCount(), 0);
-    EXPECT_EQ(LogLines().size(), 4U);
+    const std::vector<CDemodChannel::UnitPiece> tooMany{{unit.data(), 2}, {unit.data(), kUnit}};
+    channel.Process(tooMany, 192000);
+    EXPECT_EQ(channel.GetAudioCount(), 0);
+    EXPECT_EQ(LogLines().size(), 5U);
 }
 
 // Every mode demodulates its own kind of signal into a 1000 Hz tone (W-USB and numbers outside

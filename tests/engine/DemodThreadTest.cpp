@@ -18,18 +18,31 @@
 namespace kestrel {
 namespace {
 
-// A device that plays everything at once and counts what it was given.
+constexpr std::size_t kUnitPairs = CDemodThread::kUnitPairs;
+
+// What a device was given: a byte count, and the samples themselves.
+struct Played {
+    std::atomic<std::uint64_t> bytes{0};
+    std::mutex lock;
+    std::vector<std::int16_t> samples;
+};
+
+// A device that plays everything at once and keeps what it was given.
 class CCountingDevice : public IAudioOutput {
   public:
-    explicit CCountingDevice(std::atomic<std::uint64_t>& written) : m_written(written) {}
+    explicit CCountingDevice(Played& played) : m_played(played) {}
     int Open(const std::string&, unsigned, const AudioFormat&) override {
         m_bOpen = true;
         return kAudioOk;
     }
     int Pause() override { return kAudioOk; }
     int Restart() override { return kAudioOk; }
-    int Write(const void*, std::size_t bytes) override {
-        m_written += bytes;
+    int Write(const void* data, std::size_t bytes) override {
+        const auto* samples = static_cast<const std::int16_t*>(data);
+        const std::lock_guard<std::mutex> lock(m_played.lock);
+        m_played.samples.insert(m_played.samples.end(), samples,
+                                samples + bytes / sizeof(std::int16_t));
+        m_played.bytes += bytes;
         return kAudioOk;
     }
     std::uint64_t QueuedBytes() override { return 0; }
@@ -44,7 +57,7 @@ class CCountingDevice : public IAudioOutput {
     std::string DeviceText() const override { return {}; }
 
   private:
-    std::atomic<std::uint64_t>& m_written;
+    Played& m_played;
     bool m_bOpen = false;
 };
 
@@ -66,8 +79,9 @@ class DemodThreadTest : public ::testing::Test {
     void Drain() { ASSERT_TRUE(m_thread.WaitQueueEmpty(20000)); }
 
     testing::CRecordingWindow m_window;
-    std::atomic<std::uint64_t> m_written{0};
-    CDemodThread m_thread{4, 15, std::make_unique<CCountingDevice>(m_written)};
+    Played m_played;
+    std::atomic<std::uint64_t>& m_written = m_played.bytes;
+    CDemodThread m_thread{4, 15, std::make_unique<CCountingDevice>(m_played)};
 };
 
 TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
@@ -98,6 +112,60 @@ TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
     EXPECT_EQ(m_thread.UnitsRun(), 4u);
     EXPECT_EQ(m_thread.Gathered(), 0u);
     EXPECT_EQ(m_written.load(), audio[3] / 2048 * 4096u);
+}
+
+// However Data Main cuts the stream into blocks, units that span blocks run from the blocks
+// themselves and the channel plays exactly what a chain of its own makes of the whole units.
+TEST_F(DemodThreadTest, UnitsSpanningBlocksPlayWhatWholeUnitsGive) {
+    constexpr std::size_t kUnits = 5;
+    std::vector<ComplexFloat> stream(kUnits * kUnitPairs);
+    std::uint32_t x = 0x2545F491U;
+    for (ComplexFloat& pair : stream) {
+        x = x * 1664525U + 1013904223U;
+        pair = {static_cast<float>(x >> 20) - 2048.0F, static_cast<float>(x & 0xFFFU) - 2048.0F};
+    }
+    const auto setUp = [](CDemodChannel& channel) {
+        channel.SetOffset(-20000);
+        channel.SetMode(DemodMode::kUsb);
+        channel.SetFilter(300, 2700);
+    };
+    CDemodChannel reference;
+    setUp(reference);
+    std::vector<std::int16_t> expected;
+    for (std::size_t u = 0; u < kUnits; ++u) {
+        reference.Process(stream.data() + u * kUnitPairs, static_cast<int>(kUnitPairs), 192000);
+        std::vector<std::int16_t> audio(static_cast<std::size_t>(reference.GetAudioCount()));
+        ConvertAudio16(reference.GetAudio(), audio.size(), audio.data());
+        expected.insert(expected.end(), audio.begin(), audio.end());
+    }
+
+    m_thread.GetChannel().SetOffset(-20000);
+    m_thread.PostSetMode(DemodMode::kUsb);
+    m_thread.PostSetFilter(300, 2700);
+    // Hand-over sizes as Data Main makes them, then small blocks, then a unit in three pieces.
+    const std::vector<std::size_t> blocks{80000, 80000, 65536, 1000, 1000, 30000, 40000, 10000};
+    std::size_t at = 0;
+    for (const std::size_t n : blocks) {
+        m_thread.PostSamples(
+            std::make_shared<const SampleBlock>(stream.begin() + at, stream.begin() + at + n),
+            192000);
+        at += n;
+    }
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 4u);
+    EXPECT_EQ(m_thread.Gathered(), at - 4 * kUnitPairs);
+    m_thread.PostSamples(std::make_shared<const SampleBlock>(stream.begin() + at, stream.end()),
+                         192000);
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), kUnits);
+    EXPECT_EQ(m_thread.Gathered(), 0u);
+
+    const std::lock_guard<std::mutex> lock(m_played.lock);
+    ASSERT_EQ(m_played.samples.size(), expected.size() / 2048 * 2048);
+    ASSERT_GT(m_played.samples.size(), 4 * 2048u);
+    EXPECT_TRUE(std::equal(m_played.samples.begin(), m_played.samples.end(), expected.begin()));
+    EXPECT_TRUE(std::any_of(m_played.samples.begin(), m_played.samples.end(),
+                            [](std::int16_t v) { return v != 0; }));
 }
 
 TEST_F(DemodThreadTest, AUnitWithoutOutputWritesNothing) {
