@@ -312,7 +312,8 @@ TEST_F(DemodChannelTest, EveryStreamRateKeepsTheSampleCount) {
         ch.SetFilter(300, 2700);
         ch.SetOffset(rate / 8);
         const int units = static_cast<int>(std::ceil(0.75 * rate / kUnit)) + 1;
-        const ChainRun run = Feed(ch, Tones({{rate / 8 + 1000.0, 1000.0}}, rate), rate, units);
+        const ChainRun run =
+            Feed(ch, Tones({{static_cast<double>(rate / 8) + 1000.0, 1000.0}}, rate), rate, units);
         const std::vector<float> tail = Tail(run.audio, 0.25);
         ASSERT_FALSE(tail.empty());
         EXPECT_GT(Amplitude(tail, 1000.0), 10000.0);

@@ -105,6 +105,7 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
         }
         auto judged = [&] {
             std::vector<Continuity> results;
+            results.reserve(listeners.size());
             for (auto& listener : listeners) {
                 results.push_back(listener->Judge());
             }
