@@ -13,6 +13,7 @@
 
 #include "core/Logfile.h"
 #include "core/ThreadPriority.h"
+#include "core/UniqueFd.h"
 #include "engine/FftwPlanner.h"
 
 namespace kestrel {
@@ -56,7 +57,10 @@ CFftWisdom::~CFftWisdom() {
 }
 
 std::string CFftWisdom::Header() {
-    return "Kestrel FFTW wisdom\nprocessor:" + ProcessorName() + "\nfftw: " + fftwf_version + "\n";
+    // The processor and the FFTW build do not change while the program runs: read once.
+    static const std::string header =
+        "Kestrel FFTW wisdom\nprocessor:" + ProcessorName() + "\nfftw: " + fftwf_version + "\n";
+    return header;
 }
 
 bool CFftWisdom::Import(const std::string& text) {
@@ -210,8 +214,8 @@ void CFftWisdom::Save(const std::string& wisdom) {
     // Written beside the old file and renamed over it: a reader finds the old file or the new
     // one, never half of one.
     std::string temporary = m_strPath + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    CUniqueFd file(::mkstemp(temporary.data()));
+    if (!file.IsOpen()) {
         GetLogfile().Write(kSource, "Could not write %s: %s", m_strPath.c_str(),
                            std::strerror(errno));
         return;
@@ -219,7 +223,7 @@ void CFftWisdom::Save(const std::string& wisdom) {
     const std::string text = Header() + wisdom;
     std::size_t written = 0;
     while (written < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        const ssize_t count = ::write(file.Get(), text.data() + written, text.size() - written);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -228,9 +232,9 @@ void CFftWisdom::Save(const std::string& wisdom) {
         }
         written += static_cast<std::size_t>(count);
     }
-    const bool complete = written == text.size() && ::fsync(fd) == 0;
+    const bool complete = written == text.size() && ::fsync(file.Get()) == 0;
     const int error = errno;
-    ::close(fd);
+    file.Reset();
     if (!complete || ::rename(temporary.c_str(), m_strPath.c_str()) != 0) {
         GetLogfile().Write(kSource, "Could not write %s: %s", m_strPath.c_str(),
                            std::strerror(complete ? errno : error));
