@@ -14,9 +14,17 @@ struct CDatagramBatch::Headers {
 };
 
 CDatagramBatch::CDatagramBatch(std::size_t maxBytes)
-    : m_nMaxBytes(maxBytes),
-      m_buffers(kBatch * maxBytes),
-      m_pHeaders(std::make_unique<Headers>()) {}
+    : m_nMaxBytes(maxBytes), m_buffers(kBatch * maxBytes), m_pHeaders(std::make_unique<Headers>()) {
+    // Where each datagram goes never changes: set once. The kernel writes only the lengths and
+    // flags back, and a receive sets the sender's length afresh.
+    Headers& h = *m_pHeaders;
+    for (std::size_t i = 0; i < kBatch; ++i) {
+        h.part[i] = {m_buffers.data() + i * m_nMaxBytes, m_nMaxBytes};
+        h.message[i].msg_hdr.msg_name = &h.from[i];
+        h.message[i].msg_hdr.msg_iov = &h.part[i];
+        h.message[i].msg_hdr.msg_iovlen = 1;
+    }
+}
 
 CDatagramBatch::~CDatagramBatch() = default;
 
@@ -24,12 +32,7 @@ int CDatagramBatch::Next(int socket, Datagram& datagram) {
     Headers& h = *m_pHeaders;
     if (!HasWaiting()) {
         for (std::size_t i = 0; i < kBatch; ++i) {
-            h.part[i] = {m_buffers.data() + i * m_nMaxBytes, m_nMaxBytes};
-            h.message[i] = {};
-            h.message[i].msg_hdr.msg_name = &h.from[i];
             h.message[i].msg_hdr.msg_namelen = sizeof h.from[i];
-            h.message[i].msg_hdr.msg_iov = &h.part[i];
-            h.message[i].msg_hdr.msg_iovlen = 1;
         }
         // Waits for the first datagram only; MSG_TRUNC reports each one's whole length.
         const int received =
