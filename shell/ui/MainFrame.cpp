@@ -14,6 +14,7 @@
 #include "core/Format.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
+#include "core/StringHelper.h"
 #include "core/VersionInfo.h"
 #include "definitions/ChannelDefns.h"
 #include "display/ui/KestrelView.h"
@@ -44,11 +45,10 @@ namespace {
 
 // 65536 reads "65,536".
 std::string WithThousands(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return value < 0 ? "-" + digits : digits;
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    CStringHelper helper;
+    return (value < 0 ? "-" : "") + helper.FormatThousands(magnitude, ",");
 }
 
 }  // namespace

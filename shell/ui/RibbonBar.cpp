@@ -96,8 +96,9 @@ QWidget* CRibbonBar::MakeTabRow(const RibbonModel& model) {
 
     auto* appButton = new QToolButton(row);
     appButton->setObjectName(QStringLiteral("RibbonApplicationButton"));
-    appButton->setIcon(RibbonImage(RibbonModel::kApplicationImage));
-    appButton->setIconSize(RibbonImage(RibbonModel::kApplicationImage).size());
+    const QPixmap appImage = RibbonImage(RibbonModel::kApplicationImage);
+    appButton->setIcon(appImage);
+    appButton->setIconSize(appImage.size());
     appButton->setText(QString::fromStdString(model.applicationMenuCaption));
     appButton->setToolTip(QString::fromStdString(model.applicationMenuCaption).remove('&'));
     appButton->setAutoRaise(true);
