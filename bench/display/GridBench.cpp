@@ -16,6 +16,7 @@
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "display/ChannelGridModel.h"
+#include "display/ViewCommands.h"
 
 namespace kestrel {
 namespace {
@@ -70,7 +71,7 @@ struct GridFixture {
         model.SetPanes(&panes);
         model.LoadSettings();
         model.SetClientSize(1920, 1080);
-        model.SelectChannelSet(5100);
+        model.SelectChannelSet(ViewCommand::kSetFirst);
     }
     ~GridFixture() {
         GetRegistryOptions().SetStore(nullptr);
@@ -116,10 +117,12 @@ BENCHMARK(ApplySet)->Unit(benchmark::kMicrosecond);
 void StepAndSave(benchmark::State& state) {
     GridFixture grid(100);
     grid.model.SelectPane(3);
-    int step = 5364;
+    const int up = kStepButtons[0].id;    // 1 Hz up
+    const int down = kStepButtons[6].id;  // 1 Hz down
+    int step = up;
     for (auto _ : state) {
         grid.model.ExecuteCommand(step);
-        step = step == 5364 ? 5355 : 5364;  // up and down again
+        step = step == up ? down : up;  // up and down again
     }
 }
 BENCHMARK(StepAndSave)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,6 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -91,6 +90,20 @@ class CTimingWindow : public IMessageWindow {
         m_ready.clear();
         m_nErrors = 0;
     }
+    // Runs the loop until every channel's thread said "Ready" (at once if they have), or until
+    // the loop is quit otherwise: the UI thread sleeps meanwhile instead of polling.
+    void RunUntilAllReady(QEventLoop& loop) {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_ready.size() >= static_cast<std::size_t>(kChannels)) {
+                return;
+            }
+            m_waiting = &loop;
+        }
+        loop.exec();
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_waiting = nullptr;
+    }
     // When each thread said "Ready" since the last Reset.
     std::vector<Clock::time_point> ReadyTimes() const {
         const std::lock_guard<std::mutex> lock(m_lock);
@@ -111,6 +124,9 @@ class CTimingWindow : public IMessageWindow {
         const std::lock_guard<std::mutex> lock(m_lock);
         if (text == "Ready") {
             m_ready.emplace(std::this_thread::get_id(), now);
+            if (m_waiting != nullptr && m_ready.size() == static_cast<std::size_t>(kChannels)) {
+                QMetaObject::invokeMethod(m_waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            }
         } else if (text.starts_with("Error opening")) {
             ++m_nErrors;
         }
@@ -120,6 +136,7 @@ class CTimingWindow : public IMessageWindow {
     mutable std::mutex m_lock;
     std::map<std::thread::id, Clock::time_point> m_ready;
     int m_nErrors = 0;
+    QEventLoop* m_waiting = nullptr;  // the loop RunUntilAllReady runs, while it runs
 };
 
 // Hands the workers' log lines to the log, on the UI thread.
@@ -209,13 +226,11 @@ struct Bench {
     // Runs events until every channel's soundcard said "Ready" (or 10 s passed), then lets the
     // events that followed settle.
     bool WaitForSoundcards() {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (timing.ReadyTimes().size() < static_cast<std::size_t>(kChannels)) {
-            if (elapsed.elapsed() > 10000) {
-                return false;
-            }
-            RunEventLoopFor(1);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        timing.RunUntilAllReady(loop);
+        if (timing.ReadyTimes().size() < static_cast<std::size_t>(kChannels)) {
+            return false;
         }
         RunEventLoopFor(300);
         return true;
@@ -296,7 +311,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < saves; ++i) {
         const double cpuStart = ThreadCpuMs();
         const auto start = Clock::now();
-        view.ExecuteCommand(i % 2 == 0 ? 5364 : 5355);
+        view.ExecuteCommand(i % 2 == 0 ? kStepButtons[0].id : kStepButtons[6].id);
         saveWallMs.push_back(MsSince(start, Clock::now()));
         saveCpuMs.push_back(ThreadCpuMs() - cpuStart);
         RunEventLoopFor(20);

@@ -18,11 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/socket.h>
-
-#include <QEventLoop>
-#include <QTimer>
-
+#include "bench/shell/WindowBenchSupport.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "shell/ThemeTable.h"
@@ -30,23 +26,16 @@
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/ScreenCapture.h"
-#include "tests/console/ConsoleTestSupport.h"
-#include "tools/console-sim/ConsoleSimulator.h"
 
 namespace {
 
 using namespace kestrel;
+using bench::RunEventLoopFor;
 
 struct Summary {
     double median = 0;
     double worst = 0;
 };
-
-void RunEventLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 Summary Summarise(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -115,23 +104,14 @@ int main(int argc, char** argv) {
         }
     }
     const QApplication application(argc, argv);
-    sim::SimulatorOptions simulatorOptions;
-    simulatorOptions.tcpPort = 0;
-    simulatorOptions.scene.sampleRate = 2000000;
-    sim::CConsoleSimulator simulator(std::move(simulatorOptions));
-    std::string error;
-    if (!simulator.Start(error)) {
-        (void)std::fprintf(stderr, "bench_looks: the simulator did not start: %s\n", error.c_str());
-        return 1;
-    }
     CMemorySettingsStore settings;
     CRegistryOptions& options = GetRegistryOptions();
     options.SetStore(&settings);
-    options.WriteBool(Options::kMainAutoConnect.name, true);
-    options.WriteBool(Options::kConnectAutoConnect.name, true);
-    options.WriteString(Options::kConnectAddress.name, "127.0.0.1");
-    options.WriteString(Options::kConnectPort.name, std::to_string(simulator.Port()));
-    options.WriteString(Options::kConnectUdp.name, std::to_string(testing::FreePort(SOCK_DGRAM)));
+    const auto simulator = bench::StartStreamingConsole("bench_looks");
+    if (!simulator) {
+        options.SetStore(nullptr);
+        return 1;
+    }
     {
         CWorkerThreads threads;
         CMainFrame frame(threads);
