@@ -46,6 +46,13 @@ class IAudioOutput {
     virtual int Write(const void* data, std::size_t bytes) = 0;
     // Bytes queued by Write that have not been played yet; everything queued while paused.
     virtual std::uint64_t QueuedBytes() = 0;
+    // Write, reporting what QueuedBytes would have said just before it. A device whose every
+    // call costs (a lock shared with other channels) answers both in one.
+    virtual int WriteReportingQueued(const void* data, std::size_t bytes,
+                                     std::uint64_t& queuedBefore) {
+        queuedBefore = QueuedBytes();
+        return Write(data, bytes);
+    }
     // How often, since it was opened, the device itself found nothing queued while it was
     // playing. Only the device knows: how much it holds ahead of its output, and when it takes
     // the queued sound, depend on how it is driven.

@@ -110,6 +110,7 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id) {
     m_log.Log("", "Buffer size ...................: %d bytes", kBufferBytes);
     m_bufferEnd.fill(0);
     m_nWrittenBytes = 0;
+    m_nPlayedAtWrite = 0;
     m_nUnderflowsSeen = m_pDevice->Underflows();
     m_nRingCounter = 0;
     m_log.Log("", "Ready");
@@ -146,10 +147,13 @@ void CSoundcardOutput::Write(const std::int16_t* samples, int count) {
 }
 
 void CSoundcardOutput::QueueBuffer() {
-    const std::uint64_t played = PlayedBytes();
-    const int queued = QueuedAfter(played);
     const int index = m_nRingCounter % kBufferCount;
-    if (m_bufferEnd[static_cast<std::size_t>(index)] > played) {
+    // What was played at the last write is a floor for what is played now, so the device is
+    // asked only when that does not already show the buffer to reuse as played.
+    if (m_bufferEnd[static_cast<std::size_t>(index)] > m_nPlayedAtWrite) {
+        m_nPlayedAtWrite = std::max(m_nPlayedAtWrite, PlayedBytes());
+    }
+    if (m_bufferEnd[static_cast<std::size_t>(index)] > m_nPlayedAtWrite) {
         // The channel is a whole ring ahead of playback: drop the new buffer rather than
         // overwrite one that is still being played.
         ++m_nDropped;
@@ -163,7 +167,6 @@ void CSoundcardOutput::QueueBuffer() {
         }
         return;
     }
-    m_nLastQueued.store(queued, std::memory_order_relaxed);
     // Whether playback ran dry is the device's word, not an estimate from what it has taken:
     // a device may take seconds of sound at once and then nothing for as long.
     const std::uint64_t underflows = m_pDevice->Underflows();
@@ -180,7 +183,13 @@ void CSoundcardOutput::QueueBuffer() {
         }
     }
     m_nRingCounter = index + 1;
-    if (const int result = m_pDevice->Write(m_staging.data(), kBufferBytes); result != kAudioOk) {
+    std::uint64_t queuedBefore = 0;
+    const int result =
+        m_pDevice->WriteReportingQueued(m_staging.data(), kBufferBytes, queuedBefore);
+    m_nPlayedAtWrite =
+        std::max(m_nPlayedAtWrite, m_nWrittenBytes - std::min(queuedBefore, m_nWrittenBytes));
+    m_nLastQueued.store(QueuedAfter(m_nPlayedAtWrite), std::memory_order_relaxed);
+    if (result != kAudioOk) {
         m_log.Log(kWriteSource, "Error writing buffer %d - %s", index,
                   WaveErrorText(result).c_str());
         if (const std::string detail = m_pDevice->LastErrorDetail(); !detail.empty()) {

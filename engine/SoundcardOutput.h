@@ -87,6 +87,7 @@ class CSoundcardOutput {
     // A ring buffer is queued while its end lies beyond what the device has played.
     std::array<std::uint64_t, kBufferCount> m_bufferEnd{};
     std::uint64_t m_nWrittenBytes = 0;
+    std::uint64_t m_nPlayedAtWrite = 0;  // what the device had played when last asked
 
     std::uint64_t m_nDropped = 0;
     std::atomic<std::uint64_t> m_nUnderruns{0};

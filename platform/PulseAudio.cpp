@@ -326,7 +326,7 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    m_nUnderflows = 0;
+    m_nUnderflows.store(0, std::memory_order_relaxed);
     pa_stream_set_underflow_callback(stream, &CPulseOutput::OnUnderflow, this);
     if (pa_stream_connect_playback(stream, sink->name.c_str(), &attr, flags, nullptr, nullptr) <
         0) {
@@ -403,6 +403,20 @@ int CPulseOutput::Restart() {
 
 int CPulseOutput::Write(const void* data, std::size_t bytes) {
     const CPulseConnection::Lock lock(CPulseConnection::Get());
+    return WriteLocked(data, bytes);
+}
+
+int CPulseOutput::WriteReportingQueued(const void* data, std::size_t bytes,
+                                       std::uint64_t& queuedBefore) {
+    // One turn of the main loop's lock for both: every channel writes at the same moments (they
+    // take the same blocks of the stream), and each turn of a contended lock costs far more
+    // than the work done under it.
+    const CPulseConnection::Lock lock(CPulseConnection::Get());
+    queuedBefore = QueuedBytesLocked();
+    return WriteLocked(data, bytes);
+}
+
+int CPulseOutput::WriteLocked(const void* data, std::size_t bytes) {
     if (const int result = CheckStream(); result != kAudioOk) {
         return result;
     }
@@ -461,12 +475,13 @@ std::string CPulseOutput::DeviceText() const {
 }
 
 std::uint64_t CPulseOutput::Underflows() {
-    const CPulseConnection::Lock lock(CPulseConnection::Get());
-    return m_nUnderflows;
+    // No lock: the writer asks once per buffer, and the main loop's lock is contended by every
+    // channel's writer at once.
+    return m_nUnderflows.load(std::memory_order_relaxed);
 }
 
 void CPulseOutput::OnUnderflow(pa_stream* /*stream*/, void* self) {
-    ++static_cast<CPulseOutput*>(self)->m_nUnderflows;
+    static_cast<CPulseOutput*>(self)->m_nUnderflows.fetch_add(1, std::memory_order_relaxed);
 }
 
 int CPulseOutput::Reset() {

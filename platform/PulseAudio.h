@@ -3,6 +3,7 @@
 // of the process share one threaded main loop and one server connection: the server accepts only
 // a few connections at once, so fifteen channels opening together must not each connect. Every
 // wait for the server is bounded; a missing or silent server is an error result, never a hang.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,8 @@ class CPulseOutput final : public IAudioOutput {
     int Restart() override;
     int Write(const void* data, std::size_t bytes) override;
     std::uint64_t QueuedBytes() override;
+    int WriteReportingQueued(const void* data, std::size_t bytes,
+                             std::uint64_t& queuedBefore) override;
     std::uint64_t Underflows() override;
     int Reset() override;
     int Close() override;
@@ -69,6 +72,7 @@ class CPulseOutput final : public IAudioOutput {
     int Fail(int result, std::string detail);
     int CheckStream();  // mainloop lock held
     std::uint64_t QueuedBytesLocked();
+    int WriteLocked(const void* data, std::size_t bytes);
     void ReleaseStream();                                    // mainloop lock held
     static void OnUnderflow(pa_stream* stream, void* self);  // the main loop's thread, lock held
 
@@ -84,7 +88,9 @@ class CPulseOutput final : public IAudioOutput {
     std::uint64_t m_nWritten = 0;     // bytes written since open
     std::uint64_t m_nResetFloor = 0;  // m_nWritten at the last reset: nothing before it is queued
     std::int64_t m_nPlayedFloor = 0;  // the stream position last reported as played
-    std::uint64_t m_nUnderflows = 0;  // the server's reports of running dry, under the lock
+    // The server's reports of running dry: counted by the main loop's thread, read by the writer
+    // without the main loop's lock.
+    std::atomic<std::uint64_t> m_nUnderflows{0};
 };
 
 }  // namespace kestrel

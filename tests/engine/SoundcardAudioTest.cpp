@@ -100,6 +100,26 @@ TEST(PulseOutputTest, QueuedBytesFollowPausePlayAndReset) {
     EXPECT_EQ(output->Close(), kAudioOk);
 }
 
+// The one-lock write reports what QueuedBytes would have said just before it, and queues alike.
+TEST(PulseOutputTest, AWriteReportsWhatWasQueuedBeforeIt) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    auto output = NewPulseOutput();
+    ASSERT_EQ(output->Open("Kestrel_Test_Sink_16", 0, AudioFormat{}), kAudioOk);
+    const std::vector<std::int16_t> buffer(2048);
+    std::uint64_t queuedBefore = 1;
+    ASSERT_EQ(output->WriteReportingQueued(buffer.data(), 4096, queuedBefore), kAudioOk);
+    EXPECT_EQ(queuedBefore, 0u);
+    ASSERT_EQ(output->WriteReportingQueued(buffer.data(), 4096, queuedBefore), kAudioOk);
+    EXPECT_EQ(queuedBefore, 4096u);  // paused: all of the first is still queued
+    EXPECT_EQ(output->QueuedBytes(), 8192u);
+    ASSERT_EQ(output->Reset(), kAudioOk);
+    ASSERT_EQ(output->WriteReportingQueued(buffer.data(), 4096, queuedBefore), kAudioOk);
+    EXPECT_EQ(queuedBefore, 0u);
+    EXPECT_EQ(output->Close(), kAudioOk);
+    EXPECT_EQ(output->WriteReportingQueued(buffer.data(), 4096, queuedBefore), kAudioInvalidHandle);
+    EXPECT_EQ(queuedBefore, 0u);
+}
+
 TEST(PulseOutputTest, TheServerSaysWhenPlaybackRanDry) {
     KESTREL_REQUIRE_SOUND_SERVER();
     auto output = NewPulseOutput();

@@ -43,7 +43,10 @@ class CFakeDevice : public IAudioOutput {
         written += bytes;
         return kAudioOk;
     }
-    std::uint64_t QueuedBytes() override { return written - played; }
+    std::uint64_t QueuedBytes() override {
+        ++queries;
+        return written - played;
+    }
     std::uint64_t Underflows() override { return underflows; }
     int Reset() override {
         calls.emplace_back("reset");
@@ -80,6 +83,7 @@ class CFakeDevice : public IAudioOutput {
     std::deque<int> closeResults;
     std::string detail;
     int writes = 0;
+    int queries = 0;  // of QueuedBytes
     std::uint64_t written = 0;
     std::uint64_t played = 0;
     std::uint64_t underflows = 0;
@@ -239,6 +243,26 @@ TEST_F(SoundcardOutputTest, AFullRingDropsNewBuffersInsteadOfOverwritingQueuedOn
     EXPECT_EQ(m_device->writes, 201);
     EXPECT_EQ(m_output->RingCounter(), 1);
     EXPECT_EQ(m_output->DroppedBuffers(), 3u);
+}
+
+// Every channel's device may share one lock, so a buffer asks the device once what is queued,
+// while it writes; only a ring that seems full by the last answer asks again before it.
+TEST_F(SoundcardOutputTest, EachBufferAsksTheDeviceOnceWhatIsQueued) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(30);
+    EXPECT_EQ(m_device->queries, 30);
+    m_device->Play(10);
+    WriteBuffers(1);
+    EXPECT_EQ(m_output->QueuedAtLastWrite(), 20);  // the 30 before it, less the 10 played
+    EXPECT_EQ(m_device->queries, 31);
+    WriteBuffers(169);  // the ring's last buffer: still room
+    EXPECT_EQ(m_device->queries, 200);
+    EXPECT_EQ(m_output->DroppedBuffers(), 0u);
+    WriteBuffers(10);  // the ten played by the last answer are reused without asking again
+    EXPECT_EQ(m_device->writes, 210);
+    EXPECT_EQ(m_device->queries, 210);
+    EXPECT_EQ(m_output->DroppedBuffers(), 0u);
+    EXPECT_EQ(m_output->QueuedAtLastWrite(), 199);
 }
 
 TEST_F(SoundcardOutputTest, CloseResetsWaitsAndLogs) {
