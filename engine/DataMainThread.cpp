@@ -130,33 +130,43 @@ void CDataMainThread::OnSamples(const RawSampleBlock& block, std::size_t bytes, 
     };
     while (pairs > 0) {
         const std::size_t count = std::min(pairs, kChunkPairs);
+        ComplexFloat* converted = GatherSpace(count);
         if (bytesPerValue == 3) {
-            ConvertIq24(from, count, m_converted.data());
+            ConvertIq24(from, count, converted);
         } else {
-            ConvertIq16(from, count, m_converted.data());
+            ConvertIq16(from, count, converted);
         }
-        FanOut(m_converted.data(), count);
-        m_spectrum.Feed(m_converted.data(), count, toMainWindow);
+        // The spectrum reads the pairs before a hand-over: once handed over, the block may go
+        // back to the pool, or away, when the last channel lets go of it.
+        m_spectrum.Feed(converted, count, toMainWindow);
+        HandOverGathered();
         from += count * pairBytes;
         pairs -= count;
     }
 }
 
-void CDataMainThread::FanOut(const ComplexFloat* pairs, std::size_t count) {
+ComplexFloat* CDataMainThread::GatherSpace(std::size_t count) {
     const bool anyActive = std::any_of(
         m_channelActive.begin(), m_channelActive.end(),
         [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); });
     if (!IsDemodulating() || !anyActive) {
         // Nothing gathered while nobody listens may reach a channel later.
         m_gathered.clear();
-        return;
+        return m_converted.data();
     }
     if (m_gathered.capacity() < kHandOverPairs + kChunkPairs) {
         m_gathered = m_pBlockPool->Take();
         m_gathered.clear();
         m_gathered.reserve(kHandOverPairs + kChunkPairs);
     }
-    m_gathered.insert(m_gathered.end(), pairs, pairs + count);
+    // Converted straight into the channels' block: one pass less over the stream than
+    // converting aside and copying.
+    const std::size_t at = m_gathered.size();
+    m_gathered.resize(at + count);
+    return m_gathered.data() + at;
+}
+
+void CDataMainThread::HandOverGathered() {
     if (m_gathered.size() < kHandOverPairs) {
         return;
     }

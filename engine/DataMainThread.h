@@ -82,7 +82,11 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
   private:
     void OnSamples(const RawSampleBlock& block, std::size_t bytes, int bytesPerValue);
     void SetFft(int n, int overlap);
-    void FanOut(const ComplexFloat* pairs, std::size_t count);
+    // Where the next count converted pairs go: the end of the channels' gathered block while
+    // any channel listens, else the conversion buffer.
+    ComplexFloat* GatherSpace(std::size_t count);
+    // Hands the gathered pairs to every active channel once there are enough of them.
+    void HandOverGathered();
     // The gathered pairs as a shared block that goes back to the pool when the last channel
     // lets go of it.
     SharedSampleBlock Share(SampleBlock&& gathered);

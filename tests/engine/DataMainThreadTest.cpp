@@ -256,6 +256,34 @@ TEST_F(DataMainThreadTest, ActiveChannelsShareEachGatheredBlockWithTheSampleRate
     EXPECT_EQ(m_receivers[2].Blocks()[0].first, m_receivers[5].Blocks()[0].first);
 }
 
+// While channels listen, the pairs are converted straight into their block; the spectrum sees
+// the same pairs either way, across hand-overs included.
+TEST_F(DataMainThreadTest, FramesAreTheSameWhetherChannelsListenOrNot) {
+    const auto run = [this](bool listening) {
+        m_thread.PostFftSize(4096, 0);
+        m_thread.PostFftSize(8192, 1024);  // starts afresh each run
+        m_thread.SetDemodulation(listening);
+        m_thread.SetChannelActive(4, listening);
+        for (int b = 0; b < 12; ++b) {
+            m_thread.PostSamples(Block16(16000, b * 16000), 16000 * 4, 2);
+        }
+        Drain();
+        std::vector<std::vector<float>> frames;
+        for (const FftFrameRecord* frame : Frames()) {
+            frames.push_back(frame->values);
+        }
+        return frames;
+    };
+    const auto alone = run(false);
+    const auto listened = run(true);
+    EXPECT_EQ(m_receivers[4].Blocks().size(), 2u);  // 192000 pairs: hand-overs of 80000
+    ASSERT_EQ(alone.size(), (192000u - 8192) / 7168 + 1);
+    ASSERT_EQ(listened.size(), alone.size());
+    for (std::size_t f = 0; f < alone.size(); ++f) {
+        ASSERT_EQ(listened[f], alone[f]) << "frame " << f;
+    }
+}
+
 TEST_F(DataMainThreadTest, NothingIsGatheredWhileNobodyListens) {
     m_thread.PostFftSize(1024, 0);
     m_thread.SampleRateWord().store(96000);
