@@ -3,8 +3,8 @@
 // of the private sound server. Reports the program's CPU use (all threads, in cores), sequence
 // gaps, dropped blocks, audio underruns, the delay the pipeline and the sound ring add, and
 // memory over the run, and how steadily each sink carries its channel's tone as a listener's
-// recorder (parec at its default settings) hears it. The simulator's and the sound server's CPU
-// use are reported apart.
+// recorder (parec at its default settings) hears it. The simulator's, the sound server's and the
+// bench's own recorders' CPU use are reported apart.
 //
 //   scripts/with-test-services.sh build/bench/bench_road [--rate HZ] [--seconds N] [--channels N]
 #include <fcntl.h>
@@ -94,9 +94,25 @@ double CpuSecondsOf(pid_t pid) {
     return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;  // utime, stime
 }
 
-// CPU seconds of each of this process's threads by the thread's name.
-std::vector<std::pair<std::string, double>> CpuSecondsOfThreads() {
-    std::vector<std::pair<std::string, double>> threads;
+// Processor time in seconds: in the program's own code and in the kernel on its behalf.
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+
+    double Total() const { return user + system; }
+    CpuTime& operator+=(const CpuTime& other) {
+        user += other.user;
+        system += other.system;
+        return *this;
+    }
+    CpuTime operator-(const CpuTime& other) const {
+        return {user - other.user, system - other.system};
+    }
+};
+
+// The CPU time of each of this process's threads by the thread's name.
+std::vector<std::pair<std::string, CpuTime>> CpuTimeOfThreads() {
+    std::vector<std::pair<std::string, CpuTime>> threads;
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream stat(entry.path() / "stat");
@@ -109,30 +125,33 @@ std::vector<std::pair<std::string, double>> CpuSecondsOfThreads() {
         }
         std::istringstream rest(line.substr(close + 2));
         std::string field;
-        double utime = 0;
-        double stime = 0;
+        CpuTime time;
         for (int i = 0; i < 13 && rest >> field; ++i) {
             if (i == 11) {
-                utime = std::stod(field);
+                time.user = std::stod(field) / ticks;
             } else if (i == 12) {
-                stime = std::stod(field);
+                time.system = std::stod(field) / ticks;
             }
         }
-        threads.emplace_back(line.substr(open + 1, close - open - 1), (utime + stime) / ticks);
+        threads.emplace_back(line.substr(open + 1, close - open - 1), time);
     }
     return threads;
 }
 
-// The threads' CPU seconds summed by part of the program.
-std::map<std::string, double> CpuSecondsByPart() {
-    std::map<std::string, double> parts;
-    for (const auto& [name, seconds] : CpuSecondsOfThreads()) {
+constexpr const char* kListenersPart = "the bench's own listeners";
+
+// The threads' CPU time summed by part of the program; the bench's recorders of the sinks are a
+// part of their own, which is not the program's.
+std::map<std::string, CpuTime> CpuTimeByPart() {
+    std::map<std::string, CpuTime> parts;
+    for (const auto& [name, time] : CpuTimeOfThreads()) {
         const std::string part =
             name.rfind("Demod", 0) == 0 ? "Demod threads (15 chains, writes)"
-            : name == "UDP Listener" || name == "Data Main" || name == "TCP/IP Comms"
-                ? name
-                : "others (sound server client, the bench)";
-        parts[part] += seconds;
+            : name == kestrel::testing::CSinkListener::kThreadName ? kListenersPart
+            : name == "UDP Listener" || name == "Data Main" || name == "TCP/IP Comms" ? name
+            : name == "threaded-ml" ? "sound server client"
+                                    : "main thread, others";
+        parts[part] += time;
     }
     return parts;
 }
@@ -282,7 +301,7 @@ int main(int argc, char** argv) {
         auto units = [](kestrel::CDemodThread& d) { return d.UnitsRun(); };
 
         const pid_t soundServer = SoundServerPid();
-        const std::map<std::string, double> parts0 = CpuSecondsByPart();
+        const std::map<std::string, CpuTime> parts0 = CpuTimeByPart();
         const double cpu0 = CpuSecondsOfSelf();
         const double sim0 = CpuSecondsOf(simulator);
         const double pulse0 = soundServer != 0 ? CpuSecondsOf(soundServer) : 0.0;
@@ -303,8 +322,13 @@ int main(int argc, char** argv) {
             }
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cores = (CpuSecondsOfSelf() - cpu0) / wall;
-        std::map<std::string, double> parts = CpuSecondsByPart();
+        std::map<std::string, CpuTime> parts = CpuTimeByPart();
+        for (auto& [part, time] : parts) {
+            const auto before = parts0.find(part);
+            time = before != parts0.end() ? time - before->second : time;
+        }
+        const double listenerCores = parts[kListenersPart].Total() / wall;
+        const double cores = (CpuSecondsOfSelf() - cpu0) / wall - listenerCores;
         const double simCores = (CpuSecondsOf(simulator) - sim0) / wall;
         const double pulseCores =
             soundServer != 0 ? (CpuSecondsOf(soundServer) - pulse0) / wall : 0.0;
@@ -320,12 +344,14 @@ int main(int argc, char** argv) {
 
         std::printf("bench_road: %d channels, %d Hz 16-bit stream, %.0f s measured after %d s\n",
                     options.channels, options.rate, wall, options.warmUpSeconds);
-        std::printf("  program CPU (all threads) ....: %.3f cores\n", cores);
-        for (auto& [part, seconds] : parts) {
-            const auto before = parts0.find(part);
-            seconds -= before != parts0.end() ? before->second : 0.0;
-            std::printf("    %-34s %.3f cores\n", part.c_str(), seconds / wall);
+        std::printf("  program CPU (all its threads) : %.3f cores\n", cores);
+        for (const auto& [part, time] : parts) {
+            if (part != kListenersPart) {
+                std::printf("    %-34s %.3f cores (%.3f in the kernel)\n", part.c_str(),
+                            time.Total() / wall, time.system / wall);
+            }
         }
+        std::printf("  the bench's listeners (apart) : %.3f cores\n", listenerCores);
         std::printf("  console simulator CPU (apart) : %.3f cores\n", simCores);
         std::printf("  sound server CPU (apart) .....: %.3f cores\n", pulseCores);
         std::printf("  sequence gaps ................: %ld\n", gaps.load() - gaps0);

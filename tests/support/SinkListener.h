@@ -5,6 +5,7 @@
 //
 // The default settings matter: a reader that asks for a low latency makes the server run the sink
 // at low latency, which hides a stream that only plays steadily when somebody drives its sink.
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -113,7 +114,11 @@ class CSinkListener {
         close(out[1]);
         m_nFd = out[0];
         m_reader = std::thread([this] { Read(); });
+        // Named, so that measurements of the program can leave the listener's own work out.
+        pthread_setname_np(m_reader.native_handle(), kThreadName);
     }
+    static constexpr const char* kThreadName = "Sink listener";
+
     ~CSinkListener() { Stop(); }
     CSinkListener(const CSinkListener&) = delete;
     CSinkListener& operator=(const CSinkListener&) = delete;
