@@ -151,27 +151,33 @@ ComplexFloat* CDataMainThread::GatherSpace(std::size_t count) {
         [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); });
     if (!IsDemodulating() || !anyActive) {
         // Nothing gathered while nobody listens may reach a channel later.
-        m_gathered.clear();
+        m_nGathered = 0;
         return m_converted.data();
     }
     if (m_gathered.capacity() < kHandOverPairs + kChunkPairs) {
         m_gathered = m_pBlockPool->Take();
-        m_gathered.clear();
         m_gathered.reserve(kHandOverPairs + kChunkPairs);
+        m_nGathered = 0;
     }
     // Converted straight into the channels' block: one pass less over the stream than
-    // converting aside and copying.
-    const std::size_t at = m_gathered.size();
-    m_gathered.resize(at + count);
+    // converting aside and copying. A block from the pool keeps the size it was handed over
+    // with, so only a new one is cleared as it grows.
+    const std::size_t at = m_nGathered;
+    m_nGathered += count;
+    if (m_gathered.size() < m_nGathered) {
+        m_gathered.resize(m_nGathered);
+    }
     return m_gathered.data() + at;
 }
 
 void CDataMainThread::HandOverGathered() {
-    if (m_gathered.size() < kHandOverPairs) {
+    if (m_nGathered < kHandOverPairs) {
         return;
     }
+    m_gathered.resize(m_nGathered);  // no pass over the pairs: it shrinks or stays
     const SharedSampleBlock block = Share(std::move(m_gathered));
     m_gathered = SampleBlock();
+    m_nGathered = 0;
     const std::uint32_t rate = GetSampleRate();
     for (int i = 0; i < kChannelCount; ++i) {
         ISampleReceiver* receiver = m_receivers[static_cast<std::size_t>(i)];
@@ -185,7 +191,6 @@ SharedSampleBlock CDataMainThread::Share(SampleBlock&& gathered) {
     return {new SampleBlock(std::move(gathered)), [pool = m_pBlockPool](const SampleBlock* done) {
                 // Made here as a non-const block: it may be handed back as one.
                 std::unique_ptr<SampleBlock> block(const_cast<SampleBlock*>(done));  // NOLINT
-                block->clear();
                 pool->Give(std::move(*block));
             }};
 }

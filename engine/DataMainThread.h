@@ -103,7 +103,8 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     CSpectrum m_spectrum;
     std::vector<ComplexFloat> m_converted;
     std::shared_ptr<CBufferPool<SampleBlock>> m_pBlockPool;
-    SampleBlock m_gathered;  // capacity kHandOverPairs + kChunkPairs once gathering has begun
+    SampleBlock m_gathered;       // capacity kHandOverPairs + kChunkPairs once gathering has begun
+    std::size_t m_nGathered = 0;  // pairs gathered at its front
 
     std::uint64_t m_nBadBlocks = 0;
     std::chrono::steady_clock::time_point m_lastBadBlockLog{};

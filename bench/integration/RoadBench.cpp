@@ -25,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/DemodMode.h"
@@ -95,20 +96,35 @@ double CpuSecondsOf(pid_t pid) {
 }
 
 // Processor time in seconds: in the program's own code and in the kernel on its behalf.
+// With the times the threads went to sleep (wait) and woke again: each costs kernel time.
 struct CpuTime {
     double user = 0;
     double system = 0;
+    double sleeps = 0;
 
     double Total() const { return user + system; }
     CpuTime& operator+=(const CpuTime& other) {
         user += other.user;
         system += other.system;
+        sleeps += other.sleeps;
         return *this;
     }
     CpuTime operator-(const CpuTime& other) const {
-        return {user - other.user, system - other.system};
+        return {user - other.user, system - other.system, sleeps - other.sleeps};
     }
 };
+
+double VoluntarySwitches(const std::filesystem::path& task) {
+    std::ifstream status(task / "status");
+    std::string line;
+    constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+    while (std::getline(status, line)) {
+        if (line.rfind(kKey, 0) == 0) {
+            return std::stod(line.substr(kKey.size()));
+        }
+    }
+    return 0.0;
+}
 
 // The CPU time of each of this process's threads by the thread's name.
 std::vector<std::pair<std::string, CpuTime>> CpuTimeOfThreads() {
@@ -133,6 +149,7 @@ std::vector<std::pair<std::string, CpuTime>> CpuTimeOfThreads() {
                 time.system = std::stod(field) / ticks;
             }
         }
+        time.sleeps = VoluntarySwitches(entry.path());
         threads.emplace_back(line.substr(open + 1, close - open - 1), time);
     }
     return threads;
@@ -347,8 +364,9 @@ int main(int argc, char** argv) {
         std::printf("  program CPU (all its threads) : %.3f cores\n", cores);
         for (const auto& [part, time] : parts) {
             if (part != kListenersPart) {
-                std::printf("    %-34s %.3f cores (%.3f in the kernel)\n", part.c_str(),
-                            time.Total() / wall, time.system / wall);
+                std::printf("    %-34s %.3f cores (%.3f in the kernel), %.0f sleeps/s\n",
+                            part.c_str(), time.Total() / wall, time.system / wall,
+                            time.sleeps / wall);
             }
         }
         std::printf("  the bench's listeners (apart) : %.3f cores\n", listenerCores);

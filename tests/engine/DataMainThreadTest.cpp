@@ -337,6 +337,26 @@ TEST_F(DataMainThreadTest, ABlockEveryChannelHasLetGoOfCarriesALaterHandOver) {
         ASSERT_EQ((*third)[p], ComplexFloat(i, -i)) << p;
     }
     EXPECT_EQ(m_receivers[1].Blocks().at(0).first, third);
+
+    // A kept block carries hand-overs smaller and larger than its last one exactly.
+    int first = 240000;
+    for (const int pairs : {10000, 50000}) {  // hand-overs of 70000, then 100000
+        m_receivers[0].Clear();
+        m_receivers[1].Clear();
+        const int blocks = (65536 + pairs - 1) / pairs;
+        for (int b = 0; b < blocks; ++b) {
+            m_thread.PostSamples(Block16(pairs, first + b * pairs),
+                                 static_cast<std::size_t>(pairs) * 4, 2);
+        }
+        Drain();
+        const SharedSampleBlock kept = m_receivers[0].Blocks().at(0).first;
+        ASSERT_EQ(kept->size(), static_cast<std::size_t>(blocks * pairs));
+        for (std::size_t p = 0; p < kept->size(); ++p) {
+            const auto i = static_cast<float>((first + static_cast<int>(p)) % 30000);
+            ASSERT_EQ((*kept)[p], ComplexFloat(i, -i)) << pairs << " " << p;
+        }
+        first += blocks * pairs;
+    }
 }
 
 }  // namespace
