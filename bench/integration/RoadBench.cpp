@@ -379,19 +379,23 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(sum(underruns) - underruns0),
                     static_cast<unsigned long long>(underruns0));
         // Continuity as a listener hears it: 100 ms blocks that carry the channel's 1 kHz tone at
-        // its level, from a second after the sound began until the end of the run.
+        // its level without a gap, from a second after the sound began until the end of the run.
         int blocks = 0;
         int missing = 0;
+        int gapped = 0;
         double worst = 1.0;
         for (auto& listener : listeners) {
             listener->Stop();
             const kestrel::testing::Continuity heard = listener->Judge();
             blocks += heard.blocks;
             missing += heard.blocks - heard.carrying;
+            gapped += heard.gapped;
             worst = std::min(worst, heard.Share());
         }
-        std::printf("  100 ms blocks without the tone: %d of %d (all sinks; worst sink %.1f %%)\n",
-                    missing, blocks, 100.0 * worst);
+        std::printf(
+            "  100 ms blocks without the tone: %d of %d, %d of them with a gap of 5 ms or more "
+            "(all sinks; worst sink %.1f %% steady)\n",
+            missing, blocks, gapped, 100.0 * worst);
         std::printf("  units demodulated ............: %llu (%.1f per channel per second)\n",
                     static_cast<unsigned long long>(sum(units) - units0),
                     static_cast<double>(sum(units) - units0) / options.channels / wall);

@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AppState.h"
@@ -52,6 +56,51 @@ std::string SceneName(const ::testing::TestParamInfo<Scene>& info) {
 int ToneOffset(const Scene& scene, int k) {
     const int step = scene.rate / 2 * 8 / 10 / 8;
     return scene.channels == 1 ? 10000 : (k - 7) * step + 10000;
+}
+
+// The judge itself: a gap a listener hears as a click fails its block, a change of level does not.
+TEST(ContinuityJudgeTest, GapsOfFiveMillisecondsFailTheirBlocks) {
+    constexpr double kHz = 1000.0;
+    const auto tone = [&](double seconds, double amplitude) {
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 48000));
+        std::uint32_t noise = 1;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const double hiss = static_cast<double>(noise >> 22) - 512.0;  // about -50 dB
+            samples[i] = static_cast<std::int16_t>(
+                std::lround(amplitude * std::sin(2.0 * std::numbers::pi * kHz *
+                                                 static_cast<double>(i) / 48000.0) +
+                            hiss));
+        }
+        return samples;
+    };
+    const auto silence = [](std::vector<std::int16_t>& samples, double at, double ms) {
+        const auto from = static_cast<std::ptrdiff_t>(at * 48000);
+        std::fill_n(samples.begin() + from, static_cast<std::ptrdiff_t>(ms * 48), 0);
+    };
+
+    const Continuity clean = testing::JudgeContinuity(tone(6.0, 8000), kHz);
+    EXPECT_EQ(clean.blocks, 50);  // the first second is left out
+    EXPECT_EQ(clean.carrying, 50);
+
+    // Gaps of 5, 6 and 20 ms anywhere in a block, one across a block's edge.
+    std::vector<std::int16_t> clicks = tone(6.0, 8000);
+    for (const auto& [at, ms] : {std::pair{1.5123, 5.0}, std::pair{2.2071, 6.0},
+                                 std::pair{3.0995, 5.0}, std::pair{4.4402, 20.0}}) {
+        silence(clicks, at, ms);
+    }
+    const Continuity clicked = testing::JudgeContinuity(clicks, kHz);
+    EXPECT_EQ(clicked.gapped, clicked.blocks - clicked.carrying);
+    EXPECT_GE(clicked.gapped, 4);
+    EXPECT_LE(clicked.gapped, 5);
+    EXPECT_LT(clicked.Share(), 0.95);
+
+    // Sound that steps up by 3 dB and back, as an AGC may, has no gap.
+    std::vector<std::int16_t> steps = tone(6.0, 8000);
+    const std::vector<std::int16_t> louder = tone(6.0, 11300);
+    std::copy(louder.begin() + 2 * 48000, louder.begin() + 4 * 48000, steps.begin() + 2 * 48000);
+    const Continuity stepped = testing::JudgeContinuity(steps, kHz);
+    EXPECT_EQ(stepped.carrying, stepped.blocks);
 }
 
 class ContinuityTest : public ::testing::TestWithParam<Scene> {
@@ -197,7 +246,8 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
             SCOPED_TRACE(std::string("reader ") + reader + ", channel " + std::to_string(k + 1));
             ASSERT_TRUE(c.heard);
             EXPECT_GE(c.blocks, 50);
-            EXPECT_GE(c.Share(), 0.99) << c.carrying << " of " << c.blocks << " blocks";
+            EXPECT_GE(c.Share(), 0.99)
+                << c.carrying << " of " << c.blocks << " blocks, " << c.gapped << " with a gap";
             EXPECT_GT(c.level, 5000.0);
         }
     }

@@ -220,7 +220,8 @@ TEST_F(RoadTest, EachChannelPlaysItsOwnCarrierAndTheProgramStopsCleanly) {
             testing::JudgeContinuity(recordings[i], carriers[i].toneHz);
         EXPECT_GE(steady.blocks, 40);
         if (keptUp) {
-            EXPECT_GE(steady.Share(), 0.99) << steady.carrying << " of " << steady.blocks;
+            EXPECT_GE(steady.Share(), 0.99) << steady.carrying << " of " << steady.blocks << ", "
+                                            << steady.gapped << " with a gap";
         }
         const double own = LevelAt(sound, carriers[i].toneHz);
         EXPECT_GT(own, 2000.0);

@@ -1,7 +1,8 @@
 #pragma once
 // What a listener hears on a sink of the private sound server: `parec` records the sink's monitor
 // as any recorder does, at its default settings or with a latency asked for, and the recording is
-// judged in 100 ms blocks, each of which carries the channel's tone at its level or does not.
+// judged in 100 ms blocks, each of which carries the channel's tone at its level without a gap of
+// 5 ms, or does not.
 //
 // The default settings matter: a reader that asks for a low latency makes the server run the sink
 // at low latency, which hides a stream that only plays steadily when somebody drives its sink.
@@ -40,52 +41,127 @@ inline double ToneAmplitude(const std::int16_t* samples, std::size_t count, doub
     return 4.0 * std::hypot(re, im) / static_cast<double>(count);  // Hann's gain is 1/2
 }
 
+// What a 100 ms block holds of a tone: its amplitude over the block, and the weakest it is over
+// any 5 ms of it (windows of 5 ms, 2.5 ms apart: a gap of 6 ms or more anywhere, or of 5 ms inside
+// a block, silences the weightier half of one of them). A listener hears a gap of a few
+// milliseconds as a click, which hardly moves the block's amplitude.
+struct BlockTone {
+    double amplitude = 0.0;
+    double weakest = 0.0;
+};
+
+// Measures blocks of one tone with its window tables made once: a recorder of fifteen sinks must
+// keep up on a small machine.
+class CToneMeter {
+  public:
+    static constexpr std::size_t kBlock = 4800;  // 100 ms at 48000 Hz
+    static constexpr std::size_t kWindow = 240;  // 5 ms
+    static constexpr std::size_t kHop = 120;
+
+    explicit CToneMeter(double frequency)
+        : m_block(MakeTable(kBlock, frequency)), m_window(MakeTable(kWindow, frequency)) {}
+
+    BlockTone Measure(const std::int16_t* block) const {
+        BlockTone tone{Amplitude(block, m_block), 0.0};
+        tone.weakest = tone.amplitude;
+        for (std::size_t at = 0; at + kWindow <= kBlock; at += kHop) {
+            tone.weakest = std::min(tone.weakest, Amplitude(block + at, m_window));
+        }
+        return tone;
+    }
+
+  private:
+    struct Table {
+        std::vector<double> cosine;  // Hann window times the tone's cosine and sine
+        std::vector<double> sine;
+    };
+
+    static Table MakeTable(std::size_t count, double frequency) {
+        Table table{std::vector<double>(count), std::vector<double>(count)};
+        const double w = 2.0 * std::numbers::pi * frequency / 48000.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto x = static_cast<double>(i);
+            const double hann =
+                0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * x / static_cast<double>(count));
+            table.cosine[i] = hann * std::cos(w * x);
+            table.sine[i] = hann * std::sin(w * x);
+        }
+        return table;
+    }
+
+    static double Amplitude(const std::int16_t* samples, const Table& table) {
+        double re = 0.0;
+        double im = 0.0;
+        for (std::size_t i = 0; i < table.cosine.size(); ++i) {
+            re += table.cosine[i] * samples[i];
+            im -= table.sine[i] * samples[i];
+        }
+        return 4.0 * std::hypot(re, im) / static_cast<double>(table.cosine.size());
+    }
+
+    Table m_block;
+    Table m_window;
+};
+
 struct Continuity {
     int blocks = 0;      // 100 ms blocks judged, from the first second after the sound began
-    int carrying = 0;    // of them, those that carry the tone at its level
+    int carrying = 0;    // of them, those that carry the tone at its level without a gap
+    int gapped = 0;      // of the others, those at their level but with a gap of 5 ms or more
     double level = 0.0;  // the tone's level: the median of the judged blocks' amplitudes
     bool heard = false;  // whether the tone was heard at all
     double Share() const { return blocks == 0 ? 0.0 : static_cast<double>(carrying) / blocks; }
 };
 
-// Judges a recording by its 100 ms blocks' amplitudes. The sound begins with the first block whose
-// tone reaches onsetAmplitude; the second after that is left out (the channel's AGC settles, an
-// idle sink holds sound back). A block carries the tone when its amplitude is within 6 dB of the
-// median.
-inline Continuity JudgeBlocks(const std::vector<double>& amplitudes,
+// Judges a recording by its 100 ms blocks. The sound begins with the first block whose tone
+// reaches onsetAmplitude; the second after that is left out (the channel's AGC settles, an idle
+// sink holds sound back). A block carries the tone when its amplitude is within 6 dB of the
+// median and no 5 ms of it falls more than 6 dB below the median.
+inline Continuity JudgeBlocks(const std::vector<BlockTone>& blocks,
                               double onsetAmplitude = 1000.0) {
     Continuity result;
-    const auto onset = std::find_if(amplitudes.begin(), amplitudes.end(),
-                                    [&](double a) { return a >= onsetAmplitude; });
-    if (onset == amplitudes.end()) {
+    const auto onset = std::find_if(blocks.begin(), blocks.end(), [&](const BlockTone& b) {
+        return b.amplitude >= onsetAmplitude;
+    });
+    if (onset == blocks.end()) {
         return result;
     }
     result.heard = true;
-    if (amplitudes.end() - onset <= 10) {
+    if (blocks.end() - onset <= 10) {
         return result;
     }
-    const std::vector<double> judged(onset + 10, amplitudes.end());
-    std::vector<double> sorted = judged;
+    const std::vector<BlockTone> judged(onset + 10, blocks.end());
+    std::vector<double> sorted;
+    sorted.reserve(judged.size());
+    for (const BlockTone& block : judged) {
+        sorted.push_back(block.amplitude);
+    }
     std::nth_element(sorted.begin(),
                      sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     result.level = sorted[sorted.size() / 2];
     result.blocks = static_cast<int>(judged.size());
-    result.carrying = static_cast<int>(std::count_if(judged.begin(), judged.end(), [&](double a) {
-        return a >= result.level / 2 && a <= result.level * 2;
-    }));
+    for (const BlockTone& block : judged) {
+        if (block.amplitude < result.level / 2 || block.amplitude > result.level * 2) {
+            continue;
+        }
+        if (block.weakest < result.level / 2) {
+            ++result.gapped;
+        } else {
+            ++result.carrying;
+        }
+    }
     return result;
 }
 
 // Records one sink's monitor through `parec` from construction until Stop(), and measures the
-// tone in every 100 ms block as it comes. A long run keeps only the blocks' amplitudes.
+// tone in every 100 ms block as it comes. A long run keeps only the blocks' measures.
 class CSinkListener {
   public:
-    static constexpr std::size_t kBlock = 4800;  // 100 ms
+    static constexpr std::size_t kBlock = CToneMeter::kBlock;
 
     // latencyMs 0: parec's defaults, as a user's recorder runs it.
     CSinkListener(const std::string& sinkName, int latencyMs, double toneHz = 1000.0,
                   bool keepSamples = true)
-        : m_toneHz(toneHz), m_bKeepSamples(keepSamples) {
+        : m_meter(toneHz), m_bKeepSamples(keepSamples) {
         std::vector<std::string> args = {"parec",          "--device=" + sinkName + ".monitor",
                                          "--rate=48000",   "--channels=1",
                                          "--format=s16le", "--raw"};
@@ -180,13 +256,13 @@ class CSinkListener {
                                  block.begin() + static_cast<std::ptrdiff_t>(filled / 2));
             }
             if (filled == kBlock * 2) {
-                m_amplitudes.push_back(ToneAmplitude(block.data(), kBlock, m_toneHz));
+                m_tones.push_back(m_meter.Measure(block.data()));
                 filled = 0;
             }
         }
     }
 
-    const double m_toneHz;
+    const CToneMeter m_meter;
     const bool m_bKeepSamples;
     pid_t m_pid = 0;
     int m_nFd = -1;
@@ -195,23 +271,23 @@ class CSinkListener {
     std::vector<std::int16_t> m_samples;
     std::size_t m_nFirstLoud = 0;  // SamplesSinceLoud's: the first loud sample, once found
     std::size_t m_nScanned = 0;
-    std::vector<double> m_amplitudes;  // the tone's, block by block
+    std::vector<BlockTone> m_tones;  // block by block
 };
 
 // The same for a whole recording of samples.
 inline Continuity JudgeContinuity(const std::vector<std::int16_t>& samples, double frequency) {
-    std::vector<double> amplitudes;
-    for (std::size_t start = 0; start + CSinkListener::kBlock <= samples.size();
-         start += CSinkListener::kBlock) {
-        amplitudes.push_back(
-            ToneAmplitude(samples.data() + start, CSinkListener::kBlock, frequency));
+    const CToneMeter meter(frequency);
+    std::vector<BlockTone> blocks;
+    for (std::size_t start = 0; start + CToneMeter::kBlock <= samples.size();
+         start += CToneMeter::kBlock) {
+        blocks.push_back(meter.Measure(samples.data() + start));
     }
-    return JudgeBlocks(amplitudes);
+    return JudgeBlocks(blocks);
 }
 
 inline Continuity CSinkListener::Judge() const {
     const std::lock_guard<std::mutex> lock(m_lock);
-    return JudgeBlocks(m_amplitudes);
+    return JudgeBlocks(m_tones);
 }
 
 }  // namespace kestrel::testing

@@ -493,8 +493,8 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
             const Continuity judged = testing::JudgeContinuity(recording, own.toneHz);
             ASSERT_TRUE(judged.heard);
             EXPECT_GE(judged.blocks, 50);
-            EXPECT_GE(judged.Share(), 0.99)
-                << judged.carrying << " of " << judged.blocks << " blocks";
+            EXPECT_GE(judged.Share(), 0.99) << judged.carrying << " of " << judged.blocks
+                                            << " blocks, " << judged.gapped << " with a gap";
             for (const PlannedChannel& other : kChannels) {
                 if (SinkOf(other) != sink) {
                     EXPECT_GE(
