@@ -11,6 +11,9 @@ function(kestrel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # A test program's files are compiled a few at a time as one: most of each file's compile time
+  # is parsing the same GoogleTest and Qt headers.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 16)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
   # Tests that play into the private sound server's sinks never run at the same time.

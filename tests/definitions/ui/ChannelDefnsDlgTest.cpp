@@ -15,6 +15,9 @@
 #include "tests/definitions/ui/DefnDialogTestSupport.h"
 
 namespace kestrel {
+// Named apart: the test program's files are compiled together, and the channel dialog's test
+// names its buttons alike.
+namespace sets_dialog_test {
 namespace {
 
 using testing::CScriptedHost;
@@ -251,4 +254,5 @@ TEST_F(DefnsListTest, PlacementIsRestored) {
 }
 
 }  // namespace
+}  // namespace sets_dialog_test
 }  // namespace kestrel

@@ -39,7 +39,7 @@ bool IsListOnly(unsigned id) {
     return id == 42 || id == 46 || id == 62 || id == 70 || id == 71;
 }
 
-class RecordingOpener : public IShellOpener {
+class OpenRecorder : public IShellOpener {
   public:
     bool Open(const QUrl& url) override {
         opened.push_back(url.toLocalFile().toStdString());
@@ -90,7 +90,7 @@ class RibbonFrameTest : public ::testing::Test {
     }
 
     CMemorySettingsStore settings;
-    RecordingOpener opener;
+    OpenRecorder opener;
     std::unique_ptr<CWorkerThreads> threads;
     std::unique_ptr<CMainFrame> frame;
 };
