@@ -2,7 +2,8 @@
 # Runs clang-tidy with the project's .clang-tidy on every project source the build compiles,
 # whatever its folder (tests aside): a new folder, its ui/ folder included, is checked as soon as
 # the build knows it. Headers are checked through the sources that include them (.clang-tidy's
-# header filter takes every header outside /usr). Any warning fails.
+# header filter takes every header outside /usr). Any warning fails. The files are checked in
+# batches of one library's files (scripts/tidy-batches.py): a quarter of the time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -15,11 +16,4 @@ mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp
     grep -qF "\"file\": \"$root/$file\"" "$database" && echo "$file"
   done)
 [ "${#files[@]}" -eq 0 ] && exit 0
-runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
-if [ -n "$runner" ]; then
-  "$runner" -quiet -p "$build" -j "$jobs" "${files[@]}" >"$build/tidy.log" 2>&1 || {
-    grep -E 'warning:|error:' -A3 "$build/tidy.log" | head -100; exit 1; }
-else
-  clang-tidy -quiet -p "$build" "${files[@]}"
-fi
-echo "static analysis: ${#files[@]} files clean"
+scripts/tidy-batches.py "$build" "$jobs" "${files[@]}"

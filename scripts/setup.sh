@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils dbus gnome-keyring
   xvfb xauth imagemagick fonts-dejavu-core libx11-6 libxtst6
-  clang clang-format clang-tidy libclang-rt-14-dev
+  clang clang-format clang-tidy libclang-rt-14-dev python3
 )
 
 missing=()
