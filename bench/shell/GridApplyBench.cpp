@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/display/IdleGridPorts.h"
+#include "bench/shell/BenchEventLoop.h"
 #include "core/AppState.h"
 #include "core/Format.h"
 #include "core/Logfile.h"
@@ -46,27 +47,16 @@ namespace {
 
 using namespace kestrel;
 using Clock = std::chrono::steady_clock;
+using bench::RunEventLoopFor;
+using bench::ThreadCpuMs;
 
 constexpr int kChannels = 15;
 constexpr int kSets = 100;
 constexpr std::uint32_t kCentre = 7100000;
 constexpr std::uint32_t kRate = 8000000;
 
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 double MsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-// The event loop as the program runs it, sleeping while nothing happens.
-void RunEventLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The main window the workers post to: notes, on the posting thread, when each thread logs that

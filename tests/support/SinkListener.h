@@ -26,21 +26,6 @@ extern char** environ;
 
 namespace kestrel::testing {
 
-// The amplitude of one frequency in a block, Hann-windowed.
-inline double ToneAmplitude(const std::int16_t* samples, std::size_t count, double frequency) {
-    const double w = 2.0 * std::numbers::pi * frequency / 48000.0;
-    double re = 0.0;
-    double im = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                                 static_cast<double>(count));
-        const double x = hann * samples[i];
-        re += x * std::cos(w * static_cast<double>(i));
-        im -= x * std::sin(w * static_cast<double>(i));
-    }
-    return 4.0 * std::hypot(re, im) / static_cast<double>(count);  // Hann's gain is 1/2
-}
-
 // What a 100 ms block holds of a tone: its amplitude over the block, and the weakest it is over
 // any 5 ms of it (windows of 5 ms, 2.5 ms apart: a gap of 6 ms or more anywhere, or of 5 ms inside
 // a block, silences the weightier half of one of them). A listener hears a gap of a few
@@ -61,8 +46,11 @@ class CToneMeter {
     explicit CToneMeter(double frequency)
         : m_block(MakeTable(kBlock, frequency)), m_window(MakeTable(kWindow, frequency)) {}
 
+    // The tone's amplitude over a whole block.
+    double Amplitude(const std::int16_t* block) const { return Amplitude(block, m_block); }
+
     BlockTone Measure(const std::int16_t* block) const {
-        BlockTone tone{Amplitude(block, m_block), 0.0};
+        BlockTone tone{Amplitude(block), 0.0};
         tone.weakest = tone.amplitude;
         for (std::size_t at = 0; at + kWindow <= kBlock; at += kHop) {
             tone.weakest = std::min(tone.weakest, Amplitude(block + at, m_window));

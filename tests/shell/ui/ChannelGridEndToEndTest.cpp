@@ -151,11 +151,11 @@ std::vector<std::int16_t> Tail(const std::vector<std::int16_t>& samples, double 
 
 // A tone's typical amplitude in a recording: the median over its 100 ms blocks.
 double ToneLevel(const std::vector<std::int16_t>& samples, double hz) {
+    const testing::CToneMeter meter(hz);
     std::vector<double> amplitudes;
-    for (std::size_t start = 0; start + CSinkListener::kBlock <= samples.size();
-         start += CSinkListener::kBlock) {
-        amplitudes.push_back(
-            testing::ToneAmplitude(samples.data() + start, CSinkListener::kBlock, hz));
+    for (std::size_t start = 0; start + testing::CToneMeter::kBlock <= samples.size();
+         start += testing::CToneMeter::kBlock) {
+        amplitudes.push_back(meter.Amplitude(samples.data() + start));
     }
     if (amplitudes.empty()) {
         return 0.0;
