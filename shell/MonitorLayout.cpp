@@ -45,6 +45,12 @@ bool Overlaps(const ScreenRect& a, const ScreenRect& b) {
     return SharedArea(a, b) > 0;
 }
 
+bool IsRestorableSize(const ScreenRect& rect) {
+    const std::int64_t width = static_cast<std::int64_t>(rect.right) - rect.left;
+    const std::int64_t height = static_cast<std::int64_t>(rect.bottom) - rect.top;
+    return width > 0 && height > 0 && width <= kMaxWindowSide && height <= kMaxWindowSide;
+}
+
 int FirstMonitorMet(const ScreenRect& rect, const std::vector<ScreenRect>& monitors) {
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         if (Overlaps(rect, monitors[i])) {

@@ -3,6 +3,7 @@
 // numbered on their buttons), whether a saved window rectangle still lies on one of them, which
 // monitor a window is on, and the lines the start-up logs about them. Rectangles are in screen
 // coordinates with the right and bottom edges exclusive.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ std::vector<ScreenRect> ListMonitors(std::vector<ScreenRect> systemOrder);
 // True when the two rectangles share an area of positive width and height (touching edges do
 // not count).
 bool Overlaps(const ScreenRect& a, const ScreenRect& b);
+
+// The largest side a window can have (the toolkit's limit).
+constexpr std::int64_t kMaxWindowSide = (1 << 24) - 1;
+
+// True when a saved rectangle has a size a window can take: positive and at most kMaxWindowSide
+// each way. The settings file may hold anything.
+bool IsRestorableSize(const ScreenRect& rect);
 
 // The first monitor the rectangle overlaps, or -1.
 int FirstMonitorMet(const ScreenRect& rect, const std::vector<ScreenRect>& monitors);

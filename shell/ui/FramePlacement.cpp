@@ -83,12 +83,13 @@ bool CFramePlacement::RestoreWindowPlacement() {
         GetLogfile().WriteText(line.source, line.text);
     }
     m_monitors = EnumerateMonitors();
-    if (m_system == WindowSystem::X11) {
-        if (FirstMonitorMet(saved, m_monitors) >= 0) {
+    // Nothing saved yet, or nothing a window can take: the window keeps its first size.
+    if (IsRestorableSize(saved)) {
+        if (m_system != WindowSystem::X11) {
+            m_frame.resize(saved.right - saved.left, saved.bottom - saved.top);
+        } else if (FirstMonitorMet(saved, m_monitors) >= 0) {
             m_frame.setGeometry(ToQRect(saved));
         }
-    } else if (saved.right > saved.left && saved.bottom > saved.top) {
-        m_frame.resize(saved.right - saved.left, saved.bottom - saved.top);
     }
     m_rcNormal = m_frame.geometry();
     m_rcPrevNormal = QRect();

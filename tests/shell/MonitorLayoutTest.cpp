@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace kestrel {
 namespace {
 
@@ -45,6 +47,24 @@ TEST(MonitorLayout, ASavedRectangleIsRestoredOnlyWhereItOverlapsAMonitor) {
             << c.saved.left << "," << c.saved.top << "," << c.saved.right << "," << c.saved.bottom;
     }
     EXPECT_EQ(FirstMonitorMet({100, 100, 900, 700}, {}), -1);
+}
+
+// The settings file may hold any numbers: only a size a window can take is restored.
+TEST(MonitorLayout, OnlyASizeAWindowCanTakeIsRestored) {
+    constexpr int kMax = static_cast<int>(kMaxWindowSide);
+    const std::pair<ScreenRect, bool> cases[] = {
+        {{100, 100, 900, 700}, true},
+        {{0, 0, 0, 0}, false},                             // nothing saved yet
+        {{500, 500, 400, 400}, false},                     // inside out
+        {{0, 0, kMax, kMax}, true},                        // the largest
+        {{0, 0, kMax + 1, 600}, false},                    // wider than any window
+        {{-2147483647 - 1, 0, 2147483647, 600}, false},    // width beyond an int
+        {{100, -2147483647 - 1, 900, 2147483647}, false},  // height beyond an int
+    };
+    for (const auto& [rect, restorable] : cases) {
+        EXPECT_EQ(IsRestorableSize(rect), restorable)
+            << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    }
 }
 
 TEST(MonitorLayout, AMonitorIsCheckedWhenTheMaximisedWindowsCentreLiesOnIt) {
