@@ -24,8 +24,12 @@ QPixmap CVersionBitmapText::LoadLogo() {
 }
 
 QImage CVersionBitmapText::LoadLogoPicture() {
-    LoadBackgroundResources();
-    return QImage(QStringLiteral(":/background/logo.png"));
+    // Decoded once: the background paints it at every repaint. QImage shares its pixels.
+    static const QImage logo = [] {
+        LoadBackgroundResources();
+        return QImage(QStringLiteral(":/background/logo.png"));
+    }();
+    return logo;
 }
 
 void CVersionBitmapText::CreateTextFont(const QWidget* window) {
