@@ -10,9 +10,12 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/DemodMode.h"
@@ -64,6 +67,15 @@ int Number(const char* text) {
     return whole ? static_cast<int>(value) : -1;
 }
 
+// A frequency in Hz: a whole number up to 4294967295; nullopt otherwise.
+std::optional<std::uint32_t> Frequency(const char* text) {
+    std::uint32_t value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    return error == std::errc() && stop == end && stop != text ? std::optional(value)
+                                                               : std::nullopt;
+}
+
 bool ParseOptions(int argc, char** argv, ShotOptions& options) {
     bool numbersWhole = true;
     const auto number = [&](const char* text) {
@@ -85,7 +97,9 @@ bool ParseOptions(int argc, char** argv, ShotOptions& options) {
         } else if (arg == "--udp-port" && hasValue) {
             options.udpPort = number(argv[++i]);
         } else if (arg == "--centre" && hasValue) {
-            options.centre = static_cast<std::uint32_t>(number(argv[++i]));
+            const std::optional<std::uint32_t> centre = Frequency(argv[++i]);
+            numbersWhole = numbersWhole && centre.has_value();
+            options.centre = centre.value_or(0);
         } else if (arg == "--theme" && hasValue) {
             options.theme = number(argv[++i]);
             numbersWhole = numbersWhole && kestrel::CThemeTable::IsTheme(options.theme);
