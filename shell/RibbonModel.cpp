@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "definitions/ChannelDefns.h"
+#include "display/Palettes.h"
 #include "display/ViewCommands.h"
 #include "shell/CommandIds.h"
 #include "shell/ThemeTable.h"
@@ -180,8 +181,13 @@ std::vector<RibbonListItem> FixedListItems(unsigned listId) {
 }
 
 std::vector<RibbonListItem> PaletteListItems() {
-    return Numbered(RibbonId::kPaletteFirst, {"Black and White", "Blue and White", "Mother Nature",
-                                              "Radar Glow", "SpectraVue"});
+    std::vector<RibbonListItem> items;
+    items.reserve(kPaletteCount);
+    for (int i = 0; i < kPaletteCount; ++i) {
+        items.push_back(
+            {RibbonId::kPaletteFirst + static_cast<unsigned>(i), PaletteName(i), false});
+    }
+    return items;
 }
 
 std::vector<RibbonListItem> SpeedListItems() {
@@ -189,12 +195,13 @@ std::vector<RibbonListItem> SpeedListItems() {
 }
 
 std::vector<RibbonListItem> RatioListItems() {
-    // As the ratio menu reads: scope only, then the wide to the tall grids.
+    // By ratio, as the ratio menu reads: scope only, then the wide to the tall grids.
+    auto byRatio = kRatioItems;
+    std::ranges::sort(byRatio, {}, &RatioItem::ratio);
     std::vector<RibbonListItem> items;
-    for (const int id : {32808, 32807, 32806, 32803, 32804, 32805}) {
-        const auto* item = std::find_if(kRatioItems.begin(), kRatioItems.end(),
-                                        [id](const RatioItem& ratio) { return ratio.id == id; });
-        items.push_back({static_cast<unsigned>(id), item->caption, items.size() == 1});
+    items.reserve(byRatio.size());
+    for (const RatioItem& ratio : byRatio) {
+        items.push_back({static_cast<unsigned>(ratio.id), ratio.caption, items.size() == 1});
     }
     return items;
 }
