@@ -9,6 +9,7 @@
 #include "display/Palettes.h"
 #include "display/ViewCommands.h"
 #include "shell/CommandIds.h"
+#include "shell/MonitorLayout.h"
 #include "shell/ThemeTable.h"
 
 namespace kestrel {
@@ -102,15 +103,18 @@ std::vector<RibbonTab> MakeTabs() {
 
 std::vector<RibbonControl> MakeTabRow(int monitorCount) {
     // One strip holds both images: minimise first, expand second.
-    RibbonControl expand = Small(Button(RibbonId::kRibbonExpand, 49), false);
+    RibbonControl expand =
+        Small(Button(RibbonId::kRibbonExpand, RibbonModel::kMinimizeStripImage), false);
     expand.imageIndex = 1;
-    RibbonControl minimize = Small(Button(RibbonId::kRibbonMinimize, 49), false);
+    RibbonControl minimize =
+        Small(Button(RibbonId::kRibbonMinimize, RibbonModel::kMinimizeStripImage), false);
     std::vector<RibbonControl> row{expand, minimize};
     if (monitorCount > 1) {
-        const int shown = std::min(monitorCount, RibbonModel::kMaxMonitorButtons);
+        constexpr int kMaxButtons = MonitorCommand::kLast - MonitorCommand::kFirst + 1;
+        const int shown = std::min(monitorCount, kMaxButtons);
         for (int i = 0; i < shown; ++i) {
-            RibbonControl monitor = Small(
-                Checked(Button(RibbonId::kMonitorFirst + static_cast<unsigned>(i), 40)), true);
+            RibbonControl monitor =
+                Small(Checked(Button(MonitorCommand::kFirst + static_cast<unsigned>(i), 40)), true);
             monitor.caption = "-" + std::to_string(i + 1) + "-";
             row.push_back(monitor);
         }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "display/ViewCommands.h"
+
 namespace kestrel {
 
 class CChannelDefns;
@@ -19,18 +21,15 @@ inline constexpr unsigned kRatioList = 46;
 inline constexpr unsigned kThemeList = 62;
 inline constexpr unsigned kSpeedList = 70;
 inline constexpr unsigned kHelpList = 71;
-inline constexpr unsigned kSetList = 25;
-inline constexpr unsigned kLayout = 32788;
+inline constexpr unsigned kSetList = ViewCommand::kSetSelector;
+inline constexpr unsigned kLayout = ViewCommand::kLayout;
 
 inline constexpr unsigned kRibbonExpand = 32809;
 inline constexpr unsigned kRibbonMinimize = 32810;
-inline constexpr unsigned kMonitorFirst = 5020;
-inline constexpr unsigned kMonitorLast = 5039;
 inline constexpr unsigned kPaletteFirst = 5040;
 inline constexpr unsigned kPaletteLast = 5049;
 inline constexpr unsigned kSpeedFirst = 5050;
 inline constexpr unsigned kSpeedLast = 5059;
-inline constexpr unsigned kSetFirst = 5100;
 inline constexpr unsigned kHelpFirst = 5300;
 inline constexpr unsigned kHelpLast = 5319;
 }  // namespace RibbonId
@@ -80,7 +79,6 @@ struct RibbonListItem {
 struct RibbonModel {
     static constexpr int kApplicationImage = 6;
     static constexpr int kMinimizeStripImage = 49;  // two 16-px images: minimise, expand
-    static constexpr int kMaxMonitorButtons = 20;
 
     std::string applicationMenuCaption;
     std::vector<RibbonListItem> applicationMenu;
