@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include "core/StringHelper.h"
+
 namespace kestrel {
 
 namespace {
@@ -36,13 +38,6 @@ constexpr std::array<NamedColor, 17> kNamedColors{{
     {"Orange", {255, 165, 0, 255}},
     {"WhiteSmoke", {245, 245, 245, 255}},
 }};
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {

@@ -1,8 +1,18 @@
 #include "core/StringHelper.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/Format.h"
 
 namespace kestrel {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 std::vector<std::string> CStringHelper::Split(char separator) const {
     std::vector<std::string> parts;

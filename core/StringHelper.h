@@ -9,6 +9,9 @@
 
 namespace kestrel {
 
+// Whether two texts are equal but for the case of their ASCII letters.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 class CStringHelper {
   public:
     CStringHelper() = default;

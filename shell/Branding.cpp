@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/Logfile.h"
+#include "core/StringHelper.h"
 
 namespace kestrel {
 namespace {
@@ -24,13 +25,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // A bare file name of the folder: no separators, not "." or "..".
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -40,7 +34,7 @@ bool IsPlainFileName(std::string_view name) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameKey(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -78,11 +72,11 @@ void CBrandingLibrary::Load(std::string_view folder, const PictureCheck& picture
         }
         const std::string_view key = Trim(text.substr(0, equals));
         const std::string value(Trim(text.substr(equals + 1)));
-        if (SameKey(key, "HomeUrl")) {
+        if (EqualsNoCase(key, "HomeUrl")) {
             home = value;
-        } else if (SameKey(key, "SupportUrl")) {
+        } else if (EqualsNoCase(key, "SupportUrl")) {
             support = value;
-        } else if (SameKey(key, "Splash")) {
+        } else if (EqualsNoCase(key, "Splash")) {
             splash = value;
         }
     }

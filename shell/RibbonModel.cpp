@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/StringHelper.h"
 #include "definitions/ChannelDefns.h"
 #include "display/Palettes.h"
 #include "display/ViewCommands.h"
@@ -138,15 +139,10 @@ std::vector<RibbonListItem> Numbered(unsigned first, std::initializer_list<const
     return items;
 }
 
-bool EndsWithPdf(const std::string& name) {
+bool EndsWithPdf(std::string_view name) {
     constexpr std::string_view kExtension = ".pdf";
-    if (name.size() < kExtension.size()) {
-        return false;
-    }
-    return std::equal(kExtension.begin(), kExtension.end(), name.end() - kExtension.size(),
-                      [](char want, char have) {
-                          return want == std::tolower(static_cast<unsigned char>(have));
-                      });
+    return name.size() >= kExtension.size() &&
+           EqualsNoCase(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
 }  // namespace
