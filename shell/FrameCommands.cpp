@@ -14,11 +14,19 @@ CFrameCommands::CFrameCommands(IFrameCommandHost& host, CFrameMessageRouter& rou
       m_router(router),
       m_programFolder(std::move(programFolder)),
       m_bHighQuality(Options::Get(Options::kMainHighQuality)),
-      m_bEnhanced(Options::Get(Options::kMainEnhanced)),
-      m_nPalette(Options::Get(Options::kMainPalette)),
-      m_nWaterfallSpeed(Options::Get(Options::kMainWaterfallSpeed)) {
-    m_router.SetWaterfallSpeed(m_nWaterfallSpeed);
-    m_router.SetEnhanced(m_bEnhanced);
+      m_nPalette(Options::Get(Options::kMainPalette)) {
+    // The router keeps the speed and Enhanced for the spectrum's next size; the commands read
+    // them back from it.
+    m_router.SetWaterfallSpeed(Options::Get(Options::kMainWaterfallSpeed));
+    m_router.SetEnhanced(Options::Get(Options::kMainEnhanced));
+}
+
+bool CFrameCommands::Enhanced() const {
+    return m_router.Enhanced();
+}
+
+int CFrameCommands::WaterfallSpeed() const {
+    return m_router.WaterfallSpeed();
 }
 
 void CFrameCommands::Register(CCommandRegistry& commands) {
@@ -48,7 +56,7 @@ void CFrameCommands::Register(CCommandRegistry& commands) {
         [this](unsigned, CommandState& state) { state.checked = m_bHighQuality; });
     commands.Add(
         kEnhanced, [this](unsigned) { OnEnhanced(); },
-        [this](unsigned, CommandState& state) { state.checked = m_bEnhanced; });
+        [this](unsigned, CommandState& state) { state.checked = Enhanced(); });
     commands.Add(
         kRestart, [this](unsigned) { m_host.RequestRestart(); }, always);
     commands.Add(
@@ -63,7 +71,7 @@ void CFrameCommands::Register(CCommandRegistry& commands) {
         kSpeedFirst, kSpeedLast, [this](unsigned id) { OnWaterfallSpeed(id); },
         [this](unsigned id, CommandState& state) {
             state.enabled = m_host.IsConnected();
-            state.checked = static_cast<int>(id - kSpeedFirst) == m_nWaterfallSpeed;
+            state.checked = static_cast<int>(id - kSpeedFirst) == WaterfallSpeed();
         });
     commands.Add(
         kHelpFirst, kHelpLast, [this](unsigned id) { OnHelpDocument(id); },
@@ -102,9 +110,9 @@ void CFrameCommands::OnHighQuality() {
 
 void CFrameCommands::OnEnhanced() {
     // The FFT size and overlap follow at the next sample-rate report.
-    m_bEnhanced = !m_bEnhanced;
-    GetRegistryOptions().WriteBool(Options::kMainEnhanced.name, m_bEnhanced);
-    m_router.SetEnhanced(m_bEnhanced);
+    const bool enhanced = !Enhanced();
+    GetRegistryOptions().WriteBool(Options::kMainEnhanced.name, enhanced);
+    m_router.SetEnhanced(enhanced);
 }
 
 void CFrameCommands::OnPalette(unsigned id) {
@@ -116,9 +124,9 @@ void CFrameCommands::OnPalette(unsigned id) {
 
 void CFrameCommands::OnWaterfallSpeed(unsigned id) {
     // The speed takes effect at the next sample-rate report.
-    m_nWaterfallSpeed = static_cast<int>(id - RibbonId::kSpeedFirst);
-    GetRegistryOptions().WriteInt(Options::kMainWaterfallSpeed.name, m_nWaterfallSpeed);
-    m_router.SetWaterfallSpeed(m_nWaterfallSpeed);
+    const int speed = static_cast<int>(id - RibbonId::kSpeedFirst);
+    GetRegistryOptions().WriteInt(Options::kMainWaterfallSpeed.name, speed);
+    m_router.SetWaterfallSpeed(speed);
 }
 
 void CFrameCommands::OnHelpDocument(unsigned id) {

@@ -53,9 +53,9 @@ class CFrameCommands {
     std::vector<RibbonListItem> ListItems(unsigned listId, const CChannelDefns& defns);
 
     bool HighQuality() const { return m_bHighQuality; }
-    bool Enhanced() const { return m_bEnhanced; }
+    bool Enhanced() const;
     int Palette() const { return m_nPalette; }
-    int WaterfallSpeed() const { return m_nWaterfallSpeed; }
+    int WaterfallSpeed() const;
     const std::vector<std::filesystem::path>& HelpDocuments() const { return m_arrPdfPaths; }
 
   private:
@@ -70,9 +70,7 @@ class CFrameCommands {
     CFrameMessageRouter& m_router;
     std::filesystem::path m_programFolder;
     bool m_bHighQuality;
-    bool m_bEnhanced;
     int m_nPalette;
-    int m_nWaterfallSpeed;
     std::vector<std::filesystem::path> m_arrPdfPaths;
 };
 
