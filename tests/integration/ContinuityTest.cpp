@@ -131,13 +131,10 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
     std::uint64_t Underruns() {
         return Sum([](CDemodThread& d) { return d.Soundcard().Underruns(); });
     }
-    // Signs that the machine, not the sound, fell behind: the listener missed datagrams, a
-    // channel could not keep up with its blocks, or the channels made no progress for longer than
-    // a healthy ring can bridge.
     bool ProgramFellBehind() {
-        return m_nGaps.load() > 0 || Sum([](CDemodThread& d) { return d.DroppedBlocks(); }) > 0 ||
-               m_progress->LongestStall() > StallLimit() ||
-               m_progress->CpuPressure() > testing::CProgressWatcher::kCrowded;
+        return m_progress->MachineFellBehind(static_cast<std::uint64_t>(m_nGaps.load()),
+                                             Sum([](CDemodThread& d) { return d.DroppedBlocks(); }),
+                                             StallLimit());
     }
     std::chrono::milliseconds StallLimit() const {
         const auto unit = std::chrono::milliseconds(65536LL * 1000 / GetParam().rate);

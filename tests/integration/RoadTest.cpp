@@ -197,13 +197,12 @@ TEST_F(RoadTest, EachChannelPlaysItsOwnCarrierAndTheProgramStopsCleanly) {
     }
     const auto recordings = Record(sinks, 6.0);
     progress.Stop();
-    // Gaps in the sound say nothing about the program when the machine could not keep up: lost
-    // datagrams, blocks a channel had to drop, or channels standing still longer than their ring
-    // bridges. Levels and cross-talk are judged either way.
-    const bool keptUp = gaps.load() == 0 &&
-                        channelsTotal([](CDemodThread& d) { return d.DroppedBlocks(); }) == 0 &&
-                        progress.LongestStall() <= std::chrono::milliseconds(500) &&
-                        progress.CpuPressure() <= testing::CProgressWatcher::kCrowded;
+    // Gaps in the sound say nothing about the program when the machine could not keep up.
+    // Levels and cross-talk are judged either way.
+    const bool keptUp = !progress.MachineFellBehind(
+        static_cast<std::uint64_t>(gaps.load()),
+        channelsTotal([](CDemodThread& d) { return d.DroppedBlocks(); }),
+        std::chrono::milliseconds(500));
     if (!keptUp) {
         std::cout << "[   NOTE   ] the machine fell behind (" << gaps.load()
                   << " sequence gaps, channels stalled up to " << progress.LongestStall().count()

@@ -47,6 +47,15 @@ class CProgressWatcher {
     // Above this share the machine was too crowded to judge real-time sound.
     static constexpr double kCrowded = 0.25;
 
+    // Signs that the machine, not the sound, fell behind: the listener missed datagrams
+    // (sequence gaps), a channel could not keep up with its blocks (dropped), the channels made
+    // no progress for longer than a healthy ring bridges, or the machine was crowded.
+    bool MachineFellBehind(std::uint64_t sequenceGaps, std::uint64_t droppedBlocks,
+                           std::chrono::milliseconds stallLimit) const {
+        return sequenceGaps > 0 || droppedBlocks > 0 || LongestStall() > stallLimit ||
+               CpuPressure() > kCrowded;
+    }
+
   private:
     // Microseconds in which some task waited for a processor, since boot ("some ... total=").
     static std::int64_t CpuPressureTotal() {

@@ -359,12 +359,12 @@ class ChannelGridEndToEndTest : public ::testing::Test {
         for (int k = 0; k < kPanes; ++k) {
             dropped += m_threads->Demod(k).DroppedBlocks();
         }
-        const auto stall = m_progress->LongestStall();
-        const double pressure = m_progress->CpuPressure();
-        if (m_syncLoss.count == 0 && dropped == 0 && stall <= std::chrono::milliseconds(500) &&
-            pressure <= testing::CProgressWatcher::kCrowded) {
+        if (!m_progress->MachineFellBehind(static_cast<std::uint64_t>(m_syncLoss.count), dropped,
+                                           std::chrono::milliseconds(500))) {
             return {};
         }
+        const auto stall = m_progress->LongestStall();
+        const double pressure = m_progress->CpuPressure();
         return std::to_string(m_syncLoss.count) + " lost-sync reports, " + std::to_string(dropped) +
                " blocks dropped, channels stalled up to " + std::to_string(stall.count()) +
                " ms, tasks waited for a processor " +
