@@ -57,8 +57,6 @@ const unsigned nMsgCommsStatus = RegisterMessageName("RegMsgZUZ::nMsgCommsStatus
 const unsigned nMsgAsyncSelect = RegisterMessageName("RegMsgZUZ::nMsgAsyncSelect");
 const unsigned nMsgHighQuality = RegisterMessageName("RegMsgZUZ::nMsgHighQuality");
 const unsigned nMsgSetDecodeFreq = RegisterMessageName("RegMsgZUZ::nMsgSetDecodeFreq");
-const unsigned nMsgAddChannel = RegisterMessageName("RegMsgZUZ::nMsgAddChannel");
-const unsigned nMsgStopTracking = RegisterMessageName("RegMsgZUZ::nMsgStopTracking");
 // NOLINTEND(cert-err58-cpp)
 }  // namespace RegMsgZUZ
 

@@ -25,8 +25,6 @@ extern const unsigned nMsgCommsStatus;
 extern const unsigned nMsgAsyncSelect;
 extern const unsigned nMsgHighQuality;
 extern const unsigned nMsgSetDecodeFreq;
-extern const unsigned nMsgAddChannel;    // registered, never sent
-extern const unsigned nMsgStopTracking;  // registered, never sent
 }  // namespace RegMsgZUZ
 
 }  // namespace kestrel

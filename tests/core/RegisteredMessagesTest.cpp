@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,10 +18,32 @@ TEST(RegisteredMessages, EachNameHasOneNumberForEveryCaller) {
         RegMsgZUZ::nMsgAddText,        RegMsgZUZ::nMsgSendLogfile, RegMsgZUZ::nMsgQueueSize,
         RegMsgZUZ::nMsgFFTData,        RegMsgZUZ::nMsgCurrSignal,  RegMsgZUZ::nMsgCurrFrequency,
         RegMsgZUZ::nMsgCurrSampleRate, RegMsgZUZ::nMsgSyncLost,    RegMsgZUZ::nMsgCommsStatus,
-        RegMsgZUZ::nMsgAsyncSelect,    RegMsgZUZ::nMsgHighQuality, RegMsgZUZ::nMsgSetDecodeFreq,
-        RegMsgZUZ::nMsgAddChannel,     RegMsgZUZ::nMsgStopTracking};
-    EXPECT_EQ(numbers.size(), 14U);
+        RegMsgZUZ::nMsgAsyncSelect,    RegMsgZUZ::nMsgHighQuality, RegMsgZUZ::nMsgSetDecodeFreq};
+    EXPECT_EQ(numbers.size(), 12U);
     EXPECT_GE(*numbers.begin(), 0xC000U);
+}
+
+TEST(RegisteredMessages, ExactlyTheTwelveProgramMessagesAreRegistered) {
+    // Numbers are handed out densely from 0xC000, so walking them until an unknown one lists
+    // every name registered so far; the program's own all carry the "RegMsgZUZ::" holder.
+    std::set<std::string> names;
+    for (unsigned id = 0xC000;; ++id) {
+        const std::string name = RegisteredMessageName(id);
+        if (name.empty()) {
+            break;
+        }
+        if (name.starts_with("RegMsgZUZ::")) {
+            names.insert(name);
+        }
+    }
+    const std::set<std::string> expected = {
+        "RegMsgZUZ::nMsgAddText",        "RegMsgZUZ::nMsgAsyncSelect",
+        "RegMsgZUZ::nMsgCommsStatus",    "RegMsgZUZ::nMsgCurrFrequency",
+        "RegMsgZUZ::nMsgCurrSampleRate", "RegMsgZUZ::nMsgCurrSignal",
+        "RegMsgZUZ::nMsgFFTData",        "RegMsgZUZ::nMsgHighQuality",
+        "RegMsgZUZ::nMsgQueueSize",      "RegMsgZUZ::nMsgSendLogfile",
+        "RegMsgZUZ::nMsgSetDecodeFreq",  "RegMsgZUZ::nMsgSyncLost"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(RegisteredMessages, ConcurrentRegistrationAgrees) {
