@@ -65,7 +65,7 @@ void CSoundcardOutput::LogDeviceError(const char* source, int result) {
     if (const std::string detail = m_pDevice->LastErrorDetail(); !detail.empty()) {
         m_log.Log(source, "%s", detail.c_str());
     }
-    m_log.Log(source, "%s", "");
+    m_log.Log("", "%s", "");
 }
 
 void CSoundcardOutput::Open(const std::string& name, unsigned id) {

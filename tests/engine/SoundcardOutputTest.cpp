@@ -348,7 +348,10 @@ TEST_F(SoundcardOutputTest, PauseAndRestartFailuresAreLoggedAndPlayGoesOn) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{
                             "Write Soundcard", "Error restarting Speakers (ID = 7) -"}));
-    EXPECT_EQ(lines[1].second, "Handle is invalid, Error code 5");
+    EXPECT_EQ(lines[1], (std::pair<std::string, std::string>{"Write Soundcard",
+                                                             "Handle is invalid, Error code 5"}));
+    // A blank separator line has the empty source, whatever heading the lines above had.
+    EXPECT_EQ(lines[2], (std::pair<std::string, std::string>{"", ""}));
     EXPECT_FALSE(m_output->IsPaused());
 }
 
