@@ -7,7 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <sstream>
 #include <utility>
@@ -214,6 +216,20 @@ std::string FormatCreatedStamp(const std::tm& time) {
                      time.tm_year + 1900, time.tm_hour, time.tm_min);
 }
 
+std::string FormatUserDateTime(const std::tm& time) {
+    // The user's locale is read from the environment at each call rather than from the
+    // process's global locale, which stays "C" so that numbers in files keep their form.
+    const locale_t user = newlocale(LC_TIME_MASK, "", nullptr);
+    const locale_t chosen = user != nullptr ? user : newlocale(LC_TIME_MASK, "C", nullptr);
+    std::array<char, 128> text{};
+    const std::size_t length =
+        chosen != nullptr ? strftime_l(text.data(), text.size(), "%x %X", &time, chosen) : 0;
+    if (chosen != nullptr) {
+        freelocale(chosen);
+    }
+    return {text.data(), length};
+}
+
 bool CXMLMgr::Initialise(bool withDeclaration) {
     m_document.reset();
     m_root = XMLNode();
@@ -401,9 +417,7 @@ void CXMLMgr::AddHeaderComment(std::string_view path, std::string_view sourceNam
     if (!fileName.empty()) {
         lines.push_back("Filename ..: " + fileName);
     }
-    lines.push_back(StrFormat("Created ...: %02d-%s-%04d %02d:%02d:%02d", time.tm_mday,
-                              MonthName(time.tm_mon), time.tm_year + 1900, time.tm_hour,
-                              time.tm_min, time.tm_sec));
+    lines.push_back("Created ...: " + FormatUserDateTime(time));
     lines.push_back("Computer ..: " + facts.computerName);
     lines.push_back("Username ..: " + facts.userName);
     lines.push_back("Program ...: " + facts.programName);

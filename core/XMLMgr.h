@@ -38,6 +38,9 @@ XMLHeaderFacts GetXMLHeaderFacts();
 
 // "%d-%b-%Y %H:%M" with English month names whatever the locale: 07-Mar-2026 14:05.
 std::string FormatCreatedStamp(const std::tm& time);
+// The user's short date and time (the LC_TIME locale's "%x %X"; the "C" form when the user's
+// locale is not installed): 03/07/26 14:05:09 in the "C" locale.
+std::string FormatUserDateTime(const std::tm& time);
 
 class CXMLMgr {
   public:

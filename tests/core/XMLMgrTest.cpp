@@ -31,6 +31,8 @@ using testing::FixedHeaderFacts;
 class XMLMgrTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The header's date and time follow the user's locale: pin it.
+        setenv("LC_ALL", "C", 1);
         SetXMLHeaderFactsSource([this] { return m_facts; });
     }
     void TearDown() override { SetXMLHeaderFactsSource(nullptr); }
@@ -238,7 +240,7 @@ TEST_F(XMLMgrTest, HeaderCommentFileIsExact) {
               "<!-- ======================================================== -->\n"
               "<!--                                                          -->\n"
               "<!-- Filename ..: KestrelChannelDefns.xml                     -->\n"
-              "<!-- Created ...: 07-Mar-2026 14:05:09                        -->\n"
+              "<!-- Created ...: 03/07/26 14:05:09                           -->\n"
               "<!-- Computer ..: RADIO-PC                                    -->\n"
               "<!-- Username ..: operator                                    -->\n"
               "<!-- Program ...: kestrel                                     -->\n"
@@ -246,6 +248,15 @@ TEST_F(XMLMgrTest, HeaderCommentFileIsExact) {
               "<!-- ChannelDefns line 294                                    -->\n"
               "<!--                                                          -->\n"
               "<Vantreco-Kestrel xml:lang=\"EN\" />\n");
+}
+
+TEST_F(XMLMgrTest, HeaderDateIsTheUsersShortDateAndTime) {
+    // "C" is the only locale every machine has; a locale that is not installed falls back to
+    // it rather than leaving the line empty. The root's stamp stays English in every case.
+    EXPECT_EQ(FormatUserDateTime(m_facts.localTime), "03/07/26 14:05:09");
+    setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+    EXPECT_EQ(FormatUserDateTime(m_facts.localTime), "03/07/26 14:05:09");
+    EXPECT_EQ(FormatCreatedStamp(m_facts.localTime), "07-Mar-2026 14:05");
 }
 
 TEST_F(XMLMgrTest, HeaderCommentLinesAndWidths) {

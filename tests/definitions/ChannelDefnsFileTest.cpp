@@ -51,7 +51,11 @@ XMLHeaderFacts FixedFacts() {
 
 class DefnsFileTest : public ::testing::Test {
   protected:
-    void SetUp() override { SetXMLHeaderFactsSource(FixedFacts); }
+    void SetUp() override {
+        // The header's date and time follow the user's locale: pin it.
+        setenv("LC_ALL", "C", 1);
+        SetXMLHeaderFactsSource(FixedFacts);
+    }
     void TearDown() override { SetXMLHeaderFactsSource({}); }
 
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
@@ -178,7 +182,7 @@ constexpr const char* kExpectedFile = R"xml(<?xml version="1.0"?>
 <!-- ======================================================== -->
 <!--                                                          -->
 <!-- Filename ..: KestrelChannelDefns.xml                     -->
-<!-- Created ...: 02-Feb-2012 14:05:09                        -->
+<!-- Created ...: 02/02/12 14:05:09                           -->
 <!-- Computer ..: SHACK-PC                                    -->
 <!-- Username ..: tester                                      -->
 <!-- Program ...: Kestrel                                     -->
