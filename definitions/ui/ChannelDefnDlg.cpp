@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "controls/ui/BitmapImageList.h"
 #include "controls/ui/CourierFont.h"
@@ -220,11 +221,17 @@ void CChannelDefnDlg::SetUpGrid() {
     images.AddBitmapId(QStringLiteral(":/icons/tick.png"));
     m_pGrid->SetImageList(images.Create());
 
+    // The number columns are right-aligned, their headers with them.
+    constexpr std::array kRightAligned = {kImage, kIndex, kFrequency, kBandwidth};
+    constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+    for (const int column : kRightAligned) {
+        m_pGrid->headerItem()->setTextAlignment(column, kRight);
+    }
     QList<QTreeWidgetItem*> items;
     for (int row = 0; row < CChannelDefnDlgModel::kRowCount; ++row) {
         auto* item = new QTreeWidgetItem;
-        for (const int column : {kImage, kIndex, kFrequency, kBandwidth}) {
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        for (const int column : kRightAligned) {
+            item->setTextAlignment(column, kRight);
         }
         items.append(item);
     }

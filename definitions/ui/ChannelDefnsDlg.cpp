@@ -216,11 +216,13 @@ void CChannelDefnsDlg::OnOpen() {
         const CWaitCursor wait;
         result = m_model.Open(path.toStdString());
     }
-    Refill();
+    // A file that cannot be read leaves the list as it was, so the row stays selected.
     if (!result.Ok()) {
         m_host.ShowError(this, QString::fromLatin1(CChannelDefnsDlgModel::kCaption),
                          QString::fromStdString(result.strError));
+        return;
     }
+    Refill();
 }
 
 void CChannelDefnsDlg::OnSaveAs() {

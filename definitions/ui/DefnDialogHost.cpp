@@ -28,7 +28,10 @@ class CDefnDialogHost final : public IDefnDialogHost {
     }
 
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override {
-        QMessageBox::critical(parent, caption, text);
+        // The text carries file names and the system's words: never read it as markup.
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 
     QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filterPairs,

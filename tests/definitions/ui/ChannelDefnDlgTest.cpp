@@ -83,6 +83,13 @@ TEST_F(DefnEditorTest, OpensOnRowZeroWithOneHundredRows) {
     EXPECT_EQ(dialog->ChannelTitleEdit()->text(), "first");
     EXPECT_EQ(dialog->ModeBox()->currentText(), "USB");
     EXPECT_EQ(dialog->BandwidthBox()->currentText(), "6 kHz");
+    // The number columns' headers stand where their cells do.
+    for (const int column : {0, 1, 3, 4}) {
+        EXPECT_EQ(dialog->Grid()->headerItem()->textAlignment(column),
+                  dialog->Grid()->topLevelItem(0)->textAlignment(column))
+            << column;
+    }
+    EXPECT_FALSE(dialog->Grid()->headerItem()->textAlignment(2) & Qt::AlignRight);
     testing::SaveGrab(*dialog, "channel-definition-dialog");
 }
 
@@ -104,6 +111,11 @@ TEST_F(DefnEditorTest, SelectingARowFillsThePanelAndTypingChangesItsRow) {
     EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[3], "21.200000 MHz");
     QTest::keyClicks(dialog->ChannelTitleEdit(), " net");
     EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[2], "third net");
+
+    dialog->BandwidthBox()->setCurrentIndex(11);
+    emit dialog->BandwidthBox()->activated(11);
+    EXPECT_EQ(dialog->WorkingCopy().GetChannel(2)->m_nBandwidthHz, 12000U);
+    EXPECT_EQ(RowTexts(*dialog->Grid(), 2)[4], "12 kHz");
 
     dialog->EnableCheck()->click();
     EXPECT_FALSE(dialog->WorkingCopy().GetChannel(2)->m_bEnable);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -200,12 +201,16 @@ TEST_F(DefnsListTest, OpenAppendsAndSaveWritesTheWholeList) {
     EXPECT_TRUE(host.errors.isEmpty());
     std::filesystem::remove(chosen.string() + ".xml");
 
+    Select(4);
     host.strOpenPath = QString::fromStdString(chosen.string() + ".gone");
     Command(kOpen)->trigger();
     EXPECT_EQ(host.errorCaptions, QStringList{"Channel Definitions"});
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].contains("does not exist")) << host.errors[0].toStdString();
     EXPECT_EQ(dialog->List()->topLevelItemCount(), 6);
+    // Nothing was read, so the list is not filled again and the selected row stays.
+    EXPECT_EQ(dialog->List()->indexOfTopLevelItem(dialog->List()->currentItem()), 4);
+    EXPECT_TRUE(Command(kEdit)->isEnabled());
 }
 
 TEST_F(DefnsListTest, SaveAndExitThatFailsKeepsTheDialogAndTheList) {
@@ -251,6 +256,24 @@ TEST_F(DefnsListTest, PlacementIsRestored) {
     EXPECT_EQ(dialog->size(), QSize(500, 420));
     dialog->resize(380, 250);
     dialog->reject();
+}
+
+// The real host's error box shows file names and the system's words as they are, never as
+// markup: a file named "<b>net</b>.xml" reads as that name.
+TEST(DefnDialogHostTest, ErrorBoxesArePlainText) {
+    QString text;
+    bool plain = false;
+    QTimer::singleShot(0, [&text, &plain] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            plain = box->textFormat() == Qt::PlainText;
+            box->accept();
+        }
+    });
+    GetDefnDialogHost().ShowError(nullptr, "Channel Definitions",
+                                  "The channel definitions file \"<b>net</b>.xml\" does not exist");
+    EXPECT_EQ(text, "The channel definitions file \"<b>net</b>.xml\" does not exist");
+    EXPECT_TRUE(plain);
 }
 
 }  // namespace
