@@ -9,7 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <string>
+
+#include "tests/console/SocketErrorFixture.h"
 
 namespace kestrel {
 namespace {
@@ -78,6 +81,23 @@ TEST(SocketError, WinsockNumbersReadTheTableThenTheSystem) {
         EXPECT_EQ(error.Known(), c.known) << c.code;
         EXPECT_EQ(error.Text(), c.text) << c.code;
     }
+}
+
+TEST(SocketError, EveryRowOfTheTableReadsAsUsersSeeIt) {
+    std::istringstream rows(testing::kSocketErrorRows);
+    int count = 0;
+    for (std::string line; std::getline(rows, line);) {
+        if (line.empty()) {
+            continue;
+        }
+        const std::size_t blank = line.find(' ');
+        const int code = std::stoi(line.substr(0, blank));
+        const CSocketError error(WinsockNumber{code});
+        EXPECT_TRUE(error.Known()) << code;
+        EXPECT_EQ(error.Text(), line.substr(blank + 1)) << code;
+        ++count;
+    }
+    EXPECT_EQ(count, 50);
 }
 
 TEST(SocketError, ErrnoValuesNeverPickATableEntryBySharingItsNumber) {

@@ -2,6 +2,7 @@
 // the grid.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,6 +83,54 @@ TEST_F(DecoderPaneTest, EachWidgetJudgesTheHeightByItsOwnY) {
     m_state.channel.m_bEnable = false;  // a disabled channel neither tunes nor hovers
     QTest::mouseClick(&m_pane.Spectrum(), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_EQ(m_tunes.count(), 1);
+}
+
+TEST_F(DecoderPaneTest, HoverMarksAnEnabledChannelOnly) {
+    const auto moveTo = [this](int x) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 100), QPointF(x, 100), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&m_pane.Spectrum(), &move);
+    };
+    const auto greyAt = [](const QImage& picture, int x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (picture.pixel(x, y) == 0xFF808080U) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&m_pane, &leave);
+    // The text between the header's two edge lines (each redraw lays the glass over the edge
+    // lines again, so they are left out).
+    const auto headerText = [this] {
+        const QImage picture = m_pane.Header().Picture();
+        return picture.copy(0, 1, picture.width(), picture.height() - 2);
+    };
+    const QImage plainHeader = headerText();
+
+    moveTo(59);  // x = 60 of the pane: well left of the decode line in the middle
+    const std::int64_t hover = m_pane.Spectrum().Frequencies().hoverHz;
+    EXPECT_GT(hover, 7044000);
+    EXPECT_LT(hover, 7050000);
+    EXPECT_EQ(m_pane.Header().Frequencies().hoverHz, hover);
+    EXPECT_EQ(m_pane.Waterfall().Frequencies().hoverHz, hover);
+    const auto x = m_pane.Spectrum().Frequencies().HoverX(m_pane.Spectrum().width());
+    ASSERT_TRUE(x.has_value());
+    EXPECT_TRUE(greyAt(m_pane.Spectrum().Picture(), *x));
+    EXPECT_NE(headerText(), plainHeader) << "the header shows the hover frequency";
+
+    QCoreApplication::sendEvent(&m_pane, &leave);
+    EXPECT_EQ(m_pane.Spectrum().Frequencies().hoverHz, 0);
+    EXPECT_FALSE(greyAt(m_pane.Spectrum().Picture(), *x));
+    EXPECT_EQ(headerText(), plainHeader);
+
+    m_state.channel.m_bEnable = false;
+    moveTo(59);
+    EXPECT_EQ(m_pane.Spectrum().Frequencies().hoverHz, 0);
+    EXPECT_EQ(m_pane.Header().Frequencies().hoverHz, 0);
+    EXPECT_FALSE(greyAt(m_pane.Spectrum().Picture(), *x));
+    EXPECT_EQ(headerText(), plainHeader);
 }
 
 TEST_F(DecoderPaneTest, GesturesReachTheGrid) {

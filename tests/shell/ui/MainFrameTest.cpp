@@ -17,6 +17,9 @@
 #include "controls/ui/MDITabClient.h"
 #include "controls/ui/ThemedButton.h"
 #include "core/VersionInfo.h"
+#include "definitions/ChannelDefns.h"
+#include "display/ChannelGridModel.h"
+#include "display/ui/KestrelView.h"
 #include "display/ui/SpectrumPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/WorkerThreads.h"
@@ -90,11 +93,11 @@ class MainFrameTest : public ::testing::Test {
     // The ribbon's control (or application-menu entry) of a command.
     QAction* Command(unsigned id) const { return frame->Ribbon()->ActionOf(id); }
 
-    void StartSimulator(const std::string& say = {}) {
+    void StartSimulator(const std::string& say = {}, std::uint32_t sampleRate = 250000) {
         sim::SimulatorOptions options;
         options.say = say;
         options.tcpPort = 0;
-        options.scene.sampleRate = 250000;
+        options.scene.sampleRate = sampleRate;
         simulator = std::make_unique<sim::CConsoleSimulator>(std::move(options));
         std::string error;
         ASSERT_TRUE(simulator->Start(error)) << error;
@@ -279,6 +282,46 @@ TEST_F(MainFrameTest, FileNewAndOpenBringTheChannelsForward) {
         EXPECT_EQ(frame->TabClient()->activeSubWindow(), frame->ChannelsFrame()) << id;
         EXPECT_EQ(frame->TabClient()->subWindowList().size(), 2);
     }
+}
+
+TEST_F(MainFrameTest, TheChannelsTabTakesTheTitleOfTheAppliedSet) {
+    GetChannelDefns().Clear();
+    CChannelDefn defn;
+    defn.m_strTitle = "Forty metres";
+    GetChannelDefns().Add(defn);
+    Build();
+    EXPECT_EQ(Tabs()->tabText(0), "Channels");
+    ASSERT_TRUE(frame->ChannelGrid()->Model().SelectChannelSet(5100));
+    QApplication::processEvents();
+    EXPECT_EQ(Tabs()->tabText(0), "Forty metres");
+    EXPECT_EQ(frame->ChannelsFrame()->windowTitle(), "Forty metres");
+    GetChannelDefns().Clear();
+}
+
+// The FFT size pane groups its digits exactly, and a hidden pane's rule does not run: it keeps
+// what it showed until it is shown again.
+TEST_F(MainFrameTest, StatusPanesShowExactTextsAndHiddenOnesWait) {
+    StartSimulator({}, 655360);  // 655360 S/s at Medium speed: 65536 points
+    AutoConnect();
+    ASSERT_TRUE(WaitFor([&] {
+        frame->Updater().RunPass();
+        return Pane(CommandId::kPaneFftSize) == "FFT Size: 65,536" &&
+               Pane(CommandId::kPaneResBw) == "Res BW: 10.0" &&
+               Pane(CommandId::kPaneConnected) == "Connected";
+    })) << Pane(CommandId::kPaneFftSize).toStdString()
+        << " / " << Pane(CommandId::kPaneResBw).toStdString();
+
+    QLabel* fftSize = frame->StatusBar()->Pane(CommandId::kPaneFftSize);
+    fftSize->hide();
+    Command(CommandId::kCloseConnection)->trigger();
+    ASSERT_TRUE(WaitFor([&] {
+        frame->Updater().RunPass();
+        return Pane(CommandId::kPaneConnected).isEmpty();
+    }));
+    EXPECT_EQ(Pane(CommandId::kPaneFftSize), "FFT Size: 65,536");
+    fftSize->show();
+    frame->Updater().RunPass();
+    EXPECT_EQ(Pane(CommandId::kPaneFftSize), "");
 }
 
 // Records the commands posted to it.
