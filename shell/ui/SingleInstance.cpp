@@ -1,5 +1,6 @@
 #include "shell/ui/SingleInstance.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 #include "core/FolderPaths.h"
+#include "core/UniqueFd.h"
 
 namespace kestrel {
 namespace {
@@ -24,6 +26,16 @@ bool IsPrivateFolder(const QByteArray& path) {
     struct stat info {};
     return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// A local socket's path has room for 107 bytes, and a runtime folder can be longer than that.
+// The socket is reached through an open descriptor of the folder instead: the short path leads
+// into the same folder, so the socket keeps the folder's protection (a name in the abstract
+// namespace would have none, and another user could take it first).
+QString SocketPathThrough(const CUniqueFd& folder) {
+    return QStringLiteral("/proc/self/fd/%1/%2")
+        .arg(folder.Get())
+        .arg(QLatin1String(CSingleInstance::kName));
 }
 
 }  // namespace
@@ -54,12 +66,20 @@ bool CSingleInstance::CheckInstance(std::function<void()> onRaise) {
                            "kestrel: no private runtime folder for the single-instance lock\n");
         return false;
     }
-    const QString base = folder + QLatin1Char('/') + QLatin1String(kName);
-    auto lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    CUniqueFd folderFd(
+        ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.IsOpen()) {
+        (void)std::fprintf(stderr, "kestrel: the runtime folder %s cannot be opened\n",
+                           qPrintable(folder));
+        return false;
+    }
+    const QString socketPath = SocketPathThrough(folderFd);
+    auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + QLatin1String(kName) +
+                                            QStringLiteral(".lock"));
     lock->setStaleLockTime(0);  // only the death of its owner frees the lock
     if (!lock->tryLock(0)) {
         if (lock->error() == QLockFile::LockFailedError) {
-            AskToRaise(base);
+            AskToRaise(socketPath);
         } else {
             (void)std::fprintf(stderr, "kestrel: the single-instance lock in %s cannot be made\n",
                                qPrintable(folder));
@@ -67,14 +87,15 @@ bool CSingleInstance::CheckInstance(std::function<void()> onRaise) {
         return false;
     }
     // A server that died left its socket behind; the lock's holder clears it.
-    QLocalServer::removeServer(base);
+    QLocalServer::removeServer(socketPath);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(base)) {
-        (void)std::fprintf(stderr, "kestrel: cannot listen on %s: %s\n", qPrintable(base),
+    if (!server->listen(socketPath)) {
+        (void)std::fprintf(stderr, "kestrel: cannot listen in %s: %s\n", qPrintable(folder),
                            qPrintable(server->errorString()));
     }
     connect(server.get(), &QLocalServer::newConnection, this, &CSingleInstance::OnConnection);
+    m_folder = std::move(folderFd);
     m_pLock = std::move(lock);
     m_pServer = std::move(server);
     m_onRaise = std::move(onRaise);
@@ -128,6 +149,7 @@ void CSingleInstance::ReleaseInstance() {
         m_pLock->unlock();
         m_pLock.reset();
     }
+    m_folder.Reset();
 }
 
 void CSingleInstance::RestartIfRequested(const QString& programFile) {

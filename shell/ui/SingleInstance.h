@@ -1,6 +1,7 @@
 #pragma once
 // One Kestrel per user: a lock file that only its owner's death frees, and a local server of
-// the same name "VantrecoKestrel", both in the user's runtime folder. A second start asks the
+// the same name "VantrecoKestrel", both in the user's runtime folder (the server reached through
+// an open descriptor of the folder, whatever the folder's path length). A second start asks the
 // running one to come forward and ends. The same object ends the program's life: a requested
 // restart starts the program file again after the lock and the server have been released.
 #include <QLocalServer>
@@ -9,6 +10,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+
+#include "core/UniqueFd.h"
 
 namespace kestrel {
 
@@ -46,6 +49,7 @@ class CSingleInstance : public QObject {
     static void AskToRaise(const QString& serverPath);
     void OnConnection();
 
+    CUniqueFd m_folder;  // the runtime folder, through which the socket's short path leads
     std::unique_ptr<QLockFile> m_pLock;
     std::unique_ptr<QLocalServer> m_pServer;
     std::function<void()> m_onRaise;

@@ -133,6 +133,26 @@ TEST_F(SingleInstanceProcessTest, AKilledOwnersLockAndSocketDoNotBlockTheNextSta
     EXPECT_TRUE(WaitForLine(next, "raised"));
 }
 
+// A runtime folder whose path leaves no room for a socket's name beside it (a socket's path
+// holds 107 bytes): the guard still holds and a second start still reaches the first.
+TEST_F(SingleInstanceProcessTest, ALongRuntimeFolderStillGuardsOneInstance) {
+    QString deep = runtime.path() + "/";
+    deep += QString(150 - deep.size(), QLatin1Char('r'));
+    ASSERT_EQ(deep.toLocal8Bit().size(), 150);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QFile::setPermissions(
+        deep, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    environment.insert("XDG_RUNTIME_DIR", deep);
+
+    QProcess* first = Start(probe, {"hold", Path("first.pid")});
+    ASSERT_TRUE(WaitForLine(first, "holding")) << first->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(deep + "/VantrecoKestrel"));
+    EXPECT_EQ(PidIn(deep + "/VantrecoKestrel.lock"), first->processId());
+    EXPECT_EQ(RunToEnd(kestrel), 0);
+    EXPECT_TRUE(WaitForLine(first, "raised"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 TEST_F(SingleInstanceProcessTest, TheRestartedProgramTakesTheLock) {
     QProcess* restarting = Start(probe, {"restart"});
     ASSERT_TRUE(restarting->waitForFinished(testing::kWaitMs));
