@@ -365,12 +365,11 @@ void CChannelGridModel::OnConsoleSignal(const ConsoleSignalRecord& signal) {
     const auto frequency = static_cast<std::uint32_t>(signal.frequency);
     const auto bandwidth = static_cast<std::uint32_t>(signal.bandwidth);
     CDefnChannel& channel = pane.channel;
-    if (channel.m_nFrequency == frequency && channel.m_nBandwidthHz == bandwidth &&
-        channel.m_nMode == signal.mode) {
+    const bool sameBand = channel.m_nFrequency == frequency && channel.m_nBandwidthHz == bandwidth;
+    if (sameBand && channel.m_nMode == signal.mode) {
         return;
     }
-    if ((channel.m_nFrequency != frequency || channel.m_nBandwidthHz != bandwidth) &&
-        m_pPanes != nullptr) {
+    if (!sameBand && m_pPanes != nullptr) {
         m_pPanes->PaneSpectrumCleared(0, true);
     }
     channel.m_nBandwidthHz = bandwidth;
@@ -378,7 +377,10 @@ void CChannelGridModel::OnConsoleSignal(const ConsoleSignalRecord& signal) {
     channel.m_nMode = signal.mode;
     pane.active = true;
     pane.span = bandwidth;
-    SetPaneFrequency(0, frequency);
+    if (!sameBand) {
+        // Tuning starts the waterfall afresh: a change of mode alone keeps the picture.
+        SetPaneFrequency(0, frequency);
+    }
     UpdatePane(0);
     SetDecodeOffset(0, frequency);
 }

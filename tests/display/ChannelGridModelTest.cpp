@@ -342,7 +342,7 @@ TEST_F(ChannelGridModelTest, ConsolePaneFollowsTheConsoleReports) {
          {"cleared 0 history", "tuned 0", "updated 0"},
          {"offset 0 -50000"}},
         {"the same again", {7050000, 2400, 1}, {}, {}},
-        {"mode only", {7050000, 2400, 6}, {"tuned 0", "updated 0"}, {"offset 0 -50000"}},
+        {"mode only", {7050000, 2400, 6}, {"updated 0"}, {"offset 0 -50000"}},
         {"bandwidth",
          {7050000, 6000, 6},
          {"cleared 0 history", "tuned 0", "updated 0"},
