@@ -548,14 +548,20 @@ void CChannelGridModel::TunePane(int pane, std::uint32_t frequency) {
     }
 }
 
-void CChannelGridModel::OnFilterChanged(int left, int right, int min, int max) {
+void CChannelGridModel::OnFilterDragged(int part, int left, int right) {
+    constexpr int kLeftThumb = 0;
+    constexpr int kRightThumb = 1;
     const int k = m_nSelectedPane;
     CDefnChannel& channel = PaneAt(k).channel;
-    channel.m_nFilterLow = left;
-    channel.m_nFilterHigh = right;
-    channel.m_nFilterWidth = max - min;
+    const int low = part == kRightThumb ? channel.m_nFilterLow : left;
+    const int high = part == kLeftThumb ? channel.m_nFilterHigh : right;
+    if (low == channel.m_nFilterLow && high == channel.m_nFilterHigh) {
+        return;
+    }
+    channel.m_nFilterLow = low;
+    channel.m_nFilterHigh = high;
     WriteBack(k);
-    const auto [first, second] = EngineFilterEdges(channel.m_nMode, left, right);
+    const auto [first, second] = EngineFilterEdges(channel.m_nMode, low, high);
     m_engine.SetFilter(k, first, second);
     SaveChannelSet();
 }
