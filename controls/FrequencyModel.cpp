@@ -9,6 +9,10 @@ namespace {
 
 constexpr char16_t kGroupSeparator = u'.';
 
+bool IsBlank(char16_t ch) {
+    return ch == u' ' || ch == u'\t' || ch == u'\u00A0' || ch == u'\u202F';
+}
+
 // Leading blanks, then digits up to the first other character, saturating; no digits is 0.
 std::uint64_t ParseSaturated(std::u16string_view text, std::uint64_t limit) {
     std::size_t i = 0;
@@ -153,6 +157,120 @@ CEditResult CFrequencyModel::TypeChar(char16_t ch, int start, int end) {
         }
     }
     return CMaskModel::TypeChar(ch, start, end);
+}
+
+bool CFrequencyModel::SeparatesGroups(int position) const {
+    const CMaskData& element = Element(position);
+    return !element.IsInputType() && element.m_chValue == kGroupSeparator;
+}
+
+std::u16string CFrequencyModel::Unit() const {
+    int last = -1;
+    for (int i = 0; i < Count(); ++i) {
+        if (Element(i).IsInputType()) {
+            last = i;
+        }
+    }
+    std::u16string unit;
+    for (int i = last + 1; i < Count(); ++i) {
+        if (!IsBlank(Element(i).m_chValue)) {
+            unit += Element(i).m_chValue;
+        }
+    }
+    return unit;
+}
+
+std::optional<std::u16string> CFrequencyModel::PastedKeys(std::u16string_view pasted) const {
+    const std::u16string_view line = pasted.substr(0, pasted.find_first_of(u"\r\n"));
+    std::u16string text;
+    for (const char16_t ch : line) {
+        if (!IsBlank(ch)) {
+            text += ch;
+        }
+    }
+    for (const std::u16string_view unit :
+         {std::u16string_view(u"MHz"), std::u16string_view(u"kHz")}) {
+        if (text.ends_with(unit)) {
+            if (Unit() != unit) {
+                return std::nullopt;  // a number in another unit is not this field's number
+            }
+            text.resize(text.size() - unit.size());
+            break;
+        }
+    }
+    std::u16string keys;
+    for (const char16_t ch : text) {
+        if (ch >= u'0' && ch <= u'9') {
+            keys += ch;
+        } else if (ch == kGroupSeparator || ch == Separators().decimal) {
+            keys += kGroupSeparator;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return keys;
+}
+
+bool CFrequencyModel::TypeKeys(std::u16string_view keys, int start, int end, int& caret,
+                               bool& jumped) {
+    // The first digit takes the place of the selection, as a typed one does; the rest overwrite.
+    bool replacing = start != end && DeleteRange(start, end) > 0;
+    int pos = start;
+    for (const char16_t key : keys) {
+        if (key == kGroupSeparator) {
+            if (pos > 0 && SeparatesGroups(pos - 1)) {
+                continue;  // right after a ".", as typed: nothing to jump over
+            }
+            int dot = pos;
+            while (dot < Count() && !SeparatesGroups(dot)) {
+                ++dot;
+            }
+            if (dot == Count()) {
+                return false;  // no group left to jump to
+            }
+            pos = dot + 1;
+            jumped = true;
+            replacing = false;
+            continue;
+        }
+        int at = pos;
+        while (at < Count() && !IsInputPosition(at) && (replacing || !SeparatesGroups(at))) {
+            ++at;
+        }
+        if (at == Count()) {
+            continue;  // past the last group: dropped
+        }
+        if (!IsInputPosition(at)) {
+            return false;  // more digits than the group has room for
+        }
+        if ((replacing ? InsertAt(at, key) : SetCharAt(at, key)) < 0) {
+            return false;
+        }
+        replacing = false;
+        pos = at + 1;
+    }
+    caret = pos;
+    return true;
+}
+
+CEditResult CFrequencyModel::Paste(std::u16string_view pasted, int start, int end) {
+    if (!HasMask()) {
+        return CMaskModel::Paste(pasted, start, end);
+    }
+    const std::optional<std::u16string> keys = PastedKeys(pasted);
+    if (keys && keys->empty()) {
+        return {};  // nothing to type
+    }
+    CFrequencyModel typed(*this);
+    int caret = start;
+    bool jumped = false;
+    if (!keys || !typed.TypeKeys(*keys, start, end, caret, jumped)) {
+        return CEditResult{.bRejected = true};  // refused whole: nothing changes
+    }
+    *this = typed;
+    CEditResult result = RedisplayAt(caret);
+    result.bPostUpdate = jumped;
+    return result;
 }
 
 CEditResult CFrequencyModel::AfterMove(Move move, int selectionStart, bool shift) {

@@ -158,10 +158,16 @@ bool CMaskModel::IsInputPosition(int position) const {
 int CMaskModel::DeleteRange(int start, int end) {
     std::u16string work;
     int removed = 0;
+    std::size_t groupEnd = 0;  // where the current group's characters end in work
     for (int i = 0; i < Count(); ++i) {
+        if (SeparatesGroups(i)) {
+            work.resize(groupEnd, m_chPrompt);  // the group's freed positions at its end
+            continue;
+        }
         if (!Element(i).IsInputType()) {
             continue;
         }
+        ++groupEnd;
         if (i >= start && i < end) {
             ++removed;
         } else {
@@ -176,13 +182,22 @@ int CMaskModel::InsertAt(int pos, char16_t ch) {
     const std::u16string old = GetInputText();
     std::u16string work;
     int placed = -1;
+    bool overfull = false;  // the group that took ch has one character too many
     for (int i = 0; i < Count(); ++i) {
+        if (SeparatesGroups(i)) {
+            if (overfull) {
+                work.pop_back();  // its last character falls off
+                overfull = false;
+            }
+            continue;
+        }
         if (!Element(i).IsInputType()) {
             continue;
         }
         if (placed < 0 && i >= pos) {
             placed = i;
             work += ch;
+            overfull = true;
         }
         work += Element(i).m_chValue;
     }

@@ -82,12 +82,12 @@ class CMaskModel {
     bool IsEmpty() const;
     bool IsInputPosition(int position) const;
 
-    // Removes the input characters at positions start <= i < end; later input characters move
-    // left. Returns how many input positions the range held.
+    // Removes the input characters at positions start <= i < end; later input characters of
+    // the same group move left. Returns how many input positions the range held.
     int DeleteRange(int start, int end);
-    // Places ch before the first input position at or after pos, shifting the rest right (the
-    // last falls off). Returns that position, or -1 when there is none or some character would
-    // land on a position that refuses it (then nothing changes).
+    // Places ch before the first input position at or after pos, shifting the rest of its group
+    // right (the group's last character falls off). Returns that position, or -1 when there is
+    // none or some character would land on a position that refuses it (then nothing changes).
     int InsertAt(int pos, char16_t ch);
     // Stores ch at an input position: pos, -1 when refused; a position that takes no input is
     // returned unchanged.
@@ -110,7 +110,7 @@ class CMaskModel {
     CEditResult Clear(int start, int end);
     // Paste of text over the selection: the shown text with the pasted text in place is spread
     // over the input positions, fixed characters and prompts dropped, refused ones skipped.
-    CEditResult Paste(std::u16string_view pasted, int start, int end);
+    virtual CEditResult Paste(std::u16string_view pasted, int start, int end);
     // After the plain edit moved the caret with an arrow or Home key: where it stands. Keys that
     // move forward (Home, Right, Down) go to the next input position, the others to the caret
     // position before them; with Shift (extending a selection) nothing changes.
@@ -122,6 +122,11 @@ class CMaskModel {
   protected:
     // A redisplay with the caret at the next input position from position (or auto-tab).
     CEditResult RedisplayAt(int position) const;
+    const CMaskSeparators& Separators() const { return m_separators; }
+    // Whether the element at position ends one group of input positions and starts the next.
+    // Deleting and inserting move characters only within their group; a plain mask is one
+    // group.
+    virtual bool SeparatesGroups(int /*position*/) const { return false; }
 
   private:
     // The first input position at or after position (only empty ones when empty is set).

@@ -365,12 +365,11 @@ void CChannelGridModel::OnConsoleSignal(const ConsoleSignalRecord& signal) {
     const auto frequency = static_cast<std::uint32_t>(signal.frequency);
     const auto bandwidth = static_cast<std::uint32_t>(signal.bandwidth);
     CDefnChannel& channel = pane.channel;
-    if (channel.m_nFrequency == frequency && channel.m_nBandwidthHz == bandwidth &&
-        channel.m_nMode == signal.mode) {
+    const bool sameBand = channel.m_nFrequency == frequency && channel.m_nBandwidthHz == bandwidth;
+    if (sameBand && channel.m_nMode == signal.mode) {
         return;
     }
-    if ((channel.m_nFrequency != frequency || channel.m_nBandwidthHz != bandwidth) &&
-        m_pPanes != nullptr) {
+    if (!sameBand && m_pPanes != nullptr) {
         m_pPanes->PaneSpectrumCleared(0, true);
     }
     channel.m_nBandwidthHz = bandwidth;
@@ -378,7 +377,10 @@ void CChannelGridModel::OnConsoleSignal(const ConsoleSignalRecord& signal) {
     channel.m_nMode = signal.mode;
     pane.active = true;
     pane.span = bandwidth;
-    SetPaneFrequency(0, frequency);
+    if (!sameBand) {
+        // Tuning starts the waterfall afresh: a change of mode alone keeps the picture.
+        SetPaneFrequency(0, frequency);
+    }
     UpdatePane(0);
     SetDecodeOffset(0, frequency);
 }
@@ -546,14 +548,20 @@ void CChannelGridModel::TunePane(int pane, std::uint32_t frequency) {
     }
 }
 
-void CChannelGridModel::OnFilterChanged(int left, int right, int min, int max) {
+void CChannelGridModel::OnFilterDragged(int part, int left, int right) {
+    constexpr int kLeftThumb = 0;
+    constexpr int kRightThumb = 1;
     const int k = m_nSelectedPane;
     CDefnChannel& channel = PaneAt(k).channel;
-    channel.m_nFilterLow = left;
-    channel.m_nFilterHigh = right;
-    channel.m_nFilterWidth = max - min;
+    const int low = part == kRightThumb ? channel.m_nFilterLow : left;
+    const int high = part == kLeftThumb ? channel.m_nFilterHigh : right;
+    if (low == channel.m_nFilterLow && high == channel.m_nFilterHigh) {
+        return;
+    }
+    channel.m_nFilterLow = low;
+    channel.m_nFilterHigh = high;
     WriteBack(k);
-    const auto [first, second] = EngineFilterEdges(channel.m_nMode, left, right);
+    const auto [first, second] = EngineFilterEdges(channel.m_nMode, low, high);
     m_engine.SetFilter(k, first, second);
     SaveChannelSet();
 }

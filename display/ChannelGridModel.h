@@ -85,8 +85,11 @@ class CChannelGridModel {
     // Runs a command by id; returns whether the id is one of the grid's.
     bool ExecuteCommand(int id);
     ViewCommandState StateOf(int id) const;
-    // The filter slider reported: the pane's filter becomes left .. right of min .. max.
-    void OnFilterChanged(int left, int right, int min, int max);
+    // A drag of the filter slider reported its thumbs at left and right. The part dragged (0
+    // the left thumb, 1 the right one, 2 the bar between them) names the edges that moved: the
+    // low one, the high one or both; the other edge and FilterWidth stay as stored. Nothing
+    // happens when no edge moved.
+    void OnFilterDragged(int part, int left, int right);
     // A click on pane at frequency f: the pane and its copy are tuned and the engine follows.
     void TunePane(int pane, std::uint32_t frequency);
     // The soundcards the Soundcard submenu lists, entry s as command 5320 + s.

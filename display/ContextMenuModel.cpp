@@ -1,5 +1,7 @@
 #include "display/ContextMenuModel.h"
 
+#include <algorithm>
+
 #include "core/Format.h"
 #include "display/ViewCommands.h"
 
@@ -42,7 +44,14 @@ ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane) {
         }
         menu.bandwidths.push_back(std::move(group));
     }
+    menu.filter = FilterSliderFor(channel);
     return menu;
+}
+
+FilterSliderRange FilterSliderFor(const CDefnChannel& channel) {
+    const int low = channel.m_nFilterLow;
+    const int high = channel.m_nFilterHigh;
+    return {low, high, std::min({0, low, high}), std::max({channel.m_nFilterWidth, low, high})};
 }
 
 }  // namespace kestrel

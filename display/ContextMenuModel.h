@@ -22,6 +22,17 @@ struct MenuGroup {
     std::vector<MenuEntry> entries;
 };
 
+// What the mini bar's filter slider shows: the channel's stored edges, in a range that holds
+// them (0 .. FilterWidth, widened to take in edges outside it), so that showing them moves
+// neither edge.
+struct FilterSliderRange {
+    int left = 0;
+    int right = 0;
+    int min = 0;
+    int max = 0;
+    bool operator==(const FilterSliderRange&) const = default;
+};
+
 struct ContextMenuModel {
     MenuEntry edit;
     MenuEntry addConsole;
@@ -35,7 +46,10 @@ struct ContextMenuModel {
     std::vector<MenuEntry> modes;
     bool bandwidthEnabled = true;
     std::vector<MenuGroup> bandwidths;
+    FilterSliderRange filter;
 };
+
+FilterSliderRange FilterSliderFor(const CDefnChannel& channel);
 
 // The menu for a pane of the grid, its soundcard entries from the grid's soundcard list.
 ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane);

@@ -22,8 +22,9 @@ struct DecoderPaneState {
     bool hasSpectrum = false;  // was last fed a spectrum slice
     std::uint32_t headerColour = kPaneHeaderColour;
 
-    // The band's low edge as the panes take it (unsigned, integer halving).
-    std::uint32_t LowEdge() const { return centre - span / 2; }
+    // The band's low edge as the panes take it (integer halving): below 0 Hz when the centre
+    // lies closer to 0 than half the span.
+    std::int64_t LowEdge() const { return std::int64_t{centre} - span / 2; }
 };
 
 }  // namespace kestrel

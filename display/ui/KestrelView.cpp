@@ -149,17 +149,17 @@ void CKestrelView::ToggleAudio(int pane) {
 
 void CKestrelView::OpenContextMenu(int pane, QPoint globalPos) {
     m_model.SelectPane(pane);
-    const CDefnChannel& channel = m_model.Pane(pane).channel;
-    // Values outside the range are clamped and reported at once, which sets the pane's filter.
-    m_pMenu->FilterSlider().SetRange(channel.m_nFilterLow, channel.m_nFilterHigh, 0,
-                                     channel.m_nFilterWidth);
     CSoundcardList soundcards;
     std::vector<SoundcardEntry> entries;
     for (std::size_t s = 0; s < soundcards.GetOutputNames().size(); ++s) {
         entries.push_back({soundcards.GetOutputNames()[s], soundcards.GetOutputIds()[s]});
     }
     m_model.SetSoundcards(std::move(entries));
-    m_pMenu->Open(BuildContextMenu(m_model, pane), globalPos);
+    const ContextMenuModel menu = BuildContextMenu(m_model, pane);
+    // The range holds both stored edges, so the slider clamps nothing and reports nothing.
+    m_pMenu->FilterSlider().SetRange(menu.filter.left, menu.filter.right, menu.filter.min,
+                                     menu.filter.max);
+    m_pMenu->Open(menu, globalPos);
 }
 
 void CKestrelView::OnFilterSlider() {
@@ -167,7 +167,9 @@ void CKestrelView::OnFilterSlider() {
     int right = 0;
     const CRangeSlider& slider = m_pMenu->FilterSlider();
     slider.GetRange(left, right);
-    m_model.OnFilterChanged(left, right, slider.Min(), slider.Max());
+    // The part dragged rather than the part reported: a drag of the right thumb whose last move
+    // left it in place reports the left one.
+    m_model.OnFilterDragged(slider.Model().TrackPart(), left, right);
 }
 
 void CKestrelView::SetWaterfallPalette(int palette) {

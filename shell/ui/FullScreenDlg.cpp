@@ -23,6 +23,12 @@ CFullScreenDlg::CFullScreenDlg(QWidget* parent, QObject* commandTarget)
     connect(m_pBtnClose, &QPushButton::clicked, this, &CFullScreenDlg::OnClose);
 }
 
+void CFullScreenDlg::done(int /*result*/) {
+    if (isVisible()) {
+        OnClose();
+    }
+}
+
 void CFullScreenDlg::OnClose() {
     // The frame leaves full-screen mode and hides this window; it does not hide itself.
     PostCommand(m_pCommandTarget, CommandId::kFullScreen);

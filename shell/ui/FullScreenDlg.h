@@ -1,7 +1,9 @@
 #pragma once
 // The small tool window with one "Close" button that floats at the top right of the screen
 // while the main frame is in full-screen mode; the button posts the Full Screen command to the
-// main window, which leaves the mode and hides this window.
+// main window, which leaves the mode and hides this window. Closing the window any other way
+// (Esc, the window manager's close) does the same, so the frame never stays full screen without
+// its way out; the frame's own hiding of the window is no close and posts nothing.
 #include <QDialog>
 
 class QPushButton;
@@ -17,6 +19,10 @@ class CFullScreenDlg : public QDialog {
     CFullScreenDlg(QWidget* parent, QObject* commandTarget);
 
     CThemedButton* CloseButton() const { return m_pBtnClose; }
+
+    // Every way of closing the dialog (reject, accept, a close event) leaves full screen as
+    // "Close" does, rather than hiding the dialog.
+    void done(int result) override;
 
   private:
     void OnClose();

@@ -342,7 +342,7 @@ TEST_F(ChannelGridModelTest, ConsolePaneFollowsTheConsoleReports) {
          {"cleared 0 history", "tuned 0", "updated 0"},
          {"offset 0 -50000"}},
         {"the same again", {7050000, 2400, 1}, {}, {}},
-        {"mode only", {7050000, 2400, 6}, {"tuned 0", "updated 0"}, {"offset 0 -50000"}},
+        {"mode only", {7050000, 2400, 6}, {"updated 0"}, {"offset 0 -50000"}},
         {"bandwidth",
          {7050000, 6000, 6},
          {"cleared 0 history", "tuned 0", "updated 0"},
@@ -475,7 +475,7 @@ TEST_F(ChannelGridModelTest, EnableReappliesAndFilterSliderDrivesTheEngine) {
     m_engine.calls.clear();
     CRangeSliderModel slider;
     slider.SetNotify([this, &slider](int) {
-        m_model.OnFilterChanged(slider.Left(), slider.Right(), slider.Min(), slider.Max());
+        m_model.OnFilterDragged(slider.TrackPart(), slider.Left(), slider.Right());
     });
     slider.SetSize(250, 18);
     slider.SetRange(200, 2800, 0, 4000);
@@ -489,7 +489,8 @@ TEST_F(ChannelGridModelTest, EnableReappliesAndFilterSliderDrivesTheEngine) {
     slider.Release();
     const auto filters = m_engine.Calls("filter 0");
     ASSERT_EQ(filters.size(), 6U);
-    EXPECT_EQ(filters.back(), StrFormat("filter 0 200 %d", std::min(slider.Right(), 3999)));
+    // The right thumb was dragged: the low edge stays as stored (0), whatever the left thumb.
+    EXPECT_EQ(filters.back(), StrFormat("filter 0 0 %d", std::min(slider.Right(), 3999)));
     EXPECT_EQ(m_model.Pane(0).channel.m_nFilterHigh, slider.Right());
     EXPECT_EQ(ReadFile().GetAt(0)->GetChannel(1)->m_nFilterHigh, slider.Right());
     EXPECT_EQ(ReadFile().GetAt(0)->GetChannel(1)->m_nFilterWidth, 4000);

@@ -163,14 +163,18 @@ TEST_F(FrequencyEditTest, CutAndPasteByKeysAndByMenu) {
     field->setSelection(2, 2);  // "14"
     QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "14");
-    EXPECT_EQ(field->text(), "__20.0000__ MHz");
+    EXPECT_EQ(field->text(), "____.200000 MHz");  // the fraction stays where it was
     EXPECT_EQ(spy->count(), 1);
 
     QApplication::clipboard()->setText("3.5");
     field->setCursorPosition(0);
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field->text(), "3520.0000__ MHz");  // "." skipped, the rest spread over the digits
+    EXPECT_EQ(field->text(), "3___.500000 MHz");  // as typed: the "." jumps to the fraction
     EXPECT_EQ(spy->count(), 2);
+    Settle();
+    EXPECT_EQ(field->text(), "___3.500000 MHz");
+    EXPECT_EQ(field->GetValue(), 3500000U);
+    EXPECT_EQ(spy->count(), 3);
 
     field->setSelection(0, 4);
     std::unique_ptr<QMenu> menu(field->CreateContextMenu());
@@ -180,14 +184,23 @@ TEST_F(FrequencyEditTest, CutAndPasteByKeysAndByMenu) {
         EXPECT_FALSE(action->text().contains("Undo") || action->text().contains("Redo"));
     }
     actions[0]->trigger();  // Cut
-    EXPECT_EQ(QApplication::clipboard()->text(), "3520");
-    EXPECT_EQ(field->text(), "0000.______ MHz");
+    EXPECT_EQ(QApplication::clipboard()->text(), "___3");
+    EXPECT_EQ(field->text(), "____.500000 MHz");
     QApplication::clipboard()->setText("12");
     field->setCursorPosition(0);
     menu.reset(field->CreateContextMenu());
     menu->actions()[2]->trigger();  // Paste
-    EXPECT_EQ(field->text().left(4), "1200");
-    EXPECT_EQ(spy->count(), 4);
+    EXPECT_EQ(field->text(), "12__.500000 MHz");
+    EXPECT_EQ(spy->count(), 5);
+
+    // A paste the field cannot take changes nothing.
+    QApplication::clipboard()->setText("12345");
+    field->setCursorPosition(0);
+    const int rejected = field->m_nRejected;
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "12__.500000 MHz");
+    EXPECT_EQ(field->m_nRejected, rejected + 1);
+    EXPECT_EQ(spy->count(), 5);
 }
 
 TEST_F(FrequencyEditTest, UndoRedoAndProgramTexts) {

@@ -133,6 +133,24 @@ TEST_F(DecoderPaneTest, HoverMarksAnEnabledChannelOnly) {
     EXPECT_EQ(headerText(), plainHeader);
 }
 
+TEST_F(DecoderPaneTest, ABandNearZeroHertzStartsBelowIt) {
+    // A 5 kHz channel shown 20 kHz wide: the window starts 5 kHz below 0 Hz and the decode
+    // marker stands in the middle of the picture.
+    m_state.channel.m_nFrequency = 5000;
+    m_state.channel.m_nBandwidthHz = 20000;
+    m_state.centre = 5000;
+    m_state.span = 20000;
+    m_pane.Update();
+    m_pane.Tune();
+    const FrequencyWindow expected{-5000, 20000};
+    EXPECT_EQ(m_pane.Scale().Frequencies().window, expected);
+    for (CDisplayPane* pane :
+         std::initializer_list<CDisplayPane*>{&m_pane.Spectrum(), &m_pane.Waterfall()}) {
+        EXPECT_EQ(pane->Frequencies().window, expected);
+        EXPECT_EQ(pane->Frequencies().DecodeX(300), 150);
+    }
+}
+
 TEST_F(DecoderPaneTest, GesturesReachTheGrid) {
     QTest::mouseClick(&m_pane.Spectrum(), Qt::RightButton, {}, QPoint(100, 100));
     ASSERT_EQ(m_menus.count(), 1);

@@ -6,10 +6,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 
 #include "controls/ui/RangeSlider.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
+#include "display/ContextMenuModel.h"
 #include "display/ViewCommands.h"
 #include "display/ui/ChannelHeaderPane.h"
 #include "display/ui/DecoderPane.h"
@@ -21,6 +23,7 @@
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrel {
 namespace {
@@ -169,16 +172,106 @@ TEST_F(KestrelViewTest, MenuItemsAndStepButtonsRunTheirCommands) {
     Menu().hide();
 }
 
-TEST_F(KestrelViewTest, OpeningTheMenuClampsTheStoredFilterIntoTheSlider) {
-    CDefnChannel* channel = m_defns.GetAt(0)->GetChannel(0);
-    channel->m_nFilterLow = 300;
-    channel->m_nFilterHigh = 5000;  // beyond its width of 4000
-    m_view->Model().SelectChannelSet(ViewCommand::kSetFirst);
-    m_engine.calls.clear();
-    m_view->OpenContextMenu(1, QPoint(10, 10));
-    EXPECT_EQ(m_engine.Calls("filter"), (std::vector<std::string>{"filter 1 300 4000"}));
-    EXPECT_EQ(m_view->Model().Pane(1).channel.m_nFilterHigh, 4000);
-    Menu().hide();
+// A stored filter as the file keeps it, and what the menu's slider shows for it.
+struct FilterCase {
+    const char* what;
+    int mode;
+    int low;
+    int high;
+    int width;
+    FilterSliderRange shown;
+};
+
+// Opening a pane's menu shows the stored filter as it is: no edge is clamped, nothing reaches
+// the engine or the file. A drag moves only the edges it dragged; FilterWidth stays.
+TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyItsEdges) {
+    const FilterCase cases[] = {
+        {"USB beyond its width", 1, 300, 2700, 2400, {300, 2700, 0, 2700}},
+        {"AM on both sides", 6, -4000, 4000, 8000, {-4000, 4000, -4000, 8000}},
+        {"LSB below 0 Hz", 0, -2700, -300, 2400, {-2700, -300, -2700, 2400}},
+        {"inside its range", 1, 200, 2800, 4000, {200, 2800, 0, 4000}},
+    };
+    enum Drag { kLeft, kRight, kBar };
+    for (const FilterCase& c : cases) {
+        for (const Drag drag : {kLeft, kRight, kBar}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", drag " << drag);
+            CMemorySettingsStore store;
+            GetRegistryOptions().SetStore(&store);
+            GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Filters");
+            CChannelDefn set = MakeSet("Filters", {{.mode = c.mode}});
+            CDefnChannel& stored = *set.GetChannel(0);
+            stored.m_nFilterLow = c.low;
+            stored.m_nFilterHigh = c.high;
+            stored.m_nFilterWidth = c.width;
+            CChannelDefns defns;
+            defns.Add(set);
+            testing::CTempDir dir;
+            const std::filesystem::path file = dir / "KestrelChannelDefns.xml";
+            testing::CRecordingEngine engine;
+            testing::CFakeConsole console;
+            CKestrelView view(engine, console, defns, file.string());
+            view.resize(604, 300);
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            view.InitialUpdate();
+            engine.calls.clear();
+
+            // Open and close the menu: nothing changes anywhere.
+            CRangeSlider& slider = view.ContextMenu().FilterSlider();
+            QSignalSpy reports(&slider, &CRangeSlider::rangeChanged);
+            view.OpenContextMenu(1, QPoint(10, 10));
+            QMenu& menu = view.ContextMenu().Menu();
+            ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.isVisible(); }, 20000));
+            int left = 0;
+            int right = 0;
+            slider.GetRange(left, right);
+            EXPECT_EQ((FilterSliderRange{left, right, slider.Min(), slider.Max()}), c.shown);
+            menu.hide();
+            EXPECT_EQ(reports.count(), 0);
+            EXPECT_TRUE(engine.Calls("filter").empty());
+            EXPECT_FALSE(std::filesystem::exists(file));
+            EXPECT_EQ(view.Model().Pane(1).channel, stored);
+
+            // A drag: only its release reports.
+            view.OpenContextMenu(1, QPoint(10, 10));
+            ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.isVisible(); }, 20000));
+            slider.SetDelay(24 * 60 * 60 * 1000);
+            const CRangeSliderModel& model = slider.Model();
+            const auto centre = [](const CRangeSliderModel::Rect& r) {
+                return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            };
+            const QPoint from = drag == kLeft    ? centre(model.LeftThumb())
+                                : drag == kRight ? centre(model.RightThumb())
+                                                 : centre(model.Bar());
+            // Toward the room there is: thumbs inward, the bar away from the end it touches.
+            const int dx = drag == kLeft    ? 30
+                           : drag == kRight ? -30
+                                            : (left > c.shown.min ? -20 : 20);
+            QTest::mousePress(&slider, Qt::LeftButton, {}, from);
+            QTest::mouseMove(&slider, from + QPoint(dx / 2, 0));
+            QTest::mouseMove(&slider, from + QPoint(dx, 0));
+            QTest::mouseRelease(&slider, Qt::LeftButton, {}, from + QPoint(dx, 0));
+            menu.hide();
+
+            const CDefnChannel& channel = view.Model().Pane(1).channel;
+            const int low = channel.m_nFilterLow;
+            const int high = channel.m_nFilterHigh;
+            EXPECT_EQ(low != c.low, drag != kRight) << low;
+            EXPECT_EQ(high != c.high, drag != kLeft) << high;
+            if (drag == kBar) {
+                EXPECT_EQ(high - low, c.high - c.low);
+            }
+            EXPECT_EQ(channel.m_nFilterWidth, c.width);
+            const auto [first, second] = CChannelGridModel::EngineFilterEdges(c.mode, low, high);
+            EXPECT_EQ(engine.Calls("filter"),
+                      (std::vector<std::string>{StrFormat("filter 1 %d %d", first, second)}));
+            CChannelDefns saved;
+            ASSERT_TRUE(saved.LoadFile(file.string()).Ok());
+            ASSERT_EQ(saved.GetCount(), 1U);
+            EXPECT_EQ(*saved.GetAt(0)->GetChannel(0), channel);
+            GetRegistryOptions().SetStore(nullptr);
+        }
+    }
 }
 
 TEST_F(KestrelViewTest, CommandsRunThroughTheProgramsTableWhileTheViewIsActive) {

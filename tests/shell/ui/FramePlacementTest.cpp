@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "controls/ui/MDITabClient.h"
@@ -19,6 +21,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandEvent.h"
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/FullScreenDlg.h"
 #include "shell/ui/LogfileFrame.h"
@@ -223,6 +226,48 @@ TEST_F(FramePlacementTest, FullScreenTwiceRestoresEverything) {
     }
 }
 
+// The ways out of "Close" other than its button: Esc, and the window manager's close.
+struct CloseWay {
+    const char* what;
+    std::function<void(CFullScreenDlg&)> close;
+};
+const CloseWay kCloseWays[] = {
+    {"Esc", [](CFullScreenDlg& dialog) { QTest::keyClick(dialog.CloseButton(), Qt::Key_Escape); }},
+    {"close event",
+     [](CFullScreenDlg& dialog) {
+         QCloseEvent close;
+         QApplication::sendEvent(&dialog, &close);
+     }},
+};
+
+TEST_F(FramePlacementTest, EscOrClosingTheCloseWindowLeavesFullScreen) {
+    Save({100, 100, 800, 600}, 0);
+    Build();
+    const QRect geometry = frame->geometry();
+    WaitForSettledLayout();
+    const QByteArray layout = frame->saveState();
+    for (const CloseWay& way : kCloseWays) {
+        SCOPED_TRACE(way.what);
+        Run(CommandId::kFullScreen);
+        ASSERT_TRUE(frame->isFullScreen());
+        CFullScreenDlg* dialog = Placement().FullScreenDialog();
+        ASSERT_TRUE(dialog->isVisible());
+
+        way.close(*dialog);
+        ASSERT_TRUE(
+            WaitFor([&] { return !Placement().IsFullScreen() && frame->geometry() == geometry; }));
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(frame->menuWidget()->isHidden());
+        EXPECT_FALSE(frame->statusBar()->isHidden());
+        EXPECT_EQ(frame->saveState(), layout);
+        // The frame's own hiding of the dialog is no way out: nothing toggles again.
+        QTest::qWait(50);
+        EXPECT_FALSE(Placement().IsFullScreen());
+        EXPECT_EQ(frame->geometry(), geometry);
+    }
+    frame->Shutdown();
+}
+
 TEST_F(FramePlacementTest, ClosingInFullScreenKeepsThePlacementFromBefore) {
     for (const int zoom : {1, 0}) {
         Save({1300, 50, 600, 450}, zoom);
@@ -234,6 +279,22 @@ TEST_F(FramePlacementTest, ClosingInFullScreenKeepsThePlacementFromBefore) {
         EXPECT_EQ(SavedZoom(), zoom);
     }
 }
+
+// Runs the commands posted to a bare frame through its table, as the main frame does.
+class CommandRunner : public QObject {
+  public:
+    explicit CommandRunner(CCommandRegistry& commands) : m_commands(commands) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != CCommandEvent::Type()) {
+            return false;
+        }
+        m_commands.Execute(static_cast<CCommandEvent*>(event)->Id());
+        return true;
+    }
+
+  private:
+    CCommandRegistry& m_commands;
+};
 
 // Native Wayland: no positions, no monitors to pick, "Close" inside the frame.
 TEST(FramePlacementWayland, KeepsSizeAndStateOnlyAndClosesFullScreenFromInside) {
@@ -275,6 +336,24 @@ TEST(FramePlacementWayland, KeepsSizeAndStateOnlyAndClosesFullScreenFromInside) 
     EXPECT_FALSE(frame.isFullScreen());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(frame.size(), QSize(600, 450));
+
+    // Esc or a close of the "Close" inside the frame leaves full screen too.
+    CommandRunner runner(commands);
+    frame.installEventFilter(&runner);
+    for (const CloseWay& way : kCloseWays) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(commands.Execute(CommandId::kFullScreen));
+        QApplication::processEvents();
+        ASSERT_TRUE(frame.isFullScreen());
+        way.close(*dialog);
+        ASSERT_TRUE(WaitFor([&] { return !placement.IsFullScreen(); }));
+        EXPECT_FALSE(frame.isFullScreen());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(frame.menuWidget()->isHidden());
+        EXPECT_FALSE(frame.statusBar()->isHidden());
+        EXPECT_EQ(frame.size(), QSize(600, 450));
+    }
+    frame.removeEventFilter(&runner);
     placement.SaveWindowPlacement();
     EXPECT_EQ(SavedZoom(), 0);
     testing::ResetAppState(nullptr);
