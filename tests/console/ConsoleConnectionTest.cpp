@@ -575,8 +575,11 @@ std::string SetFrequencyText() {
     return command.SetFrequency(7100000);
 }
 
-const Line kHeldDropped{"Console Connection",
-                        "2 command(s) for the console dropped: the connection did not complete"};
+// The one line that drops what waited for a connection that did not complete.
+Line HeldDropped() {
+    return {"Console Connection",
+            "2 command(s) for the console dropped: the connection did not complete"};
+}
 
 TEST_F(ConsoleConnectionTest, AConnectLeftUnansweredFailsAtItsBoundWithoutEverShowingConnected) {
     CFullBacklogListener console;
@@ -618,7 +621,7 @@ TEST_F(ConsoleConnectionTest, AConnectLeftUnansweredFailsAtItsBoundWithoutEverSh
     EXPECT_LT(
         IndexOf(lines, Line{"Console Connection", "Connected to 127.0.0.1:" + settings.tcpPort}),
         lines.size());
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), kHeldDropped), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), HeldDropped()), 1);
     EXPECT_LT(IndexOf(lines, Line{"Console Connection", "Closing..."}), lines.size());
     EXPECT_TRUE(
         std::none_of(lines.begin(), lines.end(), [](const Line& l) { return l.first == "Ack"; }));
@@ -667,7 +670,7 @@ TEST_F(ConsoleConnectionTest, WhatWaitsForALateConnectionReachesTheConsoleInOrde
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_FALSE(AnySendFailed());
     const auto lines = UiLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), kHeldDropped), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), HeldDropped()), 0);
 }
 
 TEST_F(ConsoleConnectionTest, CloseWhileTheRequestWaitsCancelsItAtOnceWithoutStop) {
@@ -686,7 +689,7 @@ TEST_F(ConsoleConnectionTest, CloseWhileTheRequestWaitsCancelsItAtOnceWithoutSto
     EXPECT_EQ(
         UiLines(),
         (std::vector<Line>{
-            kHeldDropped, {"Console Connection", "Sending disconnect, status = 0"}, {"", ""}}));
+            HeldDropped(), {"Console Connection", "Sending disconnect, status = 0"}, {"", ""}}));
     ASSERT_TRUE(comms.WaitQueueEmpty(5000));
     EXPECT_EQ(workerLog.CountOf(RegMsgZUZ::nMsgCommsStatus), 0U) << "nothing was sent";
     events.PumpUntil(
