@@ -55,29 +55,6 @@ void CCommsThread::SendFramed(const std::string& text) {
     PostToMainWindow({.id = RegMsgZUZ::nMsgCommsStatus, .lParam = sent ? 1 : 0});
 }
 
-// A socket whose connection is still under way is waited for; one that is not connected is
-// never sent on: a send would take the pending connect error that the UI thread is to report.
-bool CCommsThread::WaitConnected(const CConsoleSocket& socket,
-                                 std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        if (::getpeername(socket.Fd(), reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-            return true;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (errno != ENOTCONN || left.count() <= 0) {
-            return false;
-        }
-        pollfd entry{socket.Fd(), POLLOUT, 0};
-        if (::poll(&entry, 1, static_cast<int>(left.count())) > 0 &&
-            (entry.revents & (POLLERR | POLLHUP)) != 0) {
-            return false;  // the connection failed; its error stays for the UI thread
-        }
-    }
-}
-
 // One gathered send of header and text. A frame is never left half-written: once part of it
 // is out, the rest follows as room appears; if it cannot within the bound, the connection is
 // shut down, which the UI thread sees as the console closing.
@@ -90,11 +67,6 @@ bool CCommsThread::SendAll(CConsoleSocket& socket, const std::string& header,
     std::size_t done = 0;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nFrameCompletionMs.load());
-    if (!WaitConnected(socket, deadline)) {
-        Log("", "Async send failure, socket = %d: %s", socket.Fd(),
-            CSocketError(ErrnoValue{ENOTCONN}).Text().c_str());
-        return false;
-    }
     while (done < total) {
         msghdr message{};
         iovec rest[2];

@@ -2,7 +2,6 @@
 // The "TCP/IP Comms" worker: sends each queued command text to the console as one frame, so that
 // the user interface never waits on the network. It never closes the socket.
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -21,7 +20,8 @@ class CCommsThread : public CMsgThread {
     CCommsThread(const CCommsThread&) = delete;
     CCommsThread& operator=(const CCommsThread&) = delete;
 
-    // The socket later commands go to; set by the UI thread before it queues each "Start".
+    // The socket later commands go to; set by the UI thread once the connection has completed,
+    // so a send never meets a connection still under way.
     void SetSocket(ConsoleSocketPtr socket);
     // Queues the text to be sent as one frame; callable from any thread.
     void Send(std::string text);
@@ -35,8 +35,6 @@ class CCommsThread : public CMsgThread {
     // Sends one frame and posts "RegMsgZUZ::nMsgCommsStatus" with the result.
     void SendFramed(const std::string& text);
     bool SendAll(CConsoleSocket& socket, const std::string& header, const std::string& body);
-    static bool WaitConnected(const CConsoleSocket& socket,
-                              std::chrono::steady_clock::time_point deadline);
 
     std::mutex m_lock;
     ConsoleSocketPtr m_socket;

@@ -162,6 +162,8 @@ void CConsoleConnection::OnTimer(unsigned id) {
         OnKeepAliveTimer();
     } else if (id == kStepTimer) {
         AdvanceStep();
+    } else if (id == kConnectTimer) {
+        OnConnectTimer();
     }
 }
 
@@ -187,23 +189,16 @@ void CConsoleConnection::AdvanceStep() {
             break;
         case Step::kResolving:
             if (std::optional<HostAnswer> answer = m_lookup.TakeAnswer()) {
-                if (answer->found) {
-                    OnOpened(FinishOpen(answer->address));
-                    break;
-                }
-                const std::string text = StrFormat("Error getting host info for \"%s\" - %s",
-                                                   m_strAddress.c_str(), answer->error.c_str());
-                GetLogfile().WriteText(kConnectionSource, text);
-                OnOpened(false);
-                m_ui.ShowErrorBox(text, kConnectionCaption);
+                OnOpened(answer->found
+                             ? FinishOpen(answer->address)
+                             : OpenOutcome{false,
+                                           StrFormat("Error getting host info for \"%s\" - %s",
+                                                     m_strAddress.c_str(), answer->error.c_str())});
             } else if (StepTimedOut()) {
                 m_lookup.Abandon();  // a late answer is dropped
-                const std::string text =
-                    StrFormat("Error getting host info for \"%s\" - no answer within 5 seconds",
-                              m_strAddress.c_str());
-                GetLogfile().WriteText(kConnectionSource, text);
-                OnOpened(false);
-                m_ui.ShowErrorBox(text, kConnectionCaption);
+                OnOpened({false, StrFormat("Error getting host info for \"%s\" - no answer "
+                                           "within 5 seconds",
+                                           m_strAddress.c_str())});
             }
             break;
         case Step::kClosing:
@@ -215,12 +210,17 @@ void CConsoleConnection::AdvanceStep() {
 }
 
 // Ends Connect's steps: on success the frame's FFT size goes to Data Main and "Start" is
-// queued; a failure has been reported and turns auto-connect off.
-void CConsoleConnection::OnOpened(bool opened) {
+// queued; a failure turns auto-connect off and is logged and shown. The steps end before the
+// box: the box lets the frame's events in, and a step run under it would start over.
+void CConsoleConnection::OnOpened(const OpenOutcome& outcome) {
     EndSteps();
-    m_bConnected = opened;
-    if (!opened) {
+    m_bConnected = outcome.opened;
+    if (!outcome.opened) {
         SetAutoConnect(false);
+        if (!outcome.errorBox.empty()) {
+            GetLogfile().WriteText(kConnectionSource, outcome.errorBox);
+            m_ui.ShowErrorBox(outcome.errorBox, kConnectionCaption);
+        }
         return;
     }
     if (m_pDataMain != nullptr) {
@@ -230,7 +230,7 @@ void CConsoleConnection::OnOpened(bool opened) {
     QueueStart(true);
 }
 
-// Builds "Start", logs it with the password masked, and queues it on the current socket.
+// Builds "Start", logs it with the password masked, and queues it.
 void CConsoleConnection::QueueStart(bool blankLineAfter) {
     const std::tm created = GetXMLHeaderFacts().localTime;
     CConsoleXml command;
@@ -240,10 +240,16 @@ void CConsoleConnection::QueueStart(bool blankLineAfter) {
     if (blankLineAfter) {
         BlankLine();
     }
-    m_comms.SetSocket(m_socket);
-    m_comms.Send(text);
-    m_ui.StartTimer(kKeepAliveTimer, kKeepAliveMs);
+    Send(text);
     m_nAckCount = 0;
+}
+
+void CConsoleConnection::Send(std::string text) {
+    if (m_bConnecting) {
+        m_held.push_back(std::move(text));
+        return;
+    }
+    m_comms.Send(std::move(text));
 }
 
 void CConsoleConnection::BeginOpen() {
@@ -266,7 +272,7 @@ void CConsoleConnection::BeginOpen() {
     EnterStep(Step::kResolving, kLookupWait);
 }
 
-bool CConsoleConnection::FinishOpen(std::uint32_t address) {
+CConsoleConnection::OpenOutcome CConsoleConnection::FinishOpen(std::uint32_t address) {
     const std::string& host = m_strAddress;
     int port = 0;
     ParsePortText(m_strTcpPort, port);
@@ -276,11 +282,8 @@ bool CConsoleConnection::FinishOpen(std::uint32_t address) {
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        const std::string text =
-            StrFormat("Error creating socket - %s", CSocketError(ErrnoValue{errno}).Text().c_str());
-        GetLogfile().WriteText(kConnectionSource, text);
-        m_ui.ShowErrorBox(text, kConnectionCaption);
-        return false;
+        return {false, StrFormat("Error creating socket - %s",
+                                 CSocketError(ErrnoValue{errno}).Text().c_str())};
     }
     auto socket = std::make_shared<CConsoleSocket>(fd);
 
@@ -300,12 +303,8 @@ bool CConsoleConnection::FinishOpen(std::uint32_t address) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS &&
         errno != EWOULDBLOCK) {
         const CSocketError error(ErrnoValue{errno});
-        const std::string text =
-            StrFormat("Error %d connecting to %s port %u - %s", error.Code(), host.c_str(),
-                      static_cast<unsigned>(port), error.Text().c_str());
-        GetLogfile().WriteText(kConnectionSource, text);
-        m_ui.ShowErrorBox(text, kConnectionCaption);
-        return false;
+        return {false, StrFormat("Error %d connecting to %s port %u - %s", error.Code(),
+                                 host.c_str(), static_cast<unsigned>(port), error.Text().c_str())};
     }
     GetLogfile().Write(kConnectionSource, "Connected to %s:%d", host.c_str(), port);
     BlankLine();
@@ -313,11 +312,21 @@ bool CConsoleConnection::FinishOpen(std::uint32_t address) {
     if (!m_events.Watch(fd, socket->Id(), true)) {
         GetLogfile().Write(kConnectionSource, "Async select failure: %s",
                            CSocketError(ErrnoValue{errno}).Text().c_str());
-        return false;
+        return {};
     }
     m_socket = std::move(socket);
     m_reader.Reset();
     m_bConnecting = true;
+    m_ui.StartTimer(kConnectTimer, static_cast<unsigned>(kConnectWait.count()));
+    return {true, {}};
+}
+
+bool CConsoleConnection::EndConnecting() {
+    if (!m_bConnecting) {
+        return false;
+    }
+    m_bConnecting = false;
+    m_ui.StopTimer(kConnectTimer);
     return true;
 }
 
@@ -328,7 +337,13 @@ void CConsoleConnection::ReleaseSocket() {
     m_events.Unwatch(m_socket->Id());
     m_socket->ShutdownBoth();
     m_socket.reset();
-    m_bConnecting = false;
+    if (EndConnecting() && !m_held.empty()) {
+        GetLogfile().Write(kConnectionSource,
+                           "%zu command(s) for the console dropped: the connection did not "
+                           "complete",
+                           m_held.size());
+        m_held.clear();
+    }
     SetLinkOpen(false);
 }
 
@@ -353,6 +368,10 @@ void CConsoleConnection::Close() {
     if (!m_bConnected || IsBusy()) {
         return;
     }
+    if (m_bConnecting) {
+        CloseNow();  // nothing has reached the console, so no "Stop" is owed
+        return;
+    }
     CConsoleXml command;
     const std::string text = command.Stop();
     GetLogfile().WriteText("Stop", text);
@@ -369,6 +388,10 @@ void CConsoleConnection::FinishClose() {
         GetLogfile().Write(kConnectionSource, "\"Stop\" not sent within %lld ms, closing anyway",
                            static_cast<long long>(kCloseDrainWait.count()));
     }
+    CloseNow();
+}
+
+void CConsoleConnection::CloseNow() {
     m_bConnected = false;
     Disconnect();
     m_listener.StopListening();
@@ -376,7 +399,7 @@ void CConsoleConnection::FinishClose() {
 }
 
 void CConsoleConnection::OnKeepAliveTimer() {
-    if (!m_bConnected) {
+    if (!m_bLinkOpen) {
         return;
     }
     CConsoleXml command;
@@ -401,7 +424,6 @@ void CConsoleConnection::OnSocketReady(std::uint64_t id, bool readable, bool wri
         if (::getsockopt(m_socket->Fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
             error = errno;
         }
-        m_bConnecting = false;
         m_events.WatchWrite(id, false);  // a connected socket is always writable
         OnConnectComplete(error);
         if (error != 0 || m_socket == nullptr) {
@@ -415,8 +437,17 @@ void CConsoleConnection::OnSocketReady(std::uint64_t id, bool readable, bool wri
 
 void CConsoleConnection::OnConnectComplete(int errnoValue) {
     if (errnoValue == 0) {
+        EndConnecting();
+        // The sender gets the socket only now, so nothing is ever sent on a connection that
+        // has not completed; what waited goes first, in order.
+        m_comms.SetSocket(m_socket);
+        for (std::string& text : m_held) {
+            m_comms.Send(std::move(text));
+        }
+        m_held.clear();
         SetLinkOpen(true);
         QueueStart(false);
+        m_ui.StartTimer(kKeepAliveTimer, kKeepAliveMs);
         return;
     }
     const CSocketError error(ErrnoValue{errnoValue});
@@ -430,6 +461,15 @@ void CConsoleConnection::OnConnectComplete(int errnoValue) {
         m_listener.StopListening();
     }
     m_ui.ShowErrorBox(text, "Error");
+}
+
+// A request the console has not answered in time fails as a refused one would.
+void CConsoleConnection::OnConnectTimer() {
+    if (!m_bConnecting) {
+        m_ui.StopTimer(kConnectTimer);  // a tick that was already on its way
+        return;
+    }
+    OnConnectComplete(ETIMEDOUT);
 }
 
 void CConsoleConnection::OnClose() {

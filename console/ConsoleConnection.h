@@ -7,11 +7,16 @@
 // The UI thread never waits here. What Connect and Close wait for (the listener to stop and to
 // listen again, the host name's lookup, "Stop" to leave the sender's queue) are steps that a
 // timer of the frame drives, each with its bound; Connect and Close stay disabled meanwhile.
+//
+// Once the connection request is under way, commands for the console are held here until the
+// connect's outcome is known: the sender gets the socket and the held commands only when the
+// connection has completed, and a connect that fails or is cancelled drops them.
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/CommsThread.h"
 #include "console/ConnectSettings.h"
@@ -68,6 +73,9 @@ class CConsoleConnection {
     static constexpr std::chrono::milliseconds kListenerWait{2000};
     static constexpr std::chrono::milliseconds kLookupWait{5000};
     static constexpr std::chrono::milliseconds kCloseDrainWait{5000};
+    // Fails a connection request that has had no answer in time.
+    static constexpr unsigned kConnectTimer = 103;
+    static constexpr std::chrono::milliseconds kConnectWait{10000};
     static constexpr int kLoggedAcks = 10;
     static constexpr std::size_t kMaxReadPerEvent = 256 * 1024;
 
@@ -90,19 +98,25 @@ class CConsoleConnection {
     // The Connect command once the dialog closed with OK: starts its steps.
     void Connect(const ConsoleConnectSettings& settings);
     void Disconnect();
-    // The Close command: sends "Stop" and closes once it has left the sender's queue.
+    // The Close command: sends "Stop" and closes once it has left the sender's queue. While the
+    // connection request is still under way it cancels it at once, without "Stop".
     void Close();
-    // The frame's timers 101 (keep-alive) and 102 (the steps); others are not this object's.
+    // Queues a command for the console; held while the connection request is under way.
+    void Send(std::string text);
+    // The frame's timers 101 (keep-alive), 102 (the steps) and 103 (the connect's bound); others
+    // are not this object's.
     void OnTimer(unsigned id);
     void OnKeepAliveTimer();
     // From the socket event source.
     void OnSocketReady(std::uint64_t id, bool readable, bool writable);
 
+    // From a successful connection request until the connection is closed.
     bool IsConnected() const { return m_bConnected; }
     // A Connect or Close is still going through its steps.
     bool IsBusy() const { return m_step != Step::kIdle; }
     bool CanConnect() const { return !m_bConnected && !IsBusy(); }  // "Connect" enabled
     bool CanClose() const { return m_bConnected && !IsBusy(); }     // "Close" enabled
+    // The connection has completed and not closed since: the "Connected" status.
     bool IsLinkOpen() const { return m_bLinkOpen; }
 
   private:
@@ -115,14 +129,23 @@ class CConsoleConnection {
     void StartListener();
     // The connection request: logs, then resolves the address (on a thread when it is a name).
     void BeginOpen();
-    // With the address found: opens the socket and starts connecting; false after a reported
-    // failure.
-    bool FinishOpen(std::uint32_t address);
-    void OnOpened(bool opened);
+    // How opening went: the request is under way, or it failed, with the text of the box that
+    // reports it (empty when the failure is only logged).
+    struct OpenOutcome {
+        bool opened = false;
+        std::string errorBox;
+    };
+    // With the address found: opens the socket and starts connecting.
+    OpenOutcome FinishOpen(std::uint32_t address);
+    void OnOpened(const OpenOutcome& outcome);
     void FinishClose();
+    void CloseNow();
     void SetLinkOpen(bool open);
     void SetAutoConnect(bool on);
     void OnConnectComplete(int errnoValue);
+    void OnConnectTimer();
+    // The request's outcome is known: its bound ends; false when it was not under way.
+    bool EndConnecting();
     void OnRead();
     void OnClose();
     void QueueStart(bool blankLineAfter);
@@ -138,8 +161,9 @@ class CConsoleConnection {
     bool m_bAutoConnect = false;
     bool m_bAutoConnectPending = false;
     bool m_bConnected = false;
-    bool m_bConnecting = false;  // the request is under way and its completion not yet seen
-    bool m_bLinkOpen = false;    // the connection completed and has not closed since
+    bool m_bConnecting = false;       // the request is under way and its completion not yet seen
+    std::vector<std::string> m_held;  // commands waiting for the connection to complete
+    bool m_bLinkOpen = false;         // the connection completed and has not closed since
     bool m_bErrorBoxOpen = false;
     Step m_step = Step::kIdle;
     std::chrono::steady_clock::time_point m_stepDeadline;

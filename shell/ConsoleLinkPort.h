@@ -1,11 +1,10 @@
 #pragma once
 // The channel grid's console port over the main frame's pieces: the connection says whether the
-// link is open, the message router holds the centre frequency and sample rate the console last
-// reported, and commands are queued to "TCP/IP Comms".
+// link is open and queues commands (holding them while its request is under way), and the
+// message router holds the centre frequency and sample rate the console last reported.
 #include <cstdint>
 #include <string>
 
-#include "console/CommsThread.h"
 #include "console/ConsoleConnection.h"
 #include "display/ChannelEngine.h"
 #include "shell/FrameMessageRouter.h"
@@ -14,19 +13,17 @@ namespace kestrel {
 
 class CConsoleLinkPort final : public IConsolePort {
   public:
-    CConsoleLinkPort(const CConsoleConnection& connection, const CFrameMessageRouter& router,
-                     CCommsThread& comms)
-        : m_connection(connection), m_router(router), m_comms(comms) {}
+    CConsoleLinkPort(CConsoleConnection& connection, const CFrameMessageRouter& router)
+        : m_connection(connection), m_router(router) {}
 
     bool IsLinkOpen() const override { return m_connection.IsConnected(); }
     std::uint32_t CentreFrequency() const override { return m_router.CentreFrequency(); }
     std::uint32_t SampleRate() const override { return m_router.SampleRate(); }
-    void SendCommand(const std::string& text) override { m_comms.Send(text); }
+    void SendCommand(const std::string& text) override { m_connection.Send(text); }
 
   private:
-    const CConsoleConnection& m_connection;
+    CConsoleConnection& m_connection;
     const CFrameMessageRouter& m_router;
-    CCommsThread& m_comms;
 };
 
 }  // namespace kestrel

@@ -164,8 +164,9 @@ void CMainFrame::RegisterPaneRules() {
     m_commands.Add(kPaneCpu, nullptr, [this](unsigned, CommandState& state) {
         state.text = StrFormat("CPU: %d%%", m_nCpuPercent);
     });
+    // "Connected" only once the connection has completed, not while the request waits.
     m_commands.Add(kPaneConnected, nullptr, [this](unsigned, CommandState& state) {
-        state.enabled = m_pConnection->CanClose();
+        state.enabled = m_pConnection->IsLinkOpen();
     });
     m_commands.Add(kPaneListening, nullptr, [this](unsigned, CommandState& state) {
         state.enabled = g_bUdpListening.load(std::memory_order_acquire);
@@ -233,8 +234,7 @@ void CMainFrame::CreateWaterfallDock() {
 
 void CMainFrame::OpenDocuments() {
     m_pGridEngine = std::make_unique<CWorkerChannelEngine>(m_threads);
-    m_pGridConsole =
-        std::make_unique<CConsoleLinkPort>(*m_pConnection, m_router, m_threads.Comms());
+    m_pGridConsole = std::make_unique<CConsoleLinkPort>(*m_pConnection, m_router);
     m_pGridView = new CKestrelView(*m_pGridEngine, *m_pGridConsole, GetChannelDefns(),
                                    CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()));
     m_pGridView->setObjectName(QStringLiteral("ChannelGrid"));

@@ -27,19 +27,30 @@ class CTestConnectionUi : public IConnectionUi {
             onBox();
         }
     }
-    void StartTimer(unsigned id, unsigned ms) override { timers[id] = ms; }
+    void StartTimer(unsigned id, unsigned ms) override {
+        timers[id] = ms;
+        started[id] = std::chrono::steady_clock::now();
+    }
     void StopTimer(unsigned id) override { timers.erase(id); }
+    // Whether a running timer's interval has passed since it was started.
+    bool Due(unsigned id) const {
+        const auto found = timers.find(id);
+        return found != timers.end() && std::chrono::steady_clock::now() - started.at(id) >=
+                                            std::chrono::milliseconds(found->second);
+    }
     std::pair<std::int32_t, std::int32_t> CurrentFft() const override { return {4096, 1024}; }
     void OnConsoleLinkChanged(bool open) override { linkNotices.push_back(open); }
 
     std::vector<Box> boxes;
     std::map<unsigned, unsigned> timers;
+    std::map<unsigned, std::chrono::steady_clock::time_point> started;
     std::vector<bool> linkNotices;
     std::function<void()> onBox;  // runs while the "box" is open
 };
 
 // Socket readiness found with poll(); the steps' timer of Connect and Close is delivered on
-// each round while it runs (the keep-alive timer is left to the tests).
+// each round while it runs, the connect's bound once it is due (the keep-alive timer is left to
+// the tests).
 class CPollEventSource : public ISocketEventSource {
   public:
     explicit CPollEventSource(const CTestConnectionUi& ui) : m_ui(ui) {}
@@ -76,6 +87,9 @@ class CPollEventSource : public ISocketEventSource {
         PollOnce(connection, waitMs);
         if (m_ui.timers.count(CConsoleConnection::kStepTimer) != 0) {
             connection.OnTimer(CConsoleConnection::kStepTimer);
+        }
+        if (m_ui.Due(CConsoleConnection::kConnectTimer)) {
+            connection.OnTimer(CConsoleConnection::kConnectTimer);
         }
     }
 

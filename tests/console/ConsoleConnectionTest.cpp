@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "console/ConsoleXml.h"
+#include "console/SocketError.h"
 #include "core/AppState.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
@@ -25,6 +27,7 @@ namespace kestrel {
 namespace {
 
 using testing::CBlockCollector;
+using testing::CFullBacklogListener;
 using testing::CPollEventSource;
 using testing::CRecordingWindow;
 using testing::CTestConnectionUi;
@@ -97,6 +100,21 @@ class ConsoleConnectionTest : public ::testing::Test {
         return events.PumpUntil(*connection, [&] { return CommandCount(name) >= count; });
     }
 
+    // Settings for a console that never answers the connection request.
+    ConsoleConnectSettings UnansweredSettings(const CFullBacklogListener& console) {
+        EXPECT_TRUE(console.Ready());
+        ConsoleConnectSettings settings = Settings();
+        settings.tcpPort = std::to_string(console.Port());
+        return settings;
+    }
+
+    bool AnySendFailed() const {
+        const auto workers = WorkerLines();
+        return std::any_of(workers.begin(), workers.end(), [](const Line& l) {
+            return l.second.rfind("Async send failure", 0) == 0;
+        });
+    }
+
     std::vector<Line> UiLines() const { return uiLog.LogLines(RegMsgZUZ::nMsgAddText); }
     std::vector<Line> WorkerLines() const { return workerLog.LogLines(RegMsgZUZ::nMsgSendLogfile); }
     static std::size_t IndexOf(const std::vector<Line>& lines, const Line& line) {
@@ -129,9 +147,13 @@ TEST_F(ConsoleConnectionTest, ConnectRestartsTheListenerAndSendsStartWithAMasked
     EXPECT_FALSE(connection->CanConnect());
     EXPECT_TRUE(connection->CanClose());
     EXPECT_EQ(listener.BoundPort(), std::stoi(settings.udpPort));
-    EXPECT_EQ(ui.timers[CConsoleConnection::kKeepAliveTimer], 1000U);
+    // The request is under way: not yet shown open, and no keep-alive before it completes.
+    EXPECT_FALSE(connection->IsLinkOpen());
+    EXPECT_EQ(ui.timers.count(CConsoleConnection::kKeepAliveTimer), 0U);
     // "Start" goes once when the request is under way and once when it completes.
     ASSERT_TRUE(PumpUntilCommands("Start", 2));
+    EXPECT_EQ(ui.timers[CConsoleConnection::kKeepAliveTimer], 1000U);
+    EXPECT_EQ(ui.timers.count(CConsoleConnection::kConnectTimer), 0U);
     ASSERT_TRUE(events.PumpUntil(*connection, [&] { return dataMain.Count() >= 1; }))
         << "the stream from the console's address flows";
     EXPECT_EQ(dataMain.FftSizes(), (std::vector<std::pair<int, int>>{{4096, 1024}}));
@@ -545,6 +567,194 @@ TEST_F(ConsoleConnectionTest, ConsoleTextsAreShownAndLoggedWithTheirControlChara
     ASSERT_NE(read, lines.end());
     EXPECT_EQ(read->second.find_first_of("\r\n\t\x7f"), std::string::npos) << read->second;
     EXPECT_NE(read->second.find("DEL\\x7F NEL\\x85 tab&#9;end"), std::string::npos) << read->second;
+}
+
+// A command as the channel grid sends one.
+std::string SetFrequencyText() {
+    CConsoleXml command;
+    return command.SetFrequency(7100000);
+}
+
+// The one line that drops what waited for a connection that did not complete.
+Line HeldDropped() {
+    return {"Console Connection",
+            "2 command(s) for the console dropped: the connection did not complete"};
+}
+
+TEST_F(ConsoleConnectionTest, AConnectLeftUnansweredFailsAtItsBoundWithoutEverShowingConnected) {
+    CFullBacklogListener console;
+    const ConsoleConnectSettings settings = UnansweredSettings(console);
+    const auto started = std::chrono::steady_clock::now();
+    Connect(settings);
+    // Under way: Close can cancel it, Connect waits for it.
+    EXPECT_TRUE(connection->IsConnected());
+    EXPECT_FALSE(connection->CanConnect());
+    EXPECT_TRUE(connection->CanClose());
+    connection->Send(SetFrequencyText());
+    connection->OnKeepAliveTimer();  // a stray tick sends nothing before the connection completes
+
+    bool everOpen = false;
+    ASSERT_TRUE(events.PumpUntil(
+        *connection,
+        [&] {
+            everOpen = everOpen || connection->IsLinkOpen();
+            return !ui.boxes.empty();
+        },
+        std::chrono::seconds(11)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, CConsoleConnection::kConnectWait);
+    EXPECT_FALSE(everOpen);
+    EXPECT_TRUE(ui.linkNotices.empty());
+    ASSERT_EQ(ui.boxes.size(), 1U);
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_EQ(ui.boxes[0].text, "Error connecting to 127.0.0.1:" + settings.tcpPort + " - " +
+                                    CSocketError(ErrnoValue{ETIMEDOUT}).Text());
+    EXPECT_FALSE(connection->IsConnected());
+    EXPECT_TRUE(connection->CanConnect());
+    EXPECT_FALSE(g_bUdpListening.load());
+    EXPECT_EQ(events.Watched(), 0U);
+    EXPECT_TRUE(ui.timers.empty()) << "no keep-alive, bound or step left running";
+    EXPECT_TRUE(connection->IsAutoConnect()) << "a failed completion leaves auto-connect alone";
+
+    // The request was logged as made; what waited for it is dropped with one line, and nothing
+    // reached the sender to fail there one by one.
+    const auto lines = UiLines();
+    EXPECT_LT(
+        IndexOf(lines, Line{"Console Connection", "Connected to 127.0.0.1:" + settings.tcpPort}),
+        lines.size());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), HeldDropped()), 1);
+    EXPECT_LT(IndexOf(lines, Line{"Console Connection", "Closing..."}), lines.size());
+    EXPECT_TRUE(
+        std::none_of(lines.begin(), lines.end(), [](const Line& l) { return l.first == "Ack"; }));
+    ASSERT_TRUE(comms.WaitQueueEmpty(5000));
+    EXPECT_EQ(workerLog.CountOf(RegMsgZUZ::nMsgCommsStatus), 0U);
+    EXPECT_FALSE(AnySendFailed());
+    events.PumpUntil(
+        *connection, [] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(ui.boxes.size(), 1U);
+}
+
+TEST_F(ConsoleConnectionTest, WhatWaitsForALateConnectionReachesTheConsoleInOrder) {
+    CFullBacklogListener console;
+    comms.SetFrameCompletionMs(200);  // a frame's own bound is no limit on the connect
+    Connect(UnansweredSettings(console));
+    connection->Send(SetFrequencyText());
+    events.PumpUntil(
+        *connection, [] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(connection->IsLinkOpen());
+    ASSERT_TRUE(console.TakeWaiting());  // the connecting side's next try is answered
+    ASSERT_TRUE(events.PumpUntil(
+        *connection, [&] { return connection->IsLinkOpen(); }, CConsoleConnection::kConnectWait));
+    EXPECT_EQ(ui.timers[CConsoleConnection::kKeepAliveTimer], 1000U);
+    EXPECT_EQ(ui.timers.count(CConsoleConnection::kConnectTimer), 0U);
+
+    const int accepted = console.Accept();
+    ASSERT_GE(accepted, 0);
+    const timeval bound{10, 0};
+    ::setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    CFrameReader reader;
+    std::vector<std::string> received;
+    std::uint8_t buffer[4096];
+    while (received.size() < 3) {
+        const ssize_t got = ::recv(accepted, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
+        reader.Append(buffer, static_cast<std::size_t>(got));
+        std::string text;
+        while (reader.Next(text) == CFrameReader::Event::kFrame) {
+            received.push_back(ParseConsoleReply(text).command);
+        }
+    }
+    ::close(accepted);
+    EXPECT_EQ(received, (std::vector<std::string>{"Start", "SetFrequency", "Start"}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(AnySendFailed());
+    const auto lines = UiLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), HeldDropped()), 0);
+}
+
+TEST_F(ConsoleConnectionTest, CloseWhileTheRequestWaitsCancelsItAtOnceWithoutStop) {
+    CFullBacklogListener console;
+    Connect(UnansweredSettings(console));
+    connection->Send(SetFrequencyText());
+    uiLog.Take();
+
+    connection->Close();
+    EXPECT_FALSE(connection->IsBusy());
+    EXPECT_FALSE(connection->IsConnected());
+    EXPECT_TRUE(connection->CanConnect());
+    EXPECT_FALSE(g_bUdpListening.load());
+    EXPECT_EQ(events.Watched(), 0U);
+    EXPECT_TRUE(ui.timers.empty());
+    EXPECT_EQ(
+        UiLines(),
+        (std::vector<Line>{
+            HeldDropped(), {"Console Connection", "Sending disconnect, status = 0"}, {"", ""}}));
+    ASSERT_TRUE(comms.WaitQueueEmpty(5000));
+    EXPECT_EQ(workerLog.CountOf(RegMsgZUZ::nMsgCommsStatus), 0U) << "nothing was sent";
+    events.PumpUntil(
+        *connection, [] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Answers every name at once with one fixed answer.
+class CFixedResolver : public IHostResolver {
+  public:
+    explicit CFixedResolver(HostAnswer answer) : m_answer(std::move(answer)) {}
+    HostAnswer Resolve(const std::string& /*name*/) override { return m_answer; }
+
+  private:
+    HostAnswer m_answer;
+};
+
+TEST_F(ConsoleConnectionTest, ConnectShowsAFailureBoxOnlyOnceItsStepsHaveEnded) {
+    const std::string unreachable = CSocketError(ErrnoValue{ENETUNREACH}).Text();
+    struct Case {
+        std::string address;
+        HostAnswer answer;
+        std::string box;  // "{port}" stands for the TCP port
+    };
+    // A broadcast address fails the connect at once; a name may lead to one.
+    const Case cases[] = {
+        {"255.255.255.255",
+         {},
+         "Error 10051 connecting to 255.255.255.255 port {port} - " + unreachable},
+        {"console.example",
+         {true, testing::Ipv4("255.255.255.255"), {}},
+         "Error 10051 connecting to console.example port {port} - " + unreachable},
+        {"console.example",
+         {false, 0, "Name or service not known"},
+         "Error getting host info for \"console.example\" - Name or service not known"},
+    };
+    for (const Case& c : cases) {
+        connection = std::make_unique<CConsoleConnection>(
+            ui, events, comms, listener, &dataMain, std::make_shared<CFixedResolver>(c.answer));
+        ui.boxes.clear();
+        bool stepsUnderBox = false;
+        // What another timer's tick would do while the box is open.
+        ui.onBox = [&] {
+            stepsUnderBox = stepsUnderBox || connection->IsBusy() ||
+                            ui.timers.count(CConsoleConnection::kStepTimer) != 0;
+            if (ui.boxes.size() < 3) {
+                connection->OnTimer(CConsoleConnection::kStepTimer);
+            }
+        };
+        ConsoleConnectSettings settings = Settings();
+        settings.address = c.address;
+        Connect(settings);
+        events.PumpUntil(
+            *connection, [] { return false; }, std::chrono::milliseconds(100));
+        ASSERT_EQ(ui.boxes.size(), 1U) << c.address;
+        std::string box = c.box;
+        if (const std::size_t port = box.find("{port}"); port != std::string::npos) {
+            box.replace(port, 6, settings.tcpPort);
+        }
+        EXPECT_EQ(ui.boxes[0].text, box);
+        EXPECT_EQ(ui.boxes[0].caption, "Console Connection");
+        EXPECT_FALSE(stepsUnderBox) << c.box;
+        EXPECT_TRUE(connection->CanConnect());
+    }
+    ui.onBox = nullptr;
 }
 
 }  // namespace

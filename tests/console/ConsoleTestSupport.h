@@ -148,4 +148,53 @@ inline int FreePort(int type) {
     return ntohs(address.sin_port);
 }
 
+// A TCP listener on loopback whose backlog is full: listening with backlog 0, it holds one
+// connection unaccepted, so the kernel drops the handshake of the next connect, which then stays
+// unanswered (retried by the connecting side) until TakeWaiting makes room.
+class CFullBacklogListener {
+  public:
+    CFullBacklogListener() {
+        m_nListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = Ipv4("127.0.0.1");
+        socklen_t length = sizeof address;
+        m_bReady = ::bind(m_nListen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                   ::listen(m_nListen, 0) == 0 &&
+                   ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        m_nPort = ntohs(address.sin_port);
+        const timeval bound{10, 0};  // a test that goes wrong fails instead of hanging
+        ::setsockopt(m_nListen, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        m_nWaiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_bReady = m_bReady && ::connect(m_nWaiting, reinterpret_cast<sockaddr*>(&address),
+                                         sizeof address) == 0;
+    }
+    ~CFullBacklogListener() {
+        for (const int fd : {m_nListen, m_nWaiting, m_nTaken}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    CFullBacklogListener(const CFullBacklogListener&) = delete;
+    CFullBacklogListener& operator=(const CFullBacklogListener&) = delete;
+
+    bool Ready() const { return m_bReady; }
+    int Port() const { return m_nPort; }
+    // Accepts the connection that fills the backlog; the next handshake that arrives completes.
+    bool TakeWaiting() {
+        m_nTaken = ::accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_nTaken >= 0;
+    }
+    // The next completed connection (within 10 s), or -1; the caller closes it.
+    int Accept() const { return ::accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC); }
+
+  private:
+    int m_nListen = -1;
+    int m_nWaiting = -1;
+    int m_nTaken = -1;
+    int m_nPort = 0;
+    bool m_bReady = false;
+};
+
 }  // namespace kestrel::testing

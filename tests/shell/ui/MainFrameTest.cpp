@@ -74,15 +74,16 @@ class MainFrameTest : public ::testing::Test {
         return text;
     }
 
-    // Stores auto-connect settings for the simulator, builds the frame, starts the workers and
-    // lets the frame connect; returns the UDP port's text.
-    std::string AutoConnect() {
+    // Stores auto-connect settings for the console on tcpPort (the simulator's by default),
+    // builds the frame, starts the workers and lets the frame connect; returns the UDP port's
+    // text.
+    std::string AutoConnect(int tcpPort = 0) {
         const std::string udpText = std::to_string(testing::FreePort(SOCK_DGRAM));
         GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
         GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
         GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
-        GetRegistryOptions().WriteString(Options::kConnectPort.name,
-                                         std::to_string(simulator->Port()));
+        GetRegistryOptions().WriteString(
+            Options::kConnectPort.name, std::to_string(tcpPort != 0 ? tcpPort : simulator->Port()));
         GetRegistryOptions().WriteString(Options::kConnectUdp.name, udpText);
         Build();
         EXPECT_TRUE(threads->StartAll());
@@ -245,6 +246,35 @@ TEST_F(MainFrameTest, AutoConnectLightsThePanesAndCloseClearsThem) {
     EXPECT_TRUE(Command(CommandId::kConnect)->isEnabled());
     EXPECT_FALSE(demod->isEnabled());
     EXPECT_FALSE(demod->isChecked());  // off while disconnected, whatever is stored
+}
+
+TEST_F(MainFrameTest, AConsoleThatNeverAnswersIsNeverShownConnected) {
+    testing::CFullBacklogListener console;
+    ASSERT_TRUE(console.Ready());
+    testing::BoxCatcher box;
+    AutoConnect(console.Port());
+
+    // While the request waits, Close can cancel it and Connect cannot start another.
+    QAction* close = Command(CommandId::kCloseConnection);
+    ASSERT_TRUE(WaitFor([&] { return close->isEnabled(); })) << LogText();
+    EXPECT_FALSE(Command(CommandId::kConnect)->isEnabled());
+    bool shownConnected = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            shownConnected = shownConnected || Pane(CommandId::kPaneConnected) == "Connected";
+            return box.seen > 0;
+        },
+        11000))
+        << LogText();
+    EXPECT_FALSE(shownConnected);
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text.toStdString(),
+              "Error connecting to 127.0.0.1:" + std::to_string(console.Port()) +
+                  " - Connection timed out.");
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(box.seen, 1);
+    EXPECT_TRUE(Command(CommandId::kConnect)->isEnabled());
+    EXPECT_FALSE(close->isEnabled());
 }
 
 TEST_F(MainFrameTest, AConsoleErrorShowsEscapedAndPlain) {
