@@ -313,11 +313,16 @@ CDefnsFileResult CChannelDefns::SaveFile(const std::string& path, IFileOps& ops)
             DefnsFileStatus::kFailed,
             StrFormat("Saving \"%s\" failed: the document could not be built", path.c_str()));
     }
-    CDefnsFileResult kept = KeepUnreadableFile(path, ops);
+    // Through a link, the copy aside and the temporary file go beside the file it leads to.
+    std::string target;
+    if (const CWriteResult found = CFileWriter::FindTarget(path, target); !found.bOk) {
+        return {DefnsFileStatus::kFailed, found.strError};
+    }
+    CDefnsFileResult kept = KeepUnreadableFile(target, ops);
     if (!kept.Ok()) {
         return kept;
     }
-    const CWriteResult written = CFileWriter(ops).Replace(path, text);
+    const CWriteResult written = CFileWriter(ops).Replace(target, text);
     if (!written.bOk) {
         return {DefnsFileStatus::kFailed, written.strError};
     }
