@@ -261,9 +261,12 @@ CDefnsFileResult CChannelDefns::ParseText(std::string_view text, const std::stri
     if (!problem.empty()) {
         return Failure(
             DefnsFileStatus::kUnreadable,
-            StrFormat("The channel definitions file \"%s\" cannot be read: %s%s", path.c_str(),
-                      problem.c_str(),
-                      ownFile ? ". It is kept, and copied aside before it is saved over" : ""));
+            StrFormat(
+                "The channel definitions file \"%s\" cannot be read: %s%s", path.c_str(),
+                problem.c_str(),
+                ownFile
+                    ? ". It is kept as it is, and copied aside before the first save writes over it"
+                    : ""));
     }
 
     const XMLNode root = document.GetRoot();
