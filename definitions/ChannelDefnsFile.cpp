@@ -261,9 +261,12 @@ CDefnsFileResult CChannelDefns::ParseText(std::string_view text, const std::stri
     if (!problem.empty()) {
         return Failure(
             DefnsFileStatus::kUnreadable,
-            StrFormat("The channel definitions file \"%s\" cannot be read: %s%s", path.c_str(),
-                      problem.c_str(),
-                      ownFile ? ". It is kept, and copied aside before it is saved over" : ""));
+            StrFormat(
+                "The channel definitions file \"%s\" cannot be read: %s%s", path.c_str(),
+                problem.c_str(),
+                ownFile
+                    ? ". It is kept as it is, and copied aside before the first save writes over it"
+                    : ""));
     }
 
     const XMLNode root = document.GetRoot();
@@ -313,11 +316,16 @@ CDefnsFileResult CChannelDefns::SaveFile(const std::string& path, IFileOps& ops)
             DefnsFileStatus::kFailed,
             StrFormat("Saving \"%s\" failed: the document could not be built", path.c_str()));
     }
-    CDefnsFileResult kept = KeepUnreadableFile(path, ops);
+    // Through a link, the copy aside and the temporary file go beside the file it leads to.
+    std::string target;
+    if (const CWriteResult found = CFileWriter::FindTarget(path, target); !found.bOk) {
+        return {DefnsFileStatus::kFailed, found.strError};
+    }
+    CDefnsFileResult kept = KeepUnreadableFile(target, ops);
     if (!kept.Ok()) {
         return kept;
     }
-    const CWriteResult written = CFileWriter(ops).Replace(path, text);
+    const CWriteResult written = CFileWriter(ops).Replace(target, text);
     if (!written.bOk) {
         return {DefnsFileStatus::kFailed, written.strError};
     }

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "core/Format.h"
@@ -52,6 +54,31 @@ mode_t ModeFor(const std::string& path) {
     return 0666;
 }
 
+CWriteResult Failed(const std::string& path, const char* step, int error) {
+    CWriteResult result{false, StrFormat("Saving \"%s\" failed while %s: %s", path.c_str(), step,
+                                         SystemErrorText(error).c_str())};
+    GetLogfile().WriteText(kLogSource, result.strError);
+    return result;
+}
+
+// Whether this process may write the existing file at path, asked of the system as a write
+// would ask it (a mode test misses the owner, access lists and read-only mounts). The file is
+// opened without truncation and closed at once; anything but a regular file is left to the
+// rename to judge.
+bool MayWrite(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return true;
+    }
+    const int fd = ::open(path.c_str(),  // NOLINT(cppcoreguidelines-pro-type-vararg)
+                          O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 // Makes a rename in the folder survive a crash. The new file is already in place when this
 // fails, so a failure is only logged.
 void SyncFolder(const std::string& folder) {
@@ -78,22 +105,39 @@ std::string SystemErrorText(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
+CWriteResult CFileWriter::FindTarget(const std::string& path, std::string& target) {
+    target = path;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        // Replacing the link itself would cut it from the file the user keeps behind it.
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(path.c_str(), nullptr), &std::free);
+        if (resolved == nullptr) {
+            return Failed(path, "following its symbolic link", errno);
+        }
+        target = resolved.get();
+    }
+    if (!MayWrite(target)) {
+        return Failed(path, "opening the file for writing", errno);
+    }
+    return {};
+}
+
 CWriteResult CFileWriter::Replace(const std::string& path, std::string_view text) {
     static std::atomic<unsigned> counter{0};
-    const auto fail = [&path](const char* step, int error) {
-        CWriteResult result{false, StrFormat("Saving \"%s\" failed while %s: %s", path.c_str(),
-                                             step, SystemErrorText(error).c_str())};
-        GetLogfile().WriteText(kLogSource, result.strError);
-        return result;
-    };
+    std::string target;
+    if (CWriteResult found = FindTarget(path, target); !found.bOk) {
+        return found;
+    }
+    const auto fail = [&path](const char* step, int error) { return Failed(path, step, error); };
 
     // A fresh name in the target's folder, so that the final rename stays on one file system.
     std::string tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
-        tempPath = StrFormat("%s.tmp-%d-%u", path.c_str(), static_cast<int>(::getpid()),
+        tempPath = StrFormat("%s.tmp-%d-%u", target.c_str(), static_cast<int>(::getpid()),
                              counter.fetch_add(1));
-        fd = m_ops.Open(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ModeFor(path));
+        fd = m_ops.Open(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ModeFor(target));
         if (fd < 0 && errno != EEXIST) {
             break;
         }
@@ -131,10 +175,10 @@ CWriteResult CFileWriter::Replace(const std::string& path, std::string_view text
     if (m_ops.Close(fd) != 0) {
         return discard("closing it", errno, false);
     }
-    if (m_ops.Rename(tempPath, path) != 0) {
+    if (m_ops.Rename(tempPath, target) != 0) {
         return discard("putting it in place", errno, false);
     }
-    SyncFolder(FolderOf(path));
+    SyncFolder(FolderOf(target));
     return {};
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Writes a whole file so that the previous version survives any failure: the text goes to a
 // temporary file in the same folder, is flushed to the disk, and only then renamed over the
-// target. Every failure comes back with the system's reason; the target is then untouched and the
-// temporary file removed.
+// target. A symbolic link stays a link: the file it leads to is the one replaced. Every failure
+// comes back with the system's reason; the target is then untouched and the temporary file
+// removed.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -42,8 +43,13 @@ class CFileWriter {
     explicit CFileWriter(IFileOps& ops = GetSystemFileOps()) : m_ops(ops) {}
 
     // Replaces (or creates) the file at path with the text. An existing file keeps its
-    // permission bits.
+    // permission bits; one this process may not write is left as it is and the write fails.
     CWriteResult Replace(const std::string& path, std::string_view text);
+
+    // The file a write to path replaces: path itself, or the file a symbolic link there leads
+    // to. Fails for a link that leads nowhere and for an existing file this process may not
+    // write.
+    static CWriteResult FindTarget(const std::string& path, std::string& target);
 
   private:
     IFileOps& m_ops;

@@ -304,7 +304,26 @@ void CChannelGridModel::SaveChannelSet() {
         return;
     }
     m_defns.GetAt(*m_selectedSet)->Copy(m_CurrentDefn);
-    m_defns.SaveFile(m_strDefinitionsPath);
+    SaveList();
+}
+
+void CChannelGridModel::SaveList() {
+    OnSaveResult(m_defns.SaveFile(m_strDefinitionsPath));
+}
+
+void CChannelGridModel::OnSaveResult(const CDefnsFileResult& result) {
+    if (result.Ok()) {
+        m_bSaveFailureShown = false;
+        return;
+    }
+    if (m_bSaveFailureShown || m_pPanes == nullptr) {
+        return;
+    }
+    m_bSaveFailureShown = true;
+    m_pPanes->ShowSaveFailure(
+        "The channel definitions could not be saved.\n\n" + result.strError +
+        "\n\nYour changes are kept while Kestrel runs, and the next save that succeeds writes "
+        "them. Until then this is not said again.");
 }
 
 CChannelDefn CChannelGridModel::SetForAddConsole() const {
@@ -331,7 +350,7 @@ void CChannelGridModel::AcceptEditedSet(const CChannelDefn& edited) {
     } else {
         m_defns.Insert(0, m_CurrentDefn);
         SelectIndex(0);
-        m_defns.SaveFile(m_strDefinitionsPath);
+        SaveList();
     }
     ApplyChannelSet();
 }

@@ -98,6 +98,12 @@ class CChannelGridModel {
     }
     const std::vector<SoundcardEntry>& Soundcards() const { return m_soundcards; }
 
+    // --- saving
+    // The outcome of a save of the definitions file (logged by the save). The first failure of
+    // a run is shown; the next are not, until a save succeeds. The list keeps the edits either
+    // way, so the next save that succeeds writes them.
+    void OnSaveResult(const CDefnsFileResult& result);
+
     // --- state
     const DecoderPaneState& Pane(int pane) const {
         return m_panes.at(static_cast<std::size_t>(pane));
@@ -135,6 +141,7 @@ class CChannelGridModel {
     void SendSetFrequency();
     void WriteBack(int pane);
     void SaveChannelSet();
+    void SaveList();
     void SelectIndex(std::size_t index);
     void ShowSelectedTitle(const std::string& title);
 
@@ -169,6 +176,7 @@ class CChannelGridModel {
     GridCells m_cells;
     std::uint32_t m_nOffsetCentre = 0;  // the centre the offsets were last worked out from
     bool m_bSetFrequencyPending = false;
+    bool m_bSaveFailureShown = false;  // since the last save that succeeded
 };
 
 }  // namespace kestrel

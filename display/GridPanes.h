@@ -34,6 +34,9 @@ class IGridPanes {
     virtual void GridLaidOut(const GridCells& cells) = 0;
     // The selected set's title, for the window's caption.
     virtual void SetTitleShown(const std::string& title) = 0;
+    // A save of the definitions file failed: the text, for an error box. Called once per run of
+    // failures, possibly from inside a drag in the pane's menu.
+    virtual void ShowSaveFailure(const std::string& text) = 0;
 };
 
 }  // namespace kestrel

@@ -37,6 +37,7 @@ class CSinkPanes : public IGridPanes {
     }
     void GridLaidOut(const GridCells&) override {}
     void SetTitleShown(const std::string&) override {}
+    void ShowSaveFailure(const std::string&) override {}
     float checksum = 0.0F;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QMessageBox>
 #include <QWidgetAction>
 #include <span>
 
@@ -233,6 +234,20 @@ void CKestrelView::GridLaidOut(const GridCells& cells) {
 
 void CKestrelView::SetTitleShown(const std::string& title) {
     Q_EMIT titleChanged(QString::fromStdString(title));
+}
+
+void CKestrelView::ShowSaveFailure(const std::string& text) {
+    // A save can run inside a handler of the menu's slider while it is dragged: the box opens
+    // once that handler has returned, never within it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = QString::fromStdString(text)] {
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message,
+                            QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);  // the path and the system's text, never markup
+            box.exec();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace kestrel

@@ -71,6 +71,7 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void PaneFed(int pane, const float* bins, const SpectrumSlice& slice, bool waterfall) override;
     void GridLaidOut(const GridCells& cells) override;
     void SetTitleShown(const std::string& title) override;
+    void ShowSaveFailure(const std::string& text) override;
 
     void OnFilterSlider();
     // The definition editor on a copy of the set; on OK the grid takes the edited set.

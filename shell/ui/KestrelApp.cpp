@@ -61,12 +61,15 @@ bool CKestrelApp::InitInstance(const AppStartOptions& options) {
         m_nExitStatus = 0;
         return false;
     }
-    GetChannelDefns().Load();
+    const CDefnsFileResult defns = GetChannelDefns().Load();
 
     CSplashScreenWnd::EnableSplashScreen(true);
     m_pMainFrame = std::make_unique<CMainFrame>(m_threads);
     m_pMainFrame->OpenDocuments();
     m_pMainFrame->ShowFrame();
+    if (defns.status != DefnsFileStatus::kOk && defns.status != DefnsFileStatus::kMissing) {
+        ReportDefinitionsFile(defns.strError);
+    }
     if (!StartWorkers()) {
         m_pMainFrame->close();
         m_nExitStatus = kWorkerStartFailed;
@@ -90,6 +93,21 @@ bool CKestrelApp::StartWorkers() {
     box.setTextFormat(Qt::PlainText);
     box.exec();
     return false;
+}
+
+void CKestrelApp::ReportDefinitionsFile(const std::string& text) {
+    // Once the window is up and the event loop runs, so the start-up goes on meanwhile; the
+    // splash would hide the box and take the click meant for it.
+    QMetaObject::invokeMethod(
+        m_pMainFrame.get(),
+        [frame = m_pMainFrame.get(), text] {
+            CSplashScreenWnd::HideSplashScreen();
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                            QString::fromStdString(text), QMessageBox::Ok, frame);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        },
+        Qt::QueuedConnection);
 }
 
 int CKestrelApp::Run() {

@@ -4,6 +4,7 @@
 // the start-up in the program's order and, when it is destroyed, ends the program's life:
 // frame, workers (each Demod closes its soundcard), instance, and a requested restart.
 #include <memory>
+#include <string>
 
 #include "platform/QtSettingsStore.h"
 #include "shell/WorkerThreads.h"
@@ -44,6 +45,8 @@ class CKestrelApp {
 
   private:
     bool StartWorkers();
+    // A definitions file that could not be read at start: said once in a box, besides the log.
+    void ReportDefinitionsFile(const std::string& text);
     void RaiseMainFrame();
 
     CSingleInstance m_instance;

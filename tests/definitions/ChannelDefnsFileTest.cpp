@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <pugixml.hpp>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "tests/definitions/FailingFileOps.h"
 #include "tests/definitions/FileTestUtil.h"
 #include "tests/definitions/LogCapture.h"
+#include "tests/definitions/PermissionOverrides.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -27,6 +27,7 @@ namespace {
 using testing::CFailingFileOps;
 using testing::CLogCapture;
 using testing::CTempDir;
+using testing::DropPermissionOverrides;
 using testing::FailStep;
 using testing::FolderNames;
 using testing::ReadWholeFile;
@@ -554,27 +555,16 @@ TEST_F(DefnsFileTest, FileSizeLimitKeepsThePreviousFile) {
     EXPECT_EQ(FolderNames(m_dir.Path()), Strings{kFile});
 }
 
-// Makes the calling process's root account obey file permissions, as an ordinary user must.
-bool DropPermissionOverrides() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0) {
-        return false;
-    }
-    data[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 // In a child process: saves after giving up root's overrides; exits with 0 when the save failed
-// for want of permission.
-[[noreturn]] void SaveWithoutPermissionOverrides(const std::string& path) {
-    if (::geteuid() == 0 && !DropPermissionOverrides()) {
+// with the expected text.
+[[noreturn]] void SaveWithoutPermissionOverrides(const std::string& path,
+                                                 const std::string& expected) {
+    if (!DropPermissionOverrides()) {
         std::_Exit(2);
     }
     const CDefnsFileResult result = RealisticList().SaveFile(path);
     std::_Exit(result.status == DefnsFileStatus::kFailed &&
-                       result.strError.find("failed while creating a temporary file: "
-                                            "Permission denied") != std::string::npos
+                       result.strError.find(expected) != std::string::npos
                    ? 0
                    : 1);
 }
@@ -585,9 +575,76 @@ TEST_F(DefnsFileTest, ReadOnlyFolderKeepsThePreviousFile) {
     ASSERT_TRUE(CChannelDefns().SaveFile(PathOf(kFile)).Ok());
     const std::string before = ReadWholeFile(m_dir / kFile);
     ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0555), 0);
-    EXPECT_EXIT(SaveWithoutPermissionOverrides(PathOf(kFile)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(SaveWithoutPermissionOverrides(
+                    PathOf(kFile), "failed while creating a temporary file: Permission denied"),
+                ::testing::ExitedWithCode(0), "");
     ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0700), 0);
     EXPECT_EQ(ReadWholeFile(m_dir / kFile), before);
+    EXPECT_EQ(FolderNames(m_dir.Path()), Strings{kFile});
+}
+
+// A read-only file in a folder the user may write: the file says it is not to be written, so
+// it is not replaced by a new one either. Runs in a child process, as above.
+TEST_F(DefnsFileTest, ReadOnlyFileIsNotReplaced) {
+    ASSERT_TRUE(CChannelDefns().SaveFile(PathOf(kFile)).Ok());
+    const std::string before = ReadWholeFile(m_dir / kFile);
+    ASSERT_EQ(::chmod(PathOf(kFile).c_str(), 0444), 0);
+    EXPECT_EXIT(
+        SaveWithoutPermissionOverrides(PathOf(kFile),
+                                       "\" failed while opening the file for writing: Permission "
+                                       "denied"),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadWholeFile(m_dir / kFile), before);
+    EXPECT_EQ(FolderNames(m_dir.Path()), Strings{kFile});
+    struct stat info {};
+    ASSERT_EQ(::stat(PathOf(kFile).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444U);
+}
+
+// The user keeps the file elsewhere and links to it from the per-user folder: a save writes the
+// file behind the link, and the link stays. The temporary file and a copy aside of a file that
+// could not be read go beside that file, not beside the link.
+TEST_F(DefnsFileTest, ALinkIsFollowedAndKept) {
+    CTempDir elsewhere;
+    const std::string target = (elsewhere / "my-sets.xml").string();
+    const std::string broken = "<Vantreco-Kestrel><Defn Title='precious'>";
+    WriteWholeFile(target, broken);
+    std::filesystem::create_symlink(target, m_dir / kFile);
+
+    ASSERT_TRUE(RealisticList().SaveFile(PathOf(kFile)).Ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / kFile));
+    EXPECT_EQ(std::filesystem::read_symlink(m_dir / kFile), target);
+    EXPECT_EQ(FolderNames(m_dir.Path()), Strings{kFile});
+    const std::string aside = "my-sets.unreadable-20120202-140509.xml";
+    EXPECT_EQ(FolderNames(elsewhere.Path()), (Strings{aside, "my-sets.xml"}));
+    EXPECT_EQ(ReadWholeFile(elsewhere / aside), broken);
+    CChannelDefns read;
+    ASSERT_TRUE(read.LoadFile(target).Ok());
+    EXPECT_TRUE(read == RealisticList());
+
+    // A link to a link given relative to its folder: the file at the end of the chain.
+    std::filesystem::create_symlink(m_dir / "sets-link", elsewhere / "chain");
+    std::filesystem::create_symlink(kFile, m_dir / "sets-link");
+    ASSERT_TRUE(CChannelDefns().SaveFile((elsewhere / "chain").string()).Ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(elsewhere / "chain"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "sets-link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / kFile));
+    ASSERT_TRUE(read.LoadFile(target).Ok());
+    EXPECT_EQ(read.GetCount(), 0U);
+}
+
+TEST_F(DefnsFileTest, ALinkThatLeadsNowhereIsAFailedSave) {
+    const std::filesystem::path gone = m_dir / "moved away" / "my-sets.xml";
+    std::filesystem::create_symlink(gone, m_dir / kFile);
+    CLogCapture log;
+    const CDefnsFileResult result = RealisticList().SaveFile(PathOf(kFile));
+    EXPECT_EQ(result.status, DefnsFileStatus::kFailed);
+    EXPECT_EQ(result.strError, "Saving \"" + PathOf(kFile) +
+                                   "\" failed while following its symbolic link: No such file or "
+                                   "directory");
+    EXPECT_EQ(log.Texts("FileWriter"), Strings{result.strError});
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / kFile));
+    EXPECT_EQ(std::filesystem::read_symlink(m_dir / kFile), gone);
     EXPECT_EQ(FolderNames(m_dir.Path()), Strings{kFile});
 }
 

@@ -1,8 +1,12 @@
 // The channel grid against a recording engine, console and panes: applying sets, offsets, the
 // spectrum slices, the console pane, the pane commands and which set they save to.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,9 @@
 #include "core/SettingsStore.h"
 #include "display/ChannelGridModel.h"
 #include "display/ViewCommands.h"
+#include "tests/definitions/FileTestUtil.h"
 #include "tests/definitions/LogCapture.h"
+#include "tests/definitions/PermissionOverrides.h"
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
 #include "tests/support/TempDir.h"
@@ -55,10 +61,26 @@ class ChannelGridModelTest : public ::testing::Test {
     }
 
     // The list as the definitions file holds it now.
-    CChannelDefns ReadFile() const {
+    CChannelDefns ReadFile(const std::string& path) const {
         CChannelDefns file;
-        file.LoadFile(m_path);
+        file.LoadFile(path);
         return file;
+    }
+    CChannelDefns ReadFile() const { return ReadFile(m_path); }
+
+    // A second grid on the same ports that saves to path: the set "set" of one channel at
+    // 7 050 000 Hz is selected, the channel shows on pane 1 and that pane is selected.
+    std::unique_ptr<CChannelGridModel> GridSavingTo(const std::string& path) {
+        auto grid = std::make_unique<CChannelGridModel>(m_engine, m_console, m_defns, path);
+        grid->SetPanes(&m_panes);
+        m_defns.Add(MakeSet("set", {{.frequency = 7050000}}));
+        GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, true);
+        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "set");
+        grid->LoadSettings();
+        grid->SetClientSize(612, 300);
+        EXPECT_TRUE(grid->SelectChannelSet(0));
+        grid->SelectPane(1);
+        return grid;
     }
 
     CMemorySettingsStore m_store;
@@ -647,6 +669,92 @@ TEST_F(ChannelGridModelTest, AddConsolePutsTheConsoleChannelFirst) {
     m_defns.Clear();
     Start({MakeSet("empty", {})});
     EXPECT_EQ(m_model.SetForAddConsole().GetChannelCount(), 1U);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failed saves
+
+TEST_F(ChannelGridModelTest, AFailedSaveIsSaidOncePerRunAndTheEditsWaitForTheNextSave) {
+    const std::filesystem::path folder = m_dir / "sets";  // not there yet
+    const std::string path = (folder / "KestrelChannelDefns.xml").string();
+    const auto grid = GridSavingTo(path);
+    testing::CLogCapture log;
+
+    // A run of failures from pane commands and an Edit: every one logged, one said.
+    grid->ExecuteCommand(5367);  // +1 kHz
+    grid->ExecuteCommand(5367);
+    grid->ExecuteCommand(5066);  // AM
+    CChannelDefn edited = grid->SetForEdit();
+    edited.GetChannel(0)->m_strTitle = "renamed";
+    grid->AcceptEditedSet(edited);
+    const std::string reason =
+        "Saving \"" + path + "\" failed while creating a temporary file: No such file or directory";
+    EXPECT_EQ(log.Texts("FileWriter"), std::vector<std::string>(4, reason));
+    ASSERT_EQ(m_panes.saveFailures.size(), 1U);
+    EXPECT_NE(m_panes.saveFailures[0].find(reason), std::string::npos) << m_panes.saveFailures[0];
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    // The folder is back: the next save writes every edit made meanwhile, and says nothing.
+    std::filesystem::create_directory(folder);
+    grid->ExecuteCommand(5367);
+    const CChannelDefns file = ReadFile(path);
+    ASSERT_EQ(file.GetCount(), 1U);
+    const CDefnChannel& saved = *file.GetAt(0)->GetChannel(0);
+    EXPECT_EQ(saved.m_nFrequency, 7053000U);
+    EXPECT_EQ(saved.m_nMode, 6);
+    EXPECT_EQ(saved.m_strTitle, "renamed");
+    EXPECT_EQ(m_panes.saveFailures.size(), 1U);
+
+    // A new run of failures is said again, once.
+    std::filesystem::remove_all(folder);
+    grid->ExecuteCommand(5367);
+    grid->ExecuteCommand(5367);
+    EXPECT_EQ(m_panes.saveFailures.size(), 2U);
+
+    // Another writer's result takes the same road: a success ends the run.
+    grid->OnSaveResult({});
+    grid->OnSaveResult({DefnsFileStatus::kFailed, "Saving failed: the disk is full"});
+    ASSERT_EQ(m_panes.saveFailures.size(), 3U);
+    EXPECT_NE(m_panes.saveFailures[2].find("the disk is full"), std::string::npos);
+}
+
+TEST_F(ChannelGridModelTest, AnEditWithNoSetSelectedThatCannotBeSavedIsSaid) {
+    const std::string path = (m_dir / "missing" / "KestrelChannelDefns.xml").string();
+    CChannelGridModel grid(m_engine, m_console, m_defns, path);
+    grid.SetPanes(&m_panes);
+    CChannelDefn edited = grid.SetForEdit();
+    edited.m_strTitle = "first";
+    grid.AcceptEditedSet(edited);
+    EXPECT_EQ(m_defns.GetCount(), 1U) << "the list keeps the set";
+    EXPECT_EQ(m_panes.saveFailures.size(), 1U);
+}
+
+// In a child process that has given up root's permission overrides: a step on a read-only file
+// is said once and kept in the list. Exits with 0 when it was.
+[[noreturn]] void StepOnReadOnlyFile(CChannelGridModel& grid, const CChannelDefns& defns,
+                                     const std::vector<std::string>& saveFailures) {
+    if (!testing::DropPermissionOverrides()) {
+        std::_Exit(2);
+    }
+    grid.ExecuteCommand(5367);
+    grid.ExecuteCommand(5367);
+    const bool said = saveFailures.size() == 1 && saveFailures[0].find(
+                                                      "failed while opening the file for writing: "
+                                                      "Permission denied") != std::string::npos;
+    const bool kept = defns.GetAt(0)->GetChannel(0)->m_nFrequency == 7052000U;
+    std::_Exit(said && kept ? 0 : 1);
+}
+
+TEST_F(ChannelGridModelTest, AReadOnlyFileIsSaidAndLeftAsItIs) {
+    const auto grid = GridSavingTo(m_path);
+    ASSERT_TRUE(m_defns.SaveFile(m_path).Ok());
+    const std::string before = testing::ReadWholeFile(m_path);
+    ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
+    EXPECT_EXIT(StepOnReadOnlyFile(*grid, m_defns, m_panes.saveFailures),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testing::ReadWholeFile(m_path), before);
+    EXPECT_EQ(testing::FolderNames(m_dir.Path()),
+              std::vector<std::string>{"KestrelChannelDefns.xml"});
 }
 
 TEST_F(ChannelGridModelTest, SetIdsOutsideTheListAreIgnored) {

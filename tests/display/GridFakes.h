@@ -78,9 +78,11 @@ class CRecordingPanes : public IGridPanes {
         calls.push_back("title " + title);
         shownTitle = title;
     }
+    void ShowSaveFailure(const std::string& text) override { saveFailures.push_back(text); }
 
     std::vector<std::string> calls;
     std::string shownTitle;
+    std::vector<std::string> saveFailures;
 };
 
 }  // namespace kestrel::testing

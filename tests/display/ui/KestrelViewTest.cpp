@@ -23,6 +23,7 @@
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/shell/ui/UiTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -42,7 +43,8 @@ class KestrelViewTest : public ::testing::Test {
                                          .bandwidth = 12000},
                                         {.frequency = 7060000, .bandwidth = 12500}}));
         GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
-        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns, "");
+        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns,
+                                                (m_dir / "KestrelChannelDefns.xml").string());
         m_view->resize(604, 300);
         m_view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
@@ -69,6 +71,7 @@ class KestrelViewTest : public ::testing::Test {
     }
 
     CMemorySettingsStore m_store;
+    testing::CTempDir m_dir;
     CChannelDefns m_defns;
     testing::CRecordingEngine m_engine;
     testing::CFakeConsole m_console;
@@ -272,6 +275,27 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
             GetRegistryOptions().SetStore(nullptr);
         }
     }
+}
+
+TEST_F(KestrelViewTest, AFailedSaveShowsOnePlainErrorBoxOnceTheCommandIsOver) {
+    const std::string path = (m_dir / "missing" / "KestrelChannelDefns.xml").string();
+    CKestrelView view(m_engine, m_console, m_defns, path);
+    view.resize(604, 300);
+    view.show();
+    view.InitialUpdate();
+    view.Model().SelectPane(1);
+    testing::BoxCatcher box;
+    EXPECT_TRUE(view.ExecuteCommand(5367));  // +1 kHz
+    EXPECT_TRUE(view.ExecuteCommand(5367));
+    EXPECT_EQ(box.seen, 0) << "the box does not open inside the command";
+    ASSERT_TRUE(testing::WaitFor([&box] { return box.seen > 0; }));
+    testing::WaitFor([] { return false; }, 300);
+    EXPECT_EQ(box.seen, 1) << "one box for the run of failures";
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_TRUE(box.text.contains(QString::fromStdString(path))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("No such file or directory")) << box.text.toStdString();
+    EXPECT_EQ(m_defns.GetAt(0)->GetChannel(0)->m_nFrequency, 7052000U) << "the edits are kept";
 }
 
 TEST_F(KestrelViewTest, CommandsRunThroughTheProgramsTableWhileTheViewIsActive) {

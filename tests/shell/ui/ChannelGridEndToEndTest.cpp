@@ -19,6 +19,7 @@
 
 #include "controls/ui/MDITabClient.h"
 #include "core/DemodMode.h"
+#include "core/FolderPaths.h"
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
@@ -288,6 +289,8 @@ class ChannelGridEndToEndTest : public ::testing::Test {
         GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
         GetChannelDefns().Clear();
         GetChannelDefns().Add(StoredSet(sink1Number));
+        // The per-user folder the program makes at start, where pane commands save the sets.
+        ASSERT_TRUE(GetFolderPaths().CreateUserFolder());
 
         m_threads = std::make_unique<CWorkerThreads>();
         m_frame = std::make_unique<CMainFrame>(*m_threads);

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "core/FolderPaths.h"
+#include "definitions/ChannelDefns.h"
 #include "shell/ui/MainFrame.h"
+#include "tests/definitions/FileTestUtil.h"
 #include "tests/shell/ui/UiTestSupport.h"
 
 namespace kestrel {
@@ -47,6 +53,35 @@ TEST(KestrelApp, StartsAndClosesInsideATestProcess) {
     app.MainFrame()->close();
     EXPECT_FALSE(app.Threads().Comms().IsRunning());
     EXPECT_EQ(app.ExitStatus(), 0);
+}
+
+TEST(KestrelApp, ADamagedDefinitionsFileIsSaidOnceAndKept) {
+    testing::ResetAppState(nullptr);
+    ASSERT_TRUE(GetFolderPaths().CreateUserFolder());
+    const std::string path = CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder());
+    const std::string damaged = "<Vantreco-Kestrel><Defn Title='cut short'>";
+    testing::WriteWholeFile(path, damaged);
+    {
+        CKestrelApp app;
+        testing::BoxCatcher box;
+        AppStartOptions options;
+        options.singleInstance = false;
+        ASSERT_TRUE(app.InitInstance(options));
+        ASSERT_TRUE(testing::WaitFor([&box] { return box.seen > 0; }));
+        testing::WaitFor([] { return false; }, 300);
+        EXPECT_EQ(box.seen, 1);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.format, Qt::PlainText);
+        const std::string text = box.text.toStdString();
+        EXPECT_NE(text.find("\"" + path + "\" cannot be read: "), std::string::npos) << text;
+        EXPECT_NE(text.find("kept as it is, and copied aside before the first save writes over it"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(testing::ReadWholeFile(path), damaged);
+        app.MainFrame()->close();
+    }
+    std::filesystem::remove(path);
+    testing::ResetAppState(nullptr);
 }
 
 }  // namespace
