@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,19 @@ inline std::string RunCommand(const std::string& command) {
     return out;
 }
 
+// The server's number for the sink it calls sinkName now, if there is one.
+inline std::optional<std::uint32_t> SinkNumber(const std::string& sinkName) {
+    PulseDeviceList devices;
+    std::string detail;
+    ListPulseDevices(devices, detail);
+    for (const PulseDevice& sink : devices.sinks) {
+        if (sink.name == sinkName) {
+            return sink.index;
+        }
+    }
+    return std::nullopt;
+}
+
 // A null sink of the private server loaded for one test (pactl, as a user adds a device) and
 // unloaded after it. The description must be one word.
 class CTestSink {
@@ -81,17 +95,7 @@ class CTestSink {
     bool IsLoaded() const { return !m_strModule.empty(); }
     const std::string& Name() const { return m_strName; }
     // The server's number for it now.
-    std::uint32_t Index() const {
-        PulseDeviceList devices;
-        std::string detail;
-        ListPulseDevices(devices, detail);
-        for (const PulseDevice& sink : devices.sinks) {
-            if (sink.name == m_strName) {
-                return sink.index;
-            }
-        }
-        return PA_INVALID_INDEX;
-    }
+    std::uint32_t Index() const { return SinkNumber(m_strName).value_or(PA_INVALID_INDEX); }
 
   private:
     const std::string m_strName;

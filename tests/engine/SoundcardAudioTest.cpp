@@ -263,10 +263,11 @@ TEST(SoundcardAudioTest, TwinCardsEachPlayTheirOwnChannel) {
     PlayTones(runs, 2.0, 6000);
     ExpectEachSinkHeardItsTone(runs, 6000);
 
+    // Back in the other order: the server now lists the first card first.
     first.Unload();
     second.Unload();
-    second.Load();
     first.Load();
+    second.Load();
     ASSERT_NE(first.Index(), firstNumber);
     ASSERT_NE(second.Index(), secondNumber);
     runs = twinRuns();
