@@ -150,10 +150,14 @@ void CKestrelView::ToggleAudio(int pane) {
 
 void CKestrelView::OpenContextMenu(int pane, QPoint globalPos) {
     m_model.SelectPane(pane);
-    CSoundcardList soundcards;
+    const CDefnChannel& channel = m_model.Pane(pane).channel;
+    const CSoundcardList soundcards;
+    const int chosen = soundcards.FindOutput(channel.m_strSoundcardName,
+                                             static_cast<unsigned>(channel.m_nSoundcardIndex));
     std::vector<SoundcardEntry> entries;
     for (std::size_t s = 0; s < soundcards.GetOutputNames().size(); ++s) {
-        entries.push_back({soundcards.GetOutputNames()[s], soundcards.GetOutputIds()[s]});
+        entries.push_back({soundcards.GetOutputNames()[s], soundcards.GetOutputIds()[s],
+                           static_cast<int>(s) == chosen});
     }
     m_model.SetSoundcards(std::move(entries));
     const ContextMenuModel menu = BuildContextMenu(m_model, pane);

@@ -32,7 +32,7 @@ class NoSoundServerTest : public ::testing::Test {
 };
 
 TEST_F(NoSoundServerTest, OpeningAndListingFail) {
-    CPulseOutput output("Kestrel test channel", 819200, 4096);
+    CPulseOutput output("Kestrel test channel", 819200, 4096, &ResolveSoundcard);
     EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
     EXPECT_NE(output.LastErrorDetail().find("sound server"), std::string::npos)
         << output.LastErrorDetail();
@@ -53,8 +53,8 @@ TEST_F(NoSoundServerTest, AChannelLogsTheFailedOpenAndDropsItsAudio) {
     testing::CRecordingWindow window;
     SetMainWindow(&window);
     CLogThread log;
-    CSoundcardOutput output(log,
-                            std::make_unique<CPulseOutput>("Kestrel test channel", 819200, 4096));
+    CSoundcardOutput output(log, std::make_unique<CPulseOutput>("Kestrel test channel", 819200,
+                                                                4096, &ResolveSoundcard));
     output.SetChannel(0, "Tower");
     output.Open("Kestrel_Test_Sink_1", 1);
     const std::vector<std::int16_t> samples(50000);
@@ -88,7 +88,7 @@ TEST_F(NoSoundServerTest, AServerThatNeverAnswersTimesOut) {
     const testing::CSilentSoundServer server(m_folder.Path());
     ASSERT_TRUE(server.IsListening());
 
-    CPulseOutput output("Kestrel test channel", 819200, 4096);
+    CPulseOutput output("Kestrel test channel", 819200, 4096, &ResolveSoundcard);
     EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
     EXPECT_NE(output.LastErrorDetail().find("did not answer"), std::string::npos)
         << output.LastErrorDetail();
