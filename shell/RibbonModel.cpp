@@ -68,8 +68,6 @@ std::vector<RibbonTab> MakeTabs() {
     editAll.caption = "Edit All Definitions";
     RibbonControl demod = Checked(Button(kDemodEnable, 76, true));
     demod.checkedImage = 75;
-    RibbonControl speed = Checked(List(RibbonId::kSpeedList, "Speed", 58));
-    speed.beginsGroup = true;
 
     return {
         {"Home",
@@ -81,7 +79,8 @@ std::vector<RibbonTab> MakeTabs() {
              {"Waterfall",
               {Checked(List(RibbonId::kPaletteList, "Palette", 26)),
                Checked(List(RibbonId::kRatioList, "Ratio", 47)),
-               Checked(Button(kShowMain, 22, true)), speed, Checked(Button(kEnhanced, 33))}},
+               Checked(Button(kShowMain, 22, true)),
+               Checked(List(RibbonId::kSpeedList, "Speed", 58)), Checked(Button(kEnhanced, 33))}},
          }},
         {"Tools",
          {

@@ -3,8 +3,10 @@
 #include <QChildEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygon>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QToolButton>
 
 #include "controls/ui/VersionBitmapText.h"
 
@@ -12,6 +14,12 @@ namespace kestrel {
 namespace {
 const QColor kGlyph(100, 100, 100);
 const QColor kGlyphHot(128, 0, 0);
+// The navigation buttons' face, light in every look so that both glyph colours stand out.
+const QColor kNavigationFace(240, 240, 240);
+
+bool IsNavigationButton(const QWidget* widget) {
+    return widget != nullptr && qobject_cast<const QTabBar*>(widget->parentWidget()) != nullptr;
+}
 }  // namespace
 
 QSize CMDITabStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
@@ -30,16 +38,59 @@ void CMDITabStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                                  QPainter* painter, const QWidget* widget) const {
     const bool arrow = element == PE_IndicatorArrowLeft || element == PE_IndicatorArrowRight ||
                        element == PE_IndicatorArrowUp || element == PE_IndicatorArrowDown;
-    if (!arrow || option == nullptr) {
+    if (!arrow || option == nullptr || !IsNavigationButton(widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    // The strip's navigation arrows in the program's colours.
-    QStyleOption coloured(*option);
-    const bool hot = (option->state & State_MouseOver) != 0;
-    coloured.palette.setColor(QPalette::ButtonText, hot ? kGlyphHot : kGlyph);
-    coloured.palette.setColor(QPalette::WindowText, hot ? kGlyphHot : kGlyph);
-    QProxyStyle::drawPrimitive(element, &coloured, painter, widget);
+    // The strip's navigation arrows, solid in the program's colours (the styles would fade
+    // them).
+    const QColor colour = (option->state & State_MouseOver) != 0 ? kGlyphHot : kGlyph;
+    const QRect& r = option->rect;
+    const int half = std::max(2, std::min(r.width(), r.height()) / 4);
+    const QPoint c = r.center();
+    QPolygon triangle;
+    switch (element) {
+        case PE_IndicatorArrowLeft:
+            triangle << QPoint(c.x() - half / 2, c.y()) << QPoint(c.x() + half / 2, c.y() - half)
+                     << QPoint(c.x() + half / 2, c.y() + half);
+            break;
+        case PE_IndicatorArrowRight:
+            triangle << QPoint(c.x() + half / 2, c.y()) << QPoint(c.x() - half / 2, c.y() - half)
+                     << QPoint(c.x() - half / 2, c.y() + half);
+            break;
+        case PE_IndicatorArrowUp:
+            triangle << QPoint(c.x(), c.y() - half / 2) << QPoint(c.x() - half, c.y() + half / 2)
+                     << QPoint(c.x() + half, c.y() + half / 2);
+            break;
+        default:
+            triangle << QPoint(c.x(), c.y() + half / 2) << QPoint(c.x() - half, c.y() - half / 2)
+                     << QPoint(c.x() + half, c.y() - half / 2);
+            break;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(colour, 1));
+    painter->setBrush(colour);
+    painter->drawPolygon(triangle);
+    painter->restore();
+}
+
+void CMDITabStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                      QPainter* painter, const QWidget* widget) const {
+    if (control != CC_ToolButton || option == nullptr || !IsNavigationButton(widget)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (button == nullptr) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    QStyleOptionToolButton face(*button);
+    face.palette.setColor(QPalette::Button, kNavigationFace);
+    face.palette.setColor(QPalette::Window, kNavigationFace);
+    painter->fillRect(face.rect, kNavigationFace);
+    QProxyStyle::drawComplexControl(control, &face, painter, widget);
 }
 
 CMDITabClient::CMDITabClient(QWidget* parent) : QMdiArea(parent), m_pTabStyle(new CMDITabStyle) {
@@ -70,7 +121,26 @@ void CMDITabClient::AdoptTabBar() {
             bar->setExpanding(false);  // tabs as wide as their captions, not the strip's share
             bar->setContextMenuPolicy(Qt::PreventContextMenu);
         }
+        // The strip's navigation buttons do not follow its style by themselves.
+        for (auto* button :
+             bar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!button->property("kestrelNavigation").toBool()) {
+                button->setProperty("kestrelNavigation", true);
+                button->setStyle(m_pTabStyle);
+                button->installEventFilter(this);
+            }
+        }
     }
+}
+
+bool CMDITabClient::eventFilter(QObject* watched, QEvent* event) {
+    // The glyph turns dark red under the mouse and grey again when it leaves.
+    // (The area also filters the whole application's events: only the buttons count here.)
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) &&
+        watched->property("kestrelNavigation").toBool()) {
+        static_cast<QWidget*>(watched)->update();
+    }
+    return QMdiArea::eventFilter(watched, event);
 }
 
 void CMDITabClient::childEvent(QChildEvent* event) {

@@ -1,8 +1,9 @@
 #pragma once
 // The main frame's MDI area, shown as tabs: tabs neither closable nor movable, none wider than a
 // fixed width, inner margins of 6, 3, 6, 3 around each caption, navigation arrows grey (dark red
-// under the mouse), and a background of the tiled bitmap with the logo and version lines centred
-// on it. The tab strip's own style carries the sizes, so an application style sheet leaves them.
+// under the mouse) on light faces, and a background of the tiled bitmap with the logo and version
+// lines centred on it. The tab strip and its navigation buttons carry their own style, so a style
+// sheet on the strip leaves the sizes and the arrows' colours.
 #include <QMdiArea>
 #include <QProxyStyle>
 
@@ -21,6 +22,8 @@ class CMDITabStyle : public QProxyStyle {
                            const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override;
 
   private:
     int m_nFixedTabWidth = 0;  // 0: no limit
@@ -36,6 +39,7 @@ class CMDITabClient : public QMdiArea {
     int FixedTabWidth() const { return m_nFixedTabWidth; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void childEvent(QChildEvent* event) override;

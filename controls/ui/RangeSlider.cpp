@@ -12,6 +12,10 @@ namespace {
 
 using Rect = CRangeSliderModel::Rect;
 
+// The stock brushes the track and the arrows are painted with.
+const QColor kStockGrey(128, 128, 128);
+const QColor kStockLightGrey(192, 192, 192);
+
 QRect ToQRect(const Rect& rect) {
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
@@ -102,13 +106,13 @@ void CRangeSlider::paintEvent(QPaintEvent* /*event*/) {
                                    : pal.color(QPalette::Disabled, QPalette::ButtonText);
     QPainter painter(this);
     painter.fillRect(rect(), pal.color(QPalette::Window));
-    DrawBox(painter, rect(), enabled ? QColor(Qt::gray) : QColor(Qt::lightGray), outline);
+    DrawBox(painter, rect(), enabled ? kStockGrey : kStockLightGrey, outline);
 
     const int w = m_model.ArrowWidth();
     const int h = height();
     const bool tracking = m_model.IsTracking();
     const int part = m_model.TrackPart();
-    const QColor arrowColour = enabled ? QColor(Qt::black) : QColor(Qt::gray);
+    const QColor arrowColour = enabled ? QColor(Qt::black) : kStockGrey;
 
     const QRect left = ToQRect(m_model.LeftThumb());
     const QRect right = ToQRect(m_model.RightThumb());

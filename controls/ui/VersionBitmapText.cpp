@@ -37,8 +37,13 @@ void CVersionBitmapText::CreateTextFont(const QWidget* window) {
     m_nFontHeight = (11 * dpi + 36) / 72;
     m_font = QFont(QStringLiteral("Sans Serif"));
     m_font.setStyleHint(QFont::SansSerif);
-    m_font.setPixelSize(m_nFontHeight);
     m_font.setWeight(QFont::Normal);
+    // The height is the whole cell, ascent and descent; a pixel size is only the characters'
+    // height, so take the largest one whose lines fit the cell.
+    int pixels = m_nFontHeight;
+    do {
+        m_font.setPixelSize(pixels);
+    } while (QFontMetrics(m_font).height() > m_nFontHeight && --pixels > 1);
 }
 
 void CVersionBitmapText::CollectLines(bool all) {

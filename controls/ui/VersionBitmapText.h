@@ -30,9 +30,12 @@ class CVersionBitmapText {
                          bool all);
 
     const QStringList& Lines() const { return m_arrLines; }
+    // The text font of the last drawing with text, and its cell height in pixels.
+    const QFont& TextFont() const { return m_font; }
+    int FontHeight() const { return m_nFontHeight; }
 
   private:
-    // 11 points in the window's pixels, at normal weight.
+    // A cell height of 11 points in the window's pixels, at normal weight.
     void CreateTextFont(const QWidget* window);
 
     int m_nFontHeight = 0;

@@ -5,6 +5,7 @@
 #include "controls/ui/ThemedButton.h"
 #include "shell/CommandIds.h"
 #include "shell/ui/CommandEvent.h"
+#include "shell/ui/ProgramImages.h"
 
 namespace kestrel {
 
@@ -13,7 +14,7 @@ CFullScreenDlg::CFullScreenDlg(QWidget* parent, QObject* commandTarget)
       m_pCommandTarget(commandTarget),
       m_pBtnClose(new CThemedButton(this)) {
     m_pBtnClose->setText(tr("Close"));
-    m_pBtnClose->Setup();
+    m_pBtnClose->Setup(QIcon(LoadProgramImage(ProgramImage::kFullScreenClose)));
     setWindowTitle(tr("Full Screen"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 
 #include "shell/CommandIds.h"
 #include "shell/ui/LogfileView.h"
+#include "shell/ui/ProgramImages.h"
 
 namespace kestrel {
 namespace {
@@ -31,9 +32,10 @@ CLogfileFrame::CLogfileFrame() : CFixedChildFrame(nullptr, tr("Logfile")) {
     setObjectName(QStringLiteral("Logfile"));
     setWidget(MakeContents(m_pToolBar, m_pView));
     m_pView->SetFrame(this);
-    QAction* erase = m_pToolBar->addAction(tr("Erase"));
+    QAction* erase = m_pToolBar->addAction(LoadProgramImage(ProgramImage::kLogErase), tr("Erase"));
     m_pToolBar->addSeparator();
-    QAction* viewAsText = m_pToolBar->addAction(tr("View as Text"));
+    QAction* viewAsText =
+        m_pToolBar->addAction(LoadProgramImage(ProgramImage::kLogViewAsText), tr("View as Text"));
     m_actions = {{erase, CommandId::kLogErase}, {viewAsText, CommandId::kLogViewAsText}};
 }
 

@@ -38,6 +38,7 @@
 #include "shell/ui/LogfileFrame.h"
 #include "shell/ui/LogfileView.h"
 #include "shell/ui/MainStatusBar.h"
+#include "shell/ui/ProgramImages.h"
 #include "shell/ui/RibbonBar.h"
 
 namespace kestrel {
@@ -64,6 +65,7 @@ CMainFrame::CMainFrame(CWorkerThreads& threads)
       m_bDemodEnable(Options::Get(Options::kMainDemodEnable)),
       m_cpuMeter(ProcessorCount(), MonotonicMs()) {
     setObjectName(QStringLiteral("VantrecoKestrel"));
+    setWindowIcon(ProgramIcon());
     IConnectionUi& ui = *this;
     m_pConnection = std::make_unique<CConsoleConnection>(ui, m_socketEvents, threads.Comms(),
                                                          threads.Listener(), &threads.DataMain());
@@ -194,6 +196,9 @@ void CMainFrame::CreateStatusBar() {
     m_pStatusBar = new CMainStatusBar(this);
     setStatusBar(m_pStatusBar);
     m_pUpdater->AddPass([this] { m_pStatusBar->UpdatePanes(m_commands); });
+    // No line with the bar's window handle: a Qt child widget has no native window of its own,
+    // and asking for one (winId) would make the bar a native window and change how it paints;
+    // the frame's own window does not exist yet at this point either.
     GetLogfile().Write("", "Indicators     =  %d", 6);
 }
 

@@ -17,6 +17,11 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusBar"));
     setMinimumHeight(kMinimumHeight);
     setContentsMargins(8, 1, 2, 1);
+    // A prompt shown as the bar's message covers it, and it returns when the prompt goes.
+    m_pReady = new QLabel(tr("Ready"), this);
+    m_pReady->setObjectName(QStringLiteral("Pane0"));
+    m_pReady->setTextFormat(Qt::PlainText);
+    addWidget(m_pReady, 1);
     AddPane(CommandId::kPaneFftSize, tr("FFT Size"), 0, true);
     AddPane(CommandId::kPaneResBw, tr("Res BW"), 0, true);
     QLabel* cpu = AddPane(CommandId::kPaneCpu, tr("CPU: 100%"), kCpuPaneWidth, false);
@@ -75,6 +80,11 @@ void CMainStatusBar::SetCpuBar(int position) {
 QString CMainStatusBar::PaneText(unsigned id) const {
     const auto it = m_panes.find(id);
     return it == m_panes.end() ? QString() : it->second.label->text();
+}
+
+QString CMainStatusBar::MessageText() const {
+    const QString message = currentMessage();
+    return message.isEmpty() ? m_pReady->text() : message;
 }
 
 QLabel* CMainStatusBar::Pane(unsigned id) const {

@@ -1,5 +1,6 @@
 #pragma once
-// The main frame's status bar: the message pane, then "FFT Size", "Res BW", the CPU text and
+// The main frame's status bar: the message pane ("Ready", or a command's prompt while one is
+// shown), then "FFT Size", "Res BW", the CPU text and
 // bar, "Connected" and "Listening". Each pane shows the text its update rule gives while the
 // rule enables it and nothing while it is disabled; hidden panes are not updated. A pane's
 // label is touched only when what it shows changes.
@@ -27,6 +28,8 @@ class CMainStatusBar : public QStatusBar {
     QString PaneText(unsigned id) const;
     QLabel* Pane(unsigned id) const;
     QProgressBar* CpuBar() const { return m_pCpuBar; }
+    // What the message pane shows now.
+    QString MessageText() const;
 
   private:
     struct PaneState {
@@ -37,6 +40,7 @@ class CMainStatusBar : public QStatusBar {
 
     QLabel* AddPane(unsigned id, const QString& initialText, int width, bool borders);
 
+    QLabel* m_pReady = nullptr;  // the message pane while no prompt is shown
     std::map<unsigned, PaneState> m_panes;
     QProgressBar* m_pCpuBar = nullptr;
 };

@@ -1,15 +1,22 @@
 #include "shell/ui/RibbonBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidgetAction>
 
 #include "display/ui/LayoutPicker.h"
@@ -29,9 +36,52 @@ namespace kestrel {
 namespace {
 
 constexpr const char* kIdProperty = "ribbonCommandId";
+constexpr int kTooltipDelayMs = 900;
+constexpr int kTooltipMargin = 2;
+constexpr int kTooltipMaxWidth = 180;
+
+// The ribbon's controls wait a little longer before their tooltip shows.
+class CRibbonControlStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay) {
+            return kTooltipDelayMs;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// One for every ribbon, owned by the application: widgets taken out of a popup while the ribbon
+// goes still look at their style.
+QStyle* RibbonControlStyle() {
+    static QStyle* const style = [] {
+        auto* made = new CRibbonControlStyle;
+        made->setParent(QCoreApplication::instance());
+        return made;
+    }();
+    return style;
+}
 
 QPixmap RibbonImage(int number) {
     return QPixmap(QStringLiteral(":/ribbon/%1.png").arg(number));
+}
+
+// Images that are glyphs, drawn in the colour of their button's text.
+bool IsGlyph(const RibbonControl& control) {
+    return control.image == RibbonModel::kMinimizeStripImage;
+}
+
+// The picture's shape in one colour, its edges' transparency kept.
+QPixmap InColour(const QPixmap& picture, const QColor& colour) {
+    QImage tinted(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.setDevicePixelRatio(picture.devicePixelRatio());
+    tinted.fill(colour);
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawPixmap(0, 0, picture);
+    painter.end();
+    return QPixmap::fromImage(tinted);
 }
 
 QFrame* Separator(QWidget* parent) {
@@ -55,7 +105,11 @@ QString TooltipText(const QString& caption, const QString& prompt) {
 
 CRibbonBar::CRibbonBar(const RibbonModel& model, CCommandRegistry& commands,
                        CCommandUpdater& updater, ListSource lists, QWidget* parent)
-    : QWidget(parent), m_commands(commands), m_updater(updater), m_lists(std::move(lists)) {
+    : QWidget(parent),
+      m_commands(commands),
+      m_updater(updater),
+      m_lists(std::move(lists)),
+      m_pStyle(RibbonControlStyle()) {
     LoadRibbonImages();
     setObjectName(QStringLiteral("Ribbon"));
     // Plain containers paint a style sheet's background only when asked to.
@@ -65,8 +119,9 @@ CRibbonBar::CRibbonBar(const RibbonModel& model, CCommandRegistry& commands,
     layout->setSpacing(0);
     layout->addWidget(MakeTabRow(model));
 
-    // Buttons keep their size; a window too narrow for a page cuts it off at the right rather
-    // than squeezing its captions or growing wider itself.
+    // Buttons keep their size; a window too narrow for a page folds its groups (FitPages), and
+    // what still does not fit is cut off at the right rather than squeezing the captions or
+    // making the window wider.
     m_pPageArea = new QScrollArea(this);
     m_pPageArea->setObjectName(QStringLiteral("RibbonPageArea"));
     m_pPageArea->setFrameShape(QFrame::NoFrame);
@@ -115,7 +170,9 @@ QWidget* CRibbonBar::MakeTabRow(const RibbonModel& model) {
     quickLayout->setContentsMargins(0, 0, 0, 0);
     quickLayout->setSpacing(0);
     for (const RibbonControl& control : model.quickAccess) {
-        quickLayout->addWidget(MakeControl(control, false));
+        QToolButton* button = MakeControl(control, false, quickAccess);
+        Place(button, control);
+        quickLayout->addWidget(button);
     }
     layout->addWidget(quickAccess);
 
@@ -132,7 +189,9 @@ QWidget* CRibbonBar::MakeTabRow(const RibbonModel& model) {
         if (control.beginsGroup) {
             layout->addWidget(Separator(row));
         }
-        layout->addWidget(MakeControl(control, false));
+        QToolButton* button = MakeControl(control, false, row);
+        Place(button, control);
+        layout->addWidget(button);
     }
     return row;
 }
@@ -162,18 +221,27 @@ QWidget* CRibbonBar::MakePage(const RibbonTab& tab) {
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
+    PageGroups groups;
+    groups.page = page;
     for (const RibbonGroup& group : tab.groups) {
         if (layout->count() > 0) {
             layout->addWidget(Separator(page));
         }
-        layout->addWidget(MakeGroup(group));
+        QWidget* box = MakeGroup(group, page, nullptr);
+        QToolButton* folded = MakeFoldedGroup(group, page);
+        folded->hide();
+        layout->addWidget(box);
+        layout->addWidget(folded, 0, Qt::AlignTop);
+        groups.groups.push_back(box);
+        groups.folded.push_back(folded);
     }
     layout->addStretch(1);
+    m_pages.push_back(std::move(groups));
     return page;
 }
 
-QWidget* CRibbonBar::MakeGroup(const RibbonGroup& group) {
-    auto* box = new QWidget(m_pPages);
+QWidget* CRibbonBar::MakeGroup(const RibbonGroup& group, QWidget* parent, QMenu* popup) {
+    auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("RibbonGroup"));
     box->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(box);
@@ -185,7 +253,22 @@ QWidget* CRibbonBar::MakeGroup(const RibbonGroup& group) {
         if (control.beginsGroup && !controls->isEmpty()) {
             controls->addWidget(Separator(box));
         }
-        controls->addWidget(MakeControl(control, true), 0, Qt::AlignTop);
+        QToolButton* button = MakeControl(control, true, box);
+        if (popup == nullptr) {
+            Place(button, control);
+        } else {
+            m_copies.push_back(button);
+            m_copied.push_back(control);
+            // A command run from the copy puts the group away again.
+            connect(button->defaultAction(), &QAction::triggered, popup, &QMenu::close);
+            if (QMenu* list = button->menu()) {
+                connect(list, &QMenu::triggered, popup, &QMenu::close);
+            }
+            if (auto* picker = button->findChild<CLayoutPicker*>()) {
+                connect(picker, &CLayoutPicker::cellChosen, popup, &QMenu::close);
+            }
+        }
+        controls->addWidget(button, 0, Qt::AlignTop);
     }
     layout->addLayout(controls, 1);
     auto* caption = new QLabel(QString::fromStdString(group.caption), box);
@@ -193,6 +276,33 @@ QWidget* CRibbonBar::MakeGroup(const RibbonGroup& group) {
     caption->setAlignment(Qt::AlignCenter);
     layout->addWidget(caption);
     return box;
+}
+
+QToolButton* CRibbonBar::MakeFoldedGroup(const RibbonGroup& group, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("RibbonFoldedGroup"));
+    button->setStyle(m_pStyle);
+    button->installEventFilter(this);  // its tooltip
+    button->setAutoRaise(true);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setIconSize({kLargeImage, kLargeImage});
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const QString caption = QString::fromStdString(group.caption);
+    button->setText(caption);
+    button->setToolTip(TooltipText(caption, QString()));
+    for (const RibbonControl& control : group.controls) {
+        if (control.image != 0) {
+            button->setIcon(Icon(control));
+            break;
+        }
+    }
+    auto* popup = new QMenu(button);
+    auto* copy = new QWidgetAction(popup);
+    copy->setDefaultWidget(MakeGroup(group, popup, popup));
+    popup->addAction(copy);
+    button->setMenu(popup);
+    button->setPopupMode(QToolButton::InstantPopup);
+    return button;
 }
 
 QString CRibbonBar::Caption(const RibbonControl& control) const {
@@ -219,8 +329,10 @@ QIcon CRibbonBar::Icon(const RibbonControl& control) const {
     return icon;
 }
 
-QToolButton* CRibbonBar::MakeControl(const RibbonControl& control, bool large) {
-    auto* button = new QToolButton(this);
+QToolButton* CRibbonBar::MakeControl(const RibbonControl& control, bool large, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setStyle(m_pStyle);
+    button->installEventFilter(this);  // its tooltip
     button->setObjectName(large ? QStringLiteral("RibbonLargeButton")
                                 : QStringLiteral("RibbonSmallButton"));
     button->setProperty(kIdProperty, control.id);
@@ -255,9 +367,55 @@ QToolButton* CRibbonBar::MakeControl(const RibbonControl& control, bool large) {
     } else if (control.kind == RibbonControlKind::kGallery) {
         AttachGallery(button);
     }
+    return button;
+}
+
+void CRibbonBar::Place(QToolButton* button, const RibbonControl& control) {
     m_controls.push_back(button);
     m_placed.push_back(control);
-    return button;
+    if (IsGlyph(control)) {
+        // Its text colour comes with the look (a palette change), or with a style sheet's
+        // polish.
+        m_glyphs.emplace_back(button, control);
+        Tint(button);
+    }
+}
+
+void CRibbonBar::Tint(QToolButton* button) {
+    for (const auto& [glyph, control] : m_glyphs) {
+        if (glyph == button) {
+            const QIcon shape = Icon(control);
+            const QPixmap picture = shape.pixmap(shape.availableSizes().value(0));
+            button->defaultAction()->setIcon(
+                InColour(picture, button->palette().color(QPalette::ButtonText)));
+        }
+    }
+}
+
+bool CRibbonBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        Tint(static_cast<QToolButton*>(watched));
+    } else if (event->type() == QEvent::ToolTip) {
+        ShowTooltip(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CRibbonBar::ShowTooltip(QWidget* control, const QPoint& at) {
+    QToolTip::showText(at, control->toolTip(), control);
+    // The tip label is the toolkit's; its margins and width are the ribbon's.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* tip = qobject_cast<QLabel*>(window);
+        if (tip != nullptr && tip->objectName() == QStringLiteral("qtooltip_label")) {
+            tip->setMargin(kTooltipMargin);
+            tip->setIndent(0);
+            tip->setMaximumWidth(kTooltipMaxWidth);
+            const int width = std::min(tip->sizeHint().width(), kTooltipMaxWidth);
+            tip->resize(width, tip->hasHeightForWidth() ? tip->heightForWidth(width)
+                                                        : tip->sizeHint().height());
+        }
+    }
 }
 
 void CRibbonBar::ShowTexts(QToolButton* button, const RibbonControl& control) {
@@ -273,6 +431,35 @@ void CRibbonBar::ShowTexts(QToolButton* button, const RibbonControl& control) {
 void CRibbonBar::UpdateTexts() {
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         ShowTexts(m_controls[i], m_placed[i]);
+    }
+    for (std::size_t i = 0; i < m_copies.size(); ++i) {
+        ShowTexts(m_copies[i], m_copied[i]);
+    }
+}
+
+const std::vector<QToolButton*>& CRibbonBar::FoldedGroups(int page) const {
+    return m_pages.at(static_cast<std::size_t>(page)).folded;
+}
+
+void CRibbonBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitPages(width());
+}
+
+void CRibbonBar::FitPages(int width) {
+    for (const PageGroups& page : m_pages) {
+        const std::size_t count = page.groups.size();
+        for (std::size_t folded = 0; folded <= count; ++folded) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool fold = i >= count - folded;
+                page.groups[i]->setHidden(fold);
+                page.folded[i]->setHidden(!fold);
+            }
+            page.page->layout()->invalidate();
+            if (page.page->layout()->minimumSize().width() <= width) {
+                break;
+            }
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 // Every control runs its command through the command table and is shown as the table says;
 // drop-down lists are filled afresh each time they open, and their new items are brought up to
 // date before they show. Minimised, the ribbon shows the tab row only, and a click on a tab
-// shows its page until a command runs. Widgets carry object names so that a style sheet can
-// dress them; the ribbon sets none of its own.
+// shows its page until a command runs. A page too wide for the window folds its groups from the
+// right into drop-down buttons that open the group, so every command stays in reach. Tooltips
+// come after 900 ms, with margins of 2 and at most 180 pixels wide. Widgets carry object names so
+// that a style sheet can dress them; the ribbon sets no colours of its own.
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -14,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class QStyle;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -56,15 +59,40 @@ class CRibbonBar : public QWidget {
     // Whether a page is on show (always, unless minimised).
     bool IsPageShown() const;
 
+    // The drop-down buttons that stand for a page's groups while the page is too narrow for
+    // them, one per group in the page's order (hidden while the group itself shows); each opens
+    // a copy of its group.
+    const std::vector<QToolButton*>& FoldedGroups(int page) const;
+
   Q_SIGNALS:
     // A cell of a layout picker was chosen.
     void layoutCellChosen(int cell);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    struct PageGroups {
+        QWidget* page = nullptr;
+        std::vector<QWidget*> groups;      // as laid out on the page
+        std::vector<QToolButton*> folded;  // the drop-down standing for each
+    };
+
     QWidget* MakeTabRow(const RibbonModel& model);
     QWidget* MakePage(const RibbonTab& tab);
-    QWidget* MakeGroup(const RibbonGroup& group);
-    QToolButton* MakeControl(const RibbonControl& control, bool large);
+    // A group's box; with a popup, a copy of the group shown in it, whose commands close it.
+    QWidget* MakeGroup(const RibbonGroup& group, QWidget* parent, QMenu* popup);
+    QToolButton* MakeFoldedGroup(const RibbonGroup& group, QWidget* parent);
+    QToolButton* MakeControl(const RibbonControl& control, bool large, QWidget* parent);
+    void Place(QToolButton* button, const RibbonControl& control);
+    // A glyph image (the minimise and expand chevrons) in the button's own text colour.
+    void Tint(QToolButton* button);
+    // The ribbon's tooltip: the control's title and prompt, 2 px inside its frame, at most
+    // 180 px wide.
+    void ShowTooltip(QWidget* control, const QPoint& at);
+    // Folds as few groups of each page, from the right, as its width needs.
+    void FitPages(int width);
     QIcon Icon(const RibbonControl& control) const;
     QString Caption(const RibbonControl& control) const;
     void ShowTexts(QToolButton* button, const RibbonControl& control);
@@ -83,8 +111,13 @@ class CRibbonBar : public QWidget {
     QScrollArea* m_pPageArea = nullptr;
     QStackedWidget* m_pPages = nullptr;
     QMenu* m_pAppMenu = nullptr;
+    QStyle* m_pStyle = nullptr;  // the controls' tooltip timing; owned by the application
     std::vector<QToolButton*> m_controls;
     std::vector<RibbonControl> m_placed;  // what each control shows
+    std::vector<QToolButton*> m_copies;   // the folded groups' controls
+    std::vector<RibbonControl> m_copied;  // what each of those shows
+    std::vector<PageGroups> m_pages;
+    std::vector<std::pair<QToolButton*, RibbonControl>> m_glyphs;  // tinted to their text
     bool m_bMinimised = false;
 };
 

@@ -40,7 +40,6 @@ QString MakeStyleSheet(const ThemeRow& row) {
         "QStatusBar QProgressBar::chunk { background: $accent; }"
         // The ribbon, by its widgets' names: tab row, pages, groups and their buttons.
         "#RibbonTabRow { background: $tabRow; }"
-        "#RibbonTabRow QToolButton { color: $tabText; background: transparent; }"
         "#RibbonPages, #RibbonPage, #RibbonGroup { background: $page; color: $pageText; }"
         "#RibbonGroupCaption { background: $groupCaption; color: $pageText; }"
         "#RibbonSeparator { color: $border; }"
@@ -48,7 +47,10 @@ QString MakeStyleSheet(const ThemeRow& row) {
         "#Ribbon QToolButton:hover { background: $hover; color: $pageText; }"
         "#Ribbon QToolButton:checked, #Ribbon QToolButton:pressed { background: $checked; "
         "color: $pageText; }"
-        "#RibbonApplicationButton { background: $accent; color: #ffffff; }");
+        // The tab row's buttons stand on the row's colour (the rule above of the same weight
+        // gives way to this later one; a button under the mouse or checked keeps its own).
+        "#RibbonTabRow QToolButton { color: $tabText; background: transparent; }"
+        "QToolButton#RibbonApplicationButton { background: $accent; color: #ffffff; }");
     const std::pair<const char*, ThemeRgb> names[] = {{"$tabRow", c.tabRow},
                                                       {"$tabText", c.tabText},
                                                       {"$pageText", c.pageText},

@@ -66,7 +66,7 @@ TEST(RibbonModel, TabsGroupsAndControls) {
         "  42 list 'Palette' 26/32 check quiet",
         "  46 list 'Ratio' 47/32 check quiet",
         "  32820 button '' 22/32 | check",
-        "  70 list 'Speed' 58/32 | check quiet",
+        "  70 list 'Speed' 58/32 check quiet",
         "  32786 button '' 33/32 check",
         "Tools / General",
         "  32812 button '' 24/32",

@@ -77,7 +77,8 @@ TEST(ThemeTable, OnlyTheSavedThemesOwnCommandIsChecked) {
     }
 }
 
-// Text drawn in a look stays readable on what it is drawn over.
+// Text drawn in a look stays readable on what it is drawn over. The tab row's pair also colours
+// its buttons' captions and the ribbon's minimise and expand chevrons.
 TEST(ThemeTable, EveryTextColourStandsOutFromItsBackground) {
     const ThemeRgb white{255, 255, 255};
     for (const ThemeRow& row : CThemeTable::Rows()) {
@@ -89,10 +90,14 @@ TEST(ThemeTable, EveryTextColourStandsOutFromItsBackground) {
             const char* what = nullptr;
             ThemeRgb text;
             ThemeRgb background;
-        } pairs[] = {{"tab", c.tabText, c.tabRow},          {"page", c.pageText, c.page},
-                     {"group", c.pageText, c.groupCaption}, {"hover", c.pageText, c.hover},
-                     {"checked", c.pageText, c.checked},    {"application", white, c.accent},
-                     {"dock", c.dockText, c.dockTitle},     {"status", c.statusText, c.statusBar}};
+        } pairs[] = {{"tab row text and chevrons", c.tabText, c.tabRow},
+                     {"page", c.pageText, c.page},
+                     {"group", c.pageText, c.groupCaption},
+                     {"hover", c.pageText, c.hover},
+                     {"checked", c.pageText, c.checked},
+                     {"application", white, c.accent},
+                     {"dock", c.dockText, c.dockTitle},
+                     {"status", c.statusText, c.statusBar}};
         for (const auto& pair : pairs) {
             EXPECT_GE(Contrast(pair.text, pair.background), 4.5)
                 << row.caption << ": " << pair.what;

@@ -1,6 +1,7 @@
-// Draws the ribbon's images as PNG files named by their numbers: simple shapes on a 32-unit
-// grid, scaled to each image's size. Run it again after changing a drawing:
-//   make-ribbon-icons res/ribbon
+// Draws the ribbon's images, and the program's other images (its window icon, the log window's
+// toolbar, the full-screen window's button), as PNG files named by their numbers: simple shapes
+// on a 32-unit grid, scaled to each image's size. Run it again after changing a drawing:
+//   make-ribbon-icons res/ribbon res/images
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -173,23 +174,24 @@ void Page(QPainter& p, const QColor& band) {
     p.drawRect(QRectF(4, 16, 18, 8));
 }
 
+// The program's mark: a soaring bird over a spectrum.
+void Kestrel(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawEllipse(QRectF(1, 1, 30, 30));
+    Trace(p, QRectF(5, 16, 22, 10), kLightBlue);
+    QPainterPath bird(QPointF(5, 12));
+    bird.quadTo(11, 6, 16, 12);
+    bird.quadTo(21, 6, 27, 12);
+    p.setPen(Pen(Qt::white, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(bird);
+}
+
 const std::map<int, Draw>& Drawings() {
     static const std::map<int, Draw> drawings{
-        // The application button: a soaring bird over a spectrum.
-        {6,
-         [](QPainter& p) {
-             p.setPen(Qt::NoPen);
-             p.setBrush(kBlue);
-             p.drawEllipse(QRectF(1, 1, 30, 30));
-             Trace(p, QRectF(5, 16, 22, 10), kLightBlue);
-             QPainterPath bird(QPointF(5, 12));
-             bird.quadTo(11, 6, 16, 12);
-             bird.quadTo(21, 6, 27, 12);
-             p.setPen(Pen(Qt::white, 2.5));
-             p.setBrush(Qt::NoBrush);
-             p.drawPath(bird);
-         }},
-        {19,  // Add Console
+        {6, Kestrel},  // the application button
+        {19,           // Add Console
          [](QPainter& p) {
              Screen(p, QRectF(2, 6, 22, 18));
              Trace(p, QRectF(4, 9, 18, 12), kBlue);
@@ -368,6 +370,52 @@ const std::map<int, Draw>& Drawings() {
     return drawings;
 }
 
+struct ProgramImage {
+    int size;
+    Draw draw;
+};
+
+// The images outside the ribbon, with the size each is shown at.
+const std::map<int, ProgramImage>& ProgramImages() {
+    static const std::map<int, ProgramImage> images{
+        {2, {48, Kestrel}},  // the program's icon
+        {16,                 // the full-screen window's Close: back from the whole screen
+         {16,
+          [](QPainter& p) {
+              Screen(p, QRectF(3, 5, 26, 22));
+              for (const QPointF corner :
+                   {QPointF(7, 9), QPointF(25, 9), QPointF(7, 23), QPointF(25, 23)}) {
+                  const QPointF inwards = corner + (QPointF(16, 16) - corner) * 0.5;
+                  Arrow(p, corner, inwards, kBlue);
+              }
+          }}},
+        {81,  // the log window's View as Text: a page of lines
+         {16,
+          [](QPainter& p) {
+              Page(p, kLightBlue);
+              p.setPen(Pen(kInk, 2));
+              for (int i = 0; i < 4; ++i) {
+                  p.drawLine(QPointF(10, 8 + i * 5.5), QPointF(22, 8 + i * 5.5));
+              }
+          }}},
+        {83,  // the log window's Erase: an eraser over a line
+         {16,
+          [](QPainter& p) {
+              p.setPen(Pen(kInk, 2));
+              p.drawLine(QPointF(3, 28), QPointF(29, 28));
+              p.save();
+              p.translate(16, 15);
+              p.rotate(-35);
+              p.setBrush(kRed);
+              p.drawRoundedRect(QRectF(-12, -6, 12, 12), 2, 2);
+              p.setBrush(kPaper);
+              p.drawRoundedRect(QRectF(0, -6, 12, 12), 2, 2);
+              p.restore();
+          }}},
+    };
+    return images;
+}
+
 // Images shown at 16 px; the rest are 32 px.
 bool IsSmall(int number) {
     return number == 29 || number == 40;
@@ -401,8 +449,8 @@ QImage MinimizeStrip() {
 
 int main(int argc, char** argv) {
     // Shapes only, no text: painting on images needs no application object.
-    if (argc != 2) {
-        (void)std::fprintf(stderr, "usage: make-ribbon-icons FOLDER\n");
+    if (argc != 3) {
+        (void)std::fprintf(stderr, "usage: make-ribbon-icons RIBBON_FOLDER IMAGES_FOLDER\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -410,6 +458,12 @@ int main(int argc, char** argv) {
     for (const auto& [number, draw] : Drawings()) {
         const QImage image = Render(draw, IsSmall(number) ? 16 : 32);
         ok = image.save(folder.filePath(QStringLiteral("%1.png").arg(number))) && ok;
+    }
+    const QDir images(QString::fromLocal8Bit(argv[2]));
+    for (const auto& [number, image] : ProgramImages()) {
+        ok = Render(image.draw, image.size)
+                 .save(images.filePath(QStringLiteral("%1.png").arg(number))) &&
+             ok;
     }
     return ok ? 0 : 1;
 }

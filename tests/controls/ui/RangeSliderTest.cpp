@@ -40,10 +40,17 @@ TEST_F(RangeSliderTest, PaintsThumbsAndBarWhereTheModelPutsThem) {
     EXPECT_EQ(m_slider.Model().RightThumb().left, 169);
     const QImage image = m_slider.grab().toImage();
     EXPECT_EQ(image.pixelColor(100, 9), QColor(0xc0, 0xc0, 0xc0)) << "the bar";
-    EXPECT_EQ(image.pixelColor(5, 9), QColor(Qt::gray)) << "the track";
-    EXPECT_EQ(image.pixelColor(200, 9), QColor(Qt::gray)) << "the track";
+    EXPECT_EQ(image.pixelColor(5, 9), QColor(128, 128, 128)) << "the track";
+    EXPECT_EQ(image.pixelColor(200, 9), QColor(128, 128, 128)) << "the track";
     EXPECT_EQ(image.pixelColor(11 + 8, 9), QColor(Qt::black)) << "the left arrow";
     EXPECT_EQ(image.pixelColor(169 + 6, 9), QColor(Qt::black)) << "the right arrow";
+
+    // Disabled: a light grey track and grey arrows.
+    m_slider.setEnabled(false);
+    const QImage disabled = m_slider.grab().toImage();
+    EXPECT_EQ(disabled.pixelColor(5, 9), QColor(192, 192, 192)) << "the track";
+    EXPECT_EQ(disabled.pixelColor(11 + 8, 9), QColor(128, 128, 128)) << "the left arrow";
+    EXPECT_EQ(disabled.pixelColor(169 + 6, 9), QColor(128, 128, 128)) << "the right arrow";
 }
 
 TEST_F(RangeSliderTest, ClampsReportLeftThenRight) {

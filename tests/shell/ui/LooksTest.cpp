@@ -6,15 +6,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <functional>
+#include <map>
 
+#include "controls/ui/ThemedButton.h"
 #include "controls/ui/TransparentBitmap.h"
 #include "core/VersionInfo.h"
 #include "platform/ShellOpener.h"
@@ -22,6 +26,9 @@
 #include "shell/CommandIds.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/FrameLooks.h"
+#include "shell/ui/FullScreenDlg.h"
+#include "shell/ui/LogfileFrame.h"
+#include "shell/ui/ProgramImages.h"
 #include "shell/ui/ScreenCapture.h"
 #include "shell/ui/SplashScreenWnd.h"
 #include "tests/shell/ui/LooksTestSupport.h"
@@ -301,6 +308,65 @@ TEST(AboutBox, NamesTheProgramsVersion) {
     const auto* rights = about.findChild<QLabel*>(QStringLiteral("Rights"));
     ASSERT_NE(rights, nullptr);
     EXPECT_EQ(rights->text().toStdString(), CVersionInfo().Query("LegalCopyright"));
+}
+
+// The box shows the program's icon, which every window of the program carries, and is sized
+// from its 235 x 55 dialog units in its own font.
+TEST(AboutBox, ShowsTheProgramsIconInABoxOfItsDialogUnits) {
+    const QImage programIcon = LoadProgramImage(ProgramImage::kProgramIcon).toImage();
+    ASSERT_FALSE(programIcon.isNull());
+    testing::LooksFrame looks;
+    CMainFrame& frame = looks.Build();
+    EXPECT_FALSE(frame.windowIcon().isNull());
+    EXPECT_EQ(frame.windowIcon().pixmap(48).toImage().convertToFormat(QImage::Format_ARGB32),
+              programIcon.convertToFormat(QImage::Format_ARGB32));
+
+    CAboutDlg about;
+    const auto* icon = about.findChild<QLabel*>(QStringLiteral("Icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              ProgramIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32));
+
+    const QFontMetrics metrics(about.font());
+    int letters = 0;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        letters +=
+            metrics.horizontalAdvance(QChar(c)) + metrics.horizontalAdvance(QChar(c - 'A' + 'a'));
+    }
+    const double averageWidth = letters / 52.0;
+    // Within the rounding of the average and of the units.
+    EXPECT_NEAR(about.width(), 235 * averageWidth / 4, 235 / 8.0 + 1);
+    EXPECT_NEAR(about.height(), 55 * metrics.height() / 8.0, 1);
+    for (const int units : {4, 8, 40, 235}) {
+        EXPECT_EQ(CAboutDlg::DialogUnitsToPixels(about.font(), units, units * 2).height(),
+                  (units * 2 * metrics.height() + 4) / 8);
+    }
+}
+
+// The log window's toolbar and the full-screen window's Close carry their images, at 16 px.
+TEST(ProgramImages, TheLogToolbarAndTheFullScreenCloseShowTheirImages) {
+    const auto same = [](const QIcon& icon, int number) {
+        const QImage image = LoadProgramImage(number).toImage();
+        return !image.isNull() && image.size() == QSize(16, 16) &&
+               icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                   image.convertToFormat(QImage::Format_ARGB32);
+    };
+    CLogfileFrame log;
+    auto* toolBar = log.findChild<QToolBar*>(QStringLiteral("Logfile"));
+    ASSERT_NE(toolBar, nullptr);
+    EXPECT_EQ(toolBar->iconSize(), QSize(16, 16));
+    EXPECT_EQ(toolBar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    std::map<QString, QIcon> icons;
+    for (QAction* action : toolBar->actions()) {
+        icons[action->text()] = action->icon();
+    }
+    EXPECT_TRUE(same(icons["Erase"], ProgramImage::kLogErase));
+    EXPECT_TRUE(same(icons["View as Text"], ProgramImage::kLogViewAsText));
+
+    QObject target;
+    CFullScreenDlg fullScreen(nullptr, &target);
+    EXPECT_EQ(fullScreen.CloseButton()->iconSize(), QSize(16, 16));
+    EXPECT_TRUE(same(fullScreen.CloseButton()->icon(), ProgramImage::kFullScreenClose));
 }
 
 TEST(AboutBox, TheCommandShowsItModallyUntilOk) {

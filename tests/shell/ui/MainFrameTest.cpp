@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <memory>
 
@@ -160,6 +161,23 @@ TEST_F(MainFrameTest, FromEmptySettings) {
     }
     EXPECT_FALSE(Command(CommandId::kDemodEnable)->isChecked());
     EXPECT_EQ(Command(CommandId::kConnect)->statusTip(), "Start connection with the console");
+}
+
+// The message pane reads "Ready" until a command's prompt shows, and again once it goes.
+TEST_F(MainFrameTest, TheMessagePaneShowsReadyBetweenPrompts) {
+    Build();
+    CMainStatusBar* bar = frame->StatusBar();
+    EXPECT_EQ(bar->MessageText(), "Ready");
+    const auto* ready = bar->findChild<QLabel*>(QStringLiteral("Pane0"));
+    ASSERT_NE(ready, nullptr);
+    EXPECT_TRUE(ready->isVisible());
+    QStatusTipEvent prompt(QStringLiteral("Start connection with the console"));
+    QApplication::sendEvent(frame.get(), &prompt);
+    EXPECT_EQ(bar->MessageText(), "Start connection with the console");
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(frame.get(), &gone);
+    EXPECT_EQ(bar->MessageText(), "Ready");
+    EXPECT_TRUE(ready->isVisible());
 }
 
 TEST_F(MainFrameTest, ALongCaptionKeepsItsTabWithinTheLimit) {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <set>
 
 #include "display/ui/LayoutPicker.h"
@@ -205,6 +209,84 @@ TEST_F(RibbonBarTest, MinimisedShowsAPageOnlyUntilACommandRuns) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     ribbon->ControlsOf(32798).front()->click();
     EXPECT_TRUE(ribbon->IsPageShown());
+}
+
+// Too narrow for its pages, the ribbon folds groups from the right into drop-downs, as few as
+// needed; each drop-down's copy of its group runs the same commands and goes once one has run.
+// Wide again, the groups come back.
+TEST_F(RibbonBarTest, ANarrowRibbonFoldsItsGroupsFromTheRight) {
+    const RibbonModel model = MakeRibbonModel(3);
+    ribbon->resize(60, 140);
+    int foldedGroups = 0;
+    for (std::size_t page = 0; page < model.tabs.size(); ++page) {
+        const std::vector<QToolButton*>& folded = ribbon->FoldedGroups(static_cast<int>(page));
+        ASSERT_EQ(folded.size(), model.tabs[page].groups.size());
+        bool folding = false;
+        for (std::size_t g = 0; g < folded.size(); ++g) {
+            const RibbonGroup& group = model.tabs[page].groups[g];
+            SCOPED_TRACE(group.caption);
+            EXPECT_TRUE(!folding || !folded[g]->isHidden()) << "only the right end folds";
+            folding = !folded[g]->isHidden();
+            EXPECT_EQ(folded[g]->text().toStdString(), group.caption);
+            EXPECT_FALSE(folded[g]->toolTip().isEmpty());
+            foldedGroups += folding ? 1 : 0;
+            std::vector<unsigned> ids;
+            for (QToolButton* copy : folded[g]->menu()->findChildren<QToolButton*>()) {
+                ids.push_back(CRibbonBar::IdOf(copy));
+                if (copy->menu() != nullptr) {
+                    continue;  // lists and the gallery open as on the page
+                }
+                ran.clear();
+                copy->defaultAction()->setEnabled(true);
+                copy->click();
+                EXPECT_EQ(ran, std::vector<unsigned>{CRibbonBar::IdOf(copy)});
+            }
+            std::vector<unsigned> expected;
+            for (const RibbonControl& control : group.controls) {
+                expected.push_back(control.id);
+            }
+            EXPECT_EQ(ids, expected);
+        }
+    }
+    EXPECT_GT(foldedGroups, 0);
+    ribbon->resize(1400, 140);
+    for (std::size_t page = 0; page < model.tabs.size(); ++page) {
+        for (QToolButton* folded : ribbon->FoldedGroups(static_cast<int>(page))) {
+            EXPECT_TRUE(folded->isHidden());
+        }
+    }
+}
+
+// Each control's tooltip waits 900 ms, also under a style sheet, and keeps 2 px margins.
+TEST_F(RibbonBarTest, TooltipsWaitNineHundredMilliseconds) {
+    ribbon->setStyleSheet(QStringLiteral("QToolButton { color: #102030; }"));
+    for (QToolButton* control : ribbon->Controls()) {
+        EXPECT_EQ(control->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, control),
+                  900)
+            << CRibbonBar::IdOf(control);
+    }
+    // Resting on a button: nothing for the first 750 ms, then the tip, 2 px inside its frame.
+    QToolButton* connect = ribbon->ControlsOf(32798).back();
+    QTest::mouseMove(connect, connect->rect().center());
+    QElapsedTimer resting;
+    resting.start();
+    QTest::qWait(750);
+    if (resting.elapsed() < 850) {  // a machine this slow proves nothing either way
+        EXPECT_FALSE(QToolTip::isVisible());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
+    EXPECT_TRUE(QToolTip::text().contains("Start connection with the console"));
+    int tips = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* label = qobject_cast<QLabel*>(widget);
+            label != nullptr && label->objectName() == QStringLiteral("qtooltip_label")) {
+            EXPECT_EQ(label->margin(), 2);
+            EXPECT_LE(label->width(), 180 + 2 * label->frameWidth());
+            ++tips;
+        }
+    }
+    EXPECT_EQ(tips, 1);
+    QToolTip::hideText();
 }
 
 TEST_F(RibbonBarTest, ShortcutsOfTheApplicationMenu) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
+#include <QTabBar>
 #include <QToolButton>
 #include <memory>
 #include <set>
@@ -201,6 +202,51 @@ TEST_F(RibbonFrameTest, MinimiseAndExpandShowEachOtherAndRestartCloses) {
 
     Ribbon().ActionOf(CommandId::kRestart)->trigger();
     EXPECT_TRUE(WaitFor([this] { return frame->IsShutDown(); }));
+}
+
+// Whether a command of a page can be reached at the window's present width: its control lies
+// wholly inside the ribbon, or its group's drop-down does and holds it.
+bool Reachable(CRibbonBar& ribbon, int page, unsigned id) {
+    const QRect inside = ribbon.rect();
+    const auto onShow = [&](QWidget* widget) {
+        return widget->isVisibleTo(&ribbon) &&
+               inside.contains(QRect(widget->mapTo(&ribbon, QPoint(0, 0)), widget->size()));
+    };
+    for (QToolButton* control : ribbon.ControlsOf(id)) {
+        if (onShow(control)) {
+            return true;
+        }
+    }
+    for (QToolButton* folded : ribbon.FoldedGroups(page)) {
+        if (!onShow(folded)) {
+            continue;
+        }
+        for (QToolButton* copy : folded->menu()->findChildren<QToolButton*>()) {
+            if (CRibbonBar::IdOf(copy) == id) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(RibbonFrameTest, EveryCommandOfEveryPageIsWithinReachInANarrowWindow) {
+    const RibbonModel model = MakeRibbonModel(1);
+    for (const int width : {800, 1024}) {
+        frame->showNormal();
+        frame->resize(width, 700);
+        ASSERT_TRUE(WaitFor([&] { return Ribbon().width() == width; })) << Ribbon().width();
+        for (int page = 0; page < static_cast<int>(model.tabs.size()); ++page) {
+            Ribbon().Tabs()->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            for (const RibbonGroup& group : model.tabs[static_cast<std::size_t>(page)].groups) {
+                for (const RibbonControl& control : group.controls) {
+                    EXPECT_TRUE(Reachable(Ribbon(), page, control.id))
+                        << width << " px: " << group.caption << " " << control.id;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

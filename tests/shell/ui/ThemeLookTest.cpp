@@ -7,13 +7,18 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolButton>
+#include <cmath>
 #include <set>
 
 #include "controls/ui/MDITabClient.h"
 #include "core/RegistryOptions.h"
+#include "shell/CommandIds.h"
+#include "shell/RibbonModel.h"
 #include "shell/ThemeTable.h"
 #include "shell/ui/FrameLooks.h"
 #include "shell/ui/MainStatusBar.h"
+#include "shell/ui/RibbonBar.h"
 #include "tests/shell/ui/LooksTestSupport.h"
 
 namespace kestrel {
@@ -106,6 +111,55 @@ TEST(ThemeLook, EachThemeHasItsOwnBarsAndIsSavedAtOnce) {
     EXPECT_EQ(barColours.size(), std::size_t{CThemeTable::kCount});
     EXPECT_EQ(pageColours.size(), std::size_t{CThemeTable::kCount});
     EXPECT_EQ(statusColours.size(), std::size_t{CThemeTable::kCount});
+}
+
+double Luminance(QColor colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(QColor a, QColor b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast any dot of a control on the tab row makes with the row's colour: its
+// text's and its glyph's cores.
+double StrongestContrast(CMainFrame& frame, unsigned id, QRgb background) {
+    auto* row = frame.menuWidget()->findChild<QWidget*>(QStringLiteral("RibbonTabRow"));
+    QToolButton* control = frame.Ribbon()->ControlsOf(id).front();
+    const QImage shot = row->grab().toImage();
+    const QRect area(control->mapTo(row, QPoint(0, 0)), control->size());
+    double strongest = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            strongest = std::max(strongest, Contrast(shot.pixelColor(x, y), QColor(background)));
+        }
+    }
+    return strongest;
+}
+
+// "Full Screen" and the ribbon's minimise chevron on the tab row read clearly in every painted
+// look, the dark ones included.
+TEST(ThemeLook, TheTabRowsTextAndChevronStandOutInEveryLook) {
+    testing::LooksFrame looks;
+    CMainFrame& frame = looks.Build();
+    for (int theme = 0; theme < CThemeTable::kCount; ++theme) {
+        const ThemeRow& row = CThemeTable::Row(theme);
+        if (row.native) {
+            continue;
+        }
+        SCOPED_TRACE(row.caption);
+        frame.Updater().Execute(kFirst + static_cast<unsigned>(theme));
+        ASSERT_EQ(TabRowColour(frame) & 0xFFFFFFU, row.colours.tabRow.Value());
+        const QRgb background = TabRowColour(frame);
+        EXPECT_GE(StrongestContrast(frame, CommandId::kFullScreen, background), 4.5);
+        EXPECT_GE(StrongestContrast(frame, RibbonId::kRibbonMinimize, background), 4.5);
+    }
 }
 
 TEST(ThemeLook, ASavedNumberOutsideTheTableShowsTheFirstLookChecksNothingAndStays) {
