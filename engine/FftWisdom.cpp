@@ -197,7 +197,7 @@ bool CFftWisdom::WaitUntilIdle(std::chrono::milliseconds timeout) {
 
 void CFftWisdom::Run() {
     pthread_setname_np(pthread_self(), kSource);
-    // The helper starts with this thread's priority and lowers it further.
+    // The helper runs at this priority: a child takes the nice value of the thread starting it.
     SetCurrentThreadPriority(kBelowNormalPriority);
     std::unique_lock<std::mutex> lock(m_lock);
     while (true) {

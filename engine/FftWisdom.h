@@ -3,13 +3,13 @@
 // has timed the candidates on this machine, which takes seconds for a large size; its "wisdom"
 // records what it found. CFftWisdom reads the wisdom file of the per-user folder at start and has
 // each spectrum size it is asked for that has no wisdom yet measured by the helper program
-// kestrel-fft-wisdom, in a low-priority process of its own: FFTW's single-precision planner
-// cannot make any other plan while it measures, and the spectrum must go on planning meanwhile.
-// The helper takes in the wisdom file first (so the sizes known stay known), measures and writes
-// all its wisdom to a pipe; CFftWisdom checks that answer as it checks the file, takes it in and
-// writes the file again (a new file renamed over the old one). Once FFTW holds wisdom for a size,
-// every plan of that size made afterwards, estimated ones included, is the measured plan: the
-// spectrum makes its plan again when Generation changes. Until then the estimated plan serves.
+// kestrel-fft-wisdom, in a below-normal-priority process of its own: FFTW's single-precision
+// planner cannot make any other plan while it measures, and the spectrum must go on planning
+// meanwhile. The helper takes in the wisdom file first (so the sizes known stay known), measures
+// and writes all its wisdom to a pipe; CFftWisdom checks that answer as it checks the file, takes
+// it in and writes the file again (a new file renamed over the old one). Once FFTW holds wisdom for
+// a size, every plan of that size made afterwards, estimated ones included, is the measured plan:
+// the spectrum makes its plan again when Generation changes. Until then the estimated plan serves.
 //
 // The file starts with our own lines naming the machine's processor and the FFTW version; a file
 // from elsewhere, or one FFTW cannot read, is ignored with a log line and measured afresh.

@@ -1,12 +1,11 @@
 // kestrel-fft-wisdom <wisdom file> <points>: measures FFTW's in-place forward single-precision
 // transform of <points> points for Kestrel's spectrum (engine/FftWisdom.h), in a process of its
-// own so that the program's planner stays free meanwhile, and at a lower priority than the
-// program's threads. The wisdom file is taken in first when it is this machine's (the sizes it
-// holds stay known; another file is left aside). The answer on standard output is the file's
-// header and all the wisdom the measurement leaves. Exit status: 0 with a complete answer, 1 when
-// the measurement or the answer failed, 2 for wrong arguments.
+// own so that the program's planner stays free meanwhile; it runs at the below-normal priority of
+// the program's thread that starts it. The wisdom file is taken in first when it is this
+// machine's (the sizes it holds stay known; another file is left aside). The answer on standard
+// output is the file's header and all the wisdom the measurement leaves. Exit status: 0 with a
+// complete answer, 1 when the measurement or the answer failed, 2 for wrong arguments.
 #include <fftw3.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -18,8 +17,6 @@
 #include "engine/Spectrum.h"
 
 namespace {
-
-constexpr int kNiceIncrement = 10;
 
 bool ParsePoints(const char* text, int& points) {
     const char* end = text + std::strlen(text);
@@ -58,7 +55,6 @@ int main(int argc, char** argv) {
         (void)std::fprintf(stderr, "usage: kestrel-fft-wisdom <wisdom file> <points>\n");
         return 2;
     }
-    (void)nice(kNiceIncrement);  // a measurement that cannot be lowered still serves
     std::string known;
     if (kestrel::CFftWisdom::ReadFile(argv[1], known)) {
         (void)kestrel::CFftWisdom::Import(known);
