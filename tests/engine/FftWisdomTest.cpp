@@ -26,6 +26,7 @@
 #include "engine/FftFilter.h"
 #include "engine/FftwPlanner.h"
 #include "engine/Spectrum.h"
+#include "tests/engine/DspTestUtil.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/TempDir.h"
 
@@ -269,9 +270,12 @@ TEST_F(FftWisdomTest, WhileALargeSizeIsMeasuredAFilterAndTheSpectrumPlanWithoutW
     const double frameMs = MillisecondsSince(started);
 
     EXPECT_TRUE(wisdom.IsMeasuring());  // both were timed while the measurement ran
-    EXPECT_LT(filterMs, 100.0);
+    // The sanitizers make the frame's own work several times slower; a wait for the measurement
+    // (seconds) still shows.
+    const double boundMs = testing::kSanitized ? 1000.0 : 100.0;
+    EXPECT_LT(filterMs, boundMs);
     EXPECT_EQ(frames, 1);
-    EXPECT_LT(frameMs, 100.0);
+    EXPECT_LT(frameMs, boundMs);
 }
 
 TEST_F(FftWisdomTest, ClosingEndsAMeasurementInProgressAndTakesNothingIn) {
