@@ -25,7 +25,7 @@ struct SharedPlans {
 
 const SharedPlans& Plans() {
     static const SharedPlans plans = [] {
-        std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+        std::lock_guard<std::mutex> lock(FftwDoublePlannerMutex());
         SharedPlans made;
         auto* a = fftw_alloc_complex(CFftFilter::kFrame);
         auto* b = fftw_alloc_complex(CFftFilter::kFrame);

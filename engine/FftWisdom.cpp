@@ -1,20 +1,30 @@
 #include "engine/FftWisdom.h"
 
+#include <fcntl.h>
 #include <fftw3.h>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "core/FolderPaths.h"
 #include "core/Logfile.h"
 #include "core/ThreadPriority.h"
 #include "core/UniqueFd.h"
 #include "engine/FftwPlanner.h"
+
+extern char** environ;  // NOLINT: POSIX declares it nowhere else
 
 namespace kestrel {
 namespace {
@@ -38,19 +48,28 @@ struct FftwFree {
     void operator()(void* memory) const { fftwf_free(memory); }
 };
 
-// Whether FFTW holds wisdom for the in-place forward transform of n points; with the planner
-// lock held.
-bool HasWisdomLocked(int n, fftwf_complex* scratch) {
-    fftwf_plan plan =
-        fftwf_plan_dft_1d(n, scratch, scratch, FFTW_FORWARD, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-    if (plan == nullptr) {
-        return false;
+// All the wisdom FFTW holds, as text; empty when it cannot be had.
+std::string ExportWisdom() {
+    const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
+    char* text = fftwf_export_wisdom_to_string();
+    if (text == nullptr) {
+        return {};
     }
-    fftwf_destroy_plan(plan);
-    return true;
+    std::string wisdom = text;
+    std::free(text);  // NOLINT: FFTW hands the string over as malloc'ed memory
+    return wisdom;
+}
+
+std::string DescribeEnd(int status) {
+    if (WIFSIGNALED(status)) {
+        return "was ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "ended with exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
+
+CFftWisdom::CFftWisdom() = default;
 
 CFftWisdom::~CFftWisdom() {
     Close();
@@ -65,16 +84,40 @@ std::string CFftWisdom::Header() {
 
 bool CFftWisdom::Import(const std::string& text) {
     const std::string header = Header();
-    if (text.compare(0, header.size(), header) != 0) {
+    if (text.size() > kMaxFileBytes || text.find('\0') != std::string::npos ||
+        text.compare(0, header.size(), header) != 0) {
         return false;
     }
-    const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
-    if (fftwf_import_wisdom_from_string(text.c_str() + header.size()) != 0) {
-        return true;
+    // FFTW keeps the wisdom it held when it cannot read the text.
+    const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
+    return fftwf_import_wisdom_from_string(text.c_str() + header.size()) != 0;
+}
+
+bool CFftWisdom::ReadFile(const std::string& path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return false;
     }
-    // What a damaged file may have left behind goes too: plans are then measured afresh.
-    fftwf_forget_wisdom();
-    return false;
+    text.assign(kMaxFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return true;
+}
+
+bool CFftWisdom::HasWisdomFor(int n) {
+    const std::unique_ptr<fftwf_complex, FftwFree> scratch(
+        fftwf_alloc_complex(static_cast<std::size_t>(n)));
+    if (!scratch) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
+    fftwf_plan plan = fftwf_plan_dft_1d(n, scratch.get(), scratch.get(), FFTW_FORWARD,
+                                        FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    if (plan == nullptr) {
+        return false;
+    }
+    fftwf_destroy_plan(plan);
+    return true;
 }
 
 void CFftWisdom::Open(const std::string& folder) {
@@ -88,21 +131,21 @@ void CFftWisdom::Open(const std::string& folder) {
             m_strPath += '/';
         }
         m_strPath += kFileName;
+        if (m_strHelper.empty()) {
+            m_strHelper = GetFolderPaths().GetProgramFolder() + kHelperName;
+        }
         m_bStop = false;
     }
-    ReadFile();
+    ReadStartFile();
     m_thread = std::thread([this] { Run(); });
 }
 
-void CFftWisdom::ReadFile() {
-    std::ifstream file(m_strPath, std::ios::binary);
-    if (!file) {
+void CFftWisdom::ReadStartFile() {
+    std::string text;
+    if (!ReadFile(m_strPath, text)) {
         return;  // none yet: sizes are measured as they are asked for
     }
-    std::string text(kMaxFileBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > kMaxFileBytes || text.find('\0') != std::string::npos || !Import(text)) {
+    if (!Import(text)) {
         GetLogfile().Write(kSource,
                            "%s is not wisdom of this machine's FFTW; it is ignored and the sizes "
                            "are measured again",
@@ -117,6 +160,10 @@ void CFftWisdom::Close() {
         const std::lock_guard<std::mutex> lock(m_lock);
         m_bStop = true;
         m_requests.clear();
+        // Not reaped yet, so the id is still the helper's.
+        if (m_helper > 0) {
+            ::kill(m_helper, SIGKILL);
+        }
     }
     m_wake.notify_all();
     if (m_thread.joinable()) {
@@ -130,7 +177,7 @@ void CFftWisdom::Close() {
 void CFftWisdom::Request(int n) {
     {
         const std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_thread.joinable() || m_bStop || n <= 0) {
+        if (!m_thread.joinable() || m_bStop || m_bHelperMissing || n <= 0) {
             return;
         }
         for (const int waiting : m_requests) {
@@ -150,6 +197,7 @@ bool CFftWisdom::WaitUntilIdle(std::chrono::milliseconds timeout) {
 
 void CFftWisdom::Run() {
     pthread_setname_np(pthread_self(), kSource);
+    // The helper runs at this priority: a child takes the nice value of the thread starting it.
     SetCurrentThreadPriority(kBelowNormalPriority);
     std::unique_lock<std::mutex> lock(m_lock);
     while (true) {
@@ -169,45 +217,135 @@ void CFftWisdom::Run() {
 }
 
 void CFftWisdom::Measure(int n) {
-    const std::unique_ptr<fftwf_complex, FftwFree> scratch(
-        fftwf_alloc_complex(static_cast<std::size_t>(n)));
-    if (!scratch) {
-        GetLogfile().Write(kSource, "Not enough memory to measure an FFT of %d points", n);
+    if (HasWisdomFor(n)) {
         return;
     }
-    std::string wisdom;
-    m_bMeasuring.store(true, std::memory_order_release);
     const auto started = std::chrono::steady_clock::now();
-    bool measured = false;
-    {
-        const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
-        if (!HasWisdomLocked(n, scratch.get())) {
-            fftwf_set_timelimit(kMeasureSeconds);
-            fftwf_plan plan =
-                fftwf_plan_dft_1d(n, scratch.get(), scratch.get(), FFTW_FORWARD, FFTW_MEASURE);
-            fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-            if (plan != nullptr) {
-                fftwf_destroy_plan(plan);
-                measured = true;
-                char* text = fftwf_export_wisdom_to_string();
-                if (text != nullptr) {
-                    wisdom = text;
-                    std::free(text);  // NOLINT: FFTW hands the string over as malloc'ed memory
-                }
-            }
-        }
+    const CUniqueFd answerFd(StartHelper(n));
+    if (!answerFd.IsOpen()) {
+        return;
     }
+    m_bMeasuring.store(true, std::memory_order_release);
+    std::string answer;
+    const bool answered = TakeAnswer(answerFd.Get(), answer);
     m_bMeasuring.store(false, std::memory_order_release);
-    if (!measured) {
+    if (!answered) {
+        return;
+    }
+    // The helper's answer comes from outside the process: taken in only when it is wisdom of
+    // this machine's FFTW and holds the size asked for.
+    if (!Import(answer) || !HasWisdomFor(n)) {
+        GetLogfile().Write(kSource,
+                           "%s answered no wisdom for an FFT of %d points; its estimated plan "
+                           "stays",
+                           m_strHelper.c_str(), n);
         return;
     }
     m_nGeneration.fetch_add(1, std::memory_order_acq_rel);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     GetLogfile().Write(kSource, "FFT of %d points measured in %.1f s", n, seconds);
+    const std::string wisdom = ExportWisdom();
     if (!wisdom.empty()) {
         Save(wisdom);
     }
+}
+
+CUniqueFd CFftWisdom::StartHelper(int n) {
+    std::array<int, 2> pipeFds{};
+    if (::pipe2(pipeFds.data(), O_CLOEXEC) != 0) {
+        GetLogfile().Write(kSource, "Could not measure an FFT of %d points: %s", n,
+                           std::strerror(errno));
+        return {};
+    }
+    CUniqueFd readEnd(pipeFds[0]);
+    const CUniqueFd writeEnd(pipeFds[1]);
+    // A plain fork would copy this many-threaded process with other threads' locks held: the
+    // helper is started with posix_spawn, its standard output the pipe and no signal blocked.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::string path = m_strPath;
+    std::string points = std::to_string(n);
+    std::string helper = m_strHelper;
+    std::array<char*, 4> argv{helper.data(), path.data(), points.data(), nullptr};
+    int error = 0;
+    {
+        // Started under the lock so that Close finds it to kill.
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bStop) {
+            error = ECANCELED;
+        } else {
+            error = ::posix_spawn(&m_helper, helper.c_str(), &actions, &attributes, argv.data(),
+                                  environ);
+            if (error != 0) {
+                m_helper = 0;
+                m_bHelperMissing = true;
+                m_requests.clear();
+            }
+        }
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error == ECANCELED) {
+        return {};
+    }
+    if (error != 0) {
+        GetLogfile().Write(kSource,
+                           "Could not start %s (%s): FFT plans are not measured and the "
+                           "estimated ones serve",
+                           helper.c_str(), std::strerror(error));
+        return {};
+    }
+    return readEnd;
+}
+
+bool CFftWisdom::TakeAnswer(int fd, std::string& answer) {
+    std::vector<char> buffer(1u << 16);
+    bool tooLong = false;
+    while (true) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        answer.append(buffer.data(), static_cast<std::size_t>(count));
+        if (answer.size() > kMaxFileBytes) {
+            tooLong = true;
+            break;
+        }
+    }
+    pid_t helper = 0;
+    bool stopping = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (tooLong) {
+            ::kill(m_helper, SIGKILL);  // no wisdom is that long
+        }
+        helper = std::exchange(m_helper, 0);
+        stopping = m_bStop;
+    }
+    int status = 0;
+    while (::waitpid(helper, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (stopping) {
+        return false;  // killed at close: nothing is taken in
+    }
+    if (tooLong || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        GetLogfile().Write(
+            kSource, "%s %s; the estimated plan stays", m_strHelper.c_str(),
+            tooLong ? "answered more than any wisdom holds" : DescribeEnd(status).c_str());
+        return false;
+    }
+    return true;
 }
 
 void CFftWisdom::Save(const std::string& wisdom) {

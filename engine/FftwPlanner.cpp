@@ -2,7 +2,12 @@
 
 namespace kestrel {
 
-std::mutex& FftwPlannerMutex() {
+std::mutex& FftwSinglePlannerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::mutex& FftwDoublePlannerMutex() {
     static std::mutex mutex;
     return mutex;
 }

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <mutex>
 #include <numbers>
-#include <thread>
 
 #include "engine/FftWisdom.h"
 #include "engine/FftwPlanner.h"
@@ -42,41 +41,18 @@ CSpectrum::CSpectrum() : m_pValuesPool(FftFrameRecord::ValuesPool::Make(kKeptFra
 
 CSpectrum::~CSpectrum() {
     Release();
-    // The last plans go now, whatever the planner is doing.
-    const std::unique_lock<std::mutex> lock(FftwPlannerMutex());
-    DestroyPlans(lock);
 }
 
-std::unique_lock<std::mutex> CSpectrum::LockPlanner() const {
-    if (m_pWisdom == nullptr) {
-        return std::unique_lock<std::mutex>(FftwPlannerMutex());
+void CSpectrum::DestroyPlan() {
+    if (m_plan != nullptr) {
+        const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
+        fftwf_destroy_plan(static_cast<fftwf_plan>(m_plan));
+        m_plan = nullptr;
     }
-    std::unique_lock<std::mutex> lock(FftwPlannerMutex(), std::defer_lock);
-    while (!lock.try_lock()) {
-        if (m_pWisdom->IsMeasuring()) {
-            break;
-        }
-        std::this_thread::yield();  // another plan is being made: a matter of milliseconds
-    }
-    return lock;
-}
-
-void CSpectrum::DestroyPlans(const std::unique_lock<std::mutex>& lock) {
-    if (!lock.owns_lock()) {
-        return;
-    }
-    for (void* plan : m_retiredPlans) {
-        fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
-    }
-    m_retiredPlans.clear();
 }
 
 void CSpectrum::Release() {
-    if (m_plan != nullptr) {
-        m_retiredPlans.push_back(m_plan);
-        m_plan = nullptr;
-        DestroyPlans(LockPlanner());
-    }
+    DestroyPlan();
     m_bPlanWanted = false;
     m_window.reset();
     m_input.reset();
@@ -117,19 +93,15 @@ bool CSpectrum::Configure(Size size) {
 
 void CSpectrum::Plan() {
     // Measuring a million points takes seconds, so it is done once, apart (CFftWisdom); until
-    // then the estimated plan, within a factor of about 1.3, serves.
+    // then the estimated plan, within a factor of about 1.3, serves. The planner lock is held
+    // only for moments: measurements run in a process of their own.
     const std::uint64_t generation = m_pWisdom != nullptr ? m_pWisdom->Generation() : 0;
-    const std::unique_lock<std::mutex> lock = LockPlanner();
-    if (!lock.owns_lock()) {
-        return;
-    }
-    DestroyPlans(lock);
-    if (m_plan != nullptr) {
-        fftwf_destroy_plan(static_cast<fftwf_plan>(m_plan));
-        m_plan = nullptr;
-    }
+    DestroyPlan();
     auto* work = reinterpret_cast<fftwf_complex*>(m_work.get());  // NOLINT: same layout
-    m_plan = fftwf_plan_dft_1d(m_size.n, work, work, FFTW_FORWARD, FFTW_ESTIMATE);
+    {
+        const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
+        m_plan = fftwf_plan_dft_1d(m_size.n, work, work, FFTW_FORWARD, FFTW_ESTIMATE);
+    }
     m_nWisdomSeen = generation;
     m_bPlanWanted = m_plan == nullptr;
 }

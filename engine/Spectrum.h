@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 #include "engine/DspTypes.h"
 #include "engine/FftFrameRecord.h"
@@ -49,9 +47,8 @@ class CSpectrum {
     void SetWisdom(CFftWisdom* wisdom) { m_pWisdom = wisdom; }
 
     // Builds the set-up for a size that Normalise accepted, discarding any partial frame.
-    // Returns false when memory cannot be had; the spectrum is then off. While the wisdom is
-    // measuring, the plan is made with the first pairs fed after it has finished (pairs fed
-    // before make no frame).
+    // Returns false when memory cannot be had; the spectrum is then off. The plan is FFTW's
+    // estimated one until measured wisdom for the size has been taken in.
     bool Configure(Size size);
     // Releases everything; the spectrum is off.
     void Release();
@@ -66,11 +63,9 @@ class CSpectrum {
 
   private:
     void MakeFrame(const FrameSink& sink);
-    // The planner lock; none while the wisdom is measuring (a wait of seconds): try again later.
-    std::unique_lock<std::mutex> LockPlanner() const;
-    // Makes the plan (again) when it is wanted and the planner is free.
+    // Makes the plan (again); a plan that could not be made is tried again with the next pairs.
     void Plan();
-    void DestroyPlans(const std::unique_lock<std::mutex>& lock);
+    void DestroyPlan();
 
     struct FftwFree {
         void operator()(void* memory) const;
@@ -83,11 +78,10 @@ class CSpectrum {
     int m_nHead = 0;             // ring position of the oldest pair of the frame being gathered
     float m_fOffset = 0;         // 255 - 1.59375 * 20 log10(N * 16383.5)
     FftwBuffer<float> m_window;  // N weights
-    FftwBuffer<ComplexFloat> m_input;   // ring of N pairs
-    FftwBuffer<ComplexFloat> m_work;    // windowed input, transformed in place
-    void* m_plan = nullptr;             // fftwf_plan
-    bool m_bPlanWanted = false;         // configured, and the plan not made yet
-    std::vector<void*> m_retiredPlans;  // to destroy once the planner is free
+    FftwBuffer<ComplexFloat> m_input;  // ring of N pairs
+    FftwBuffer<ComplexFloat> m_work;   // windowed input, transformed in place
+    void* m_plan = nullptr;            // fftwf_plan
+    bool m_bPlanWanted = false;        // configured, and the plan not made yet
     CFftWisdom* m_pWisdom = nullptr;
     std::uint64_t m_nWisdomSeen = 0;  // the wisdom's generation when the plan was made
     std::shared_ptr<FftFrameRecord::ValuesPool> m_pValuesPool;

@@ -72,7 +72,7 @@ bool CWorkerThreads::StartOne(CMsgThread& thread, int priority) {
 bool CWorkerThreads::StopAll() {
     bool all = StopOne(m_comms);
     all = StopOne(m_dataMain) && all;
-    m_fftWisdom.Close();  // after the measurement in progress, if any
+    m_fftWisdom.Close();  // a measurement in progress is ended, not waited for
     all = StopOne(m_listener) && all;
     for (auto& demod : m_demods) {
         all = StopOne(*demod) && all;

@@ -49,6 +49,7 @@ CFftWisdom& BenchWisdom() {
     static const bool opened = [] {
         char folder[] = "/tmp/kestrel-bench-wisdom-XXXXXX";
         if (::mkdtemp(folder) != nullptr) {
+            wisdom.SetHelper(KESTREL_FFT_WISDOM_HELPER);
             wisdom.Open(folder);
         }
         return true;
@@ -59,7 +60,7 @@ CFftWisdom& BenchWisdom() {
 
 // Plans made from here on are estimated ones, as before any wisdom was measured.
 void ForgetWisdom() {
-    const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+    const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
     fftwf_forget_wisdom();
 }
 
@@ -71,7 +72,7 @@ class CFloorTransform {
         BenchWisdom().Request(n);
         BenchWisdom().WaitUntilIdle(std::chrono::minutes(5));
         {
-            const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+            const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
             m_plan = fftwf_plan_dft_1d(n, m_data, m_data, FFTW_FORWARD, FFTW_MEASURE);
         }
         std::mt19937 random(2);  // NOLINT(cert-msc51-cpp): every run measures the same input
@@ -83,7 +84,7 @@ class CFloorTransform {
     }
     ~CFloorTransform() {
         {
-            const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+            const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
             fftwf_destroy_plan(m_plan);
         }
         fftwf_free(m_data);

@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(wisdomFolder);
     {
         kestrel::CFftWisdom wisdom;
+        wisdom.SetHelper(KESTREL_FFT_WISDOM_HELPER);
         wisdom.Open(wisdomFolder);
         wisdom.Request(65536);    // the size before the stream's rate is known
         wisdom.Request(1 << 20);  // 8 MS/s at the "Medium" speed

@@ -1,24 +1,32 @@
-// Measured plans kept as FFTW wisdom: made once on their own thread, written whole to the
-// per-user folder, taken in by the next run; files from elsewhere ignored; and the spectrum's
-// frames from a measured plan the same as from the estimated one. FFTW's wisdom is the
-// process's: these tests run in a program of their own.
+// Measured plans kept as FFTW wisdom: measured once by the helper program in a process of its
+// own, written whole to the per-user folder, taken in by the next run; files from elsewhere and
+// answers that are not wisdom refused; the filter and the spectrum plan on while a measurement
+// runs; closing ends a measurement; without the helper the estimated plans serve; and the
+// spectrum's frames from a measured plan the same as from the estimated one. FFTW's wisdom is
+// the process's: these tests run in a program of their own.
 #include "engine/FftWisdom.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
+#include "engine/FftFilter.h"
 #include "engine/FftwPlanner.h"
 #include "engine/Spectrum.h"
+#include "tests/engine/DspTestUtil.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/TempDir.h"
 
@@ -28,21 +36,37 @@ namespace {
 constexpr auto kMeasureWait = std::chrono::minutes(2);
 
 void ForgetWisdom() {
-    const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+    const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
     fftwf_forget_wisdom();
 }
 
 bool HasWisdomFor(int n) {
-    const std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+    return CFftWisdom::HasWisdomFor(n);
+}
+
+// Measures n points in this process, as a run before would have, and returns FFTW's wisdom.
+std::string MeasureHere(int n) {
+    const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
     fftwf_complex* data = fftwf_alloc_complex(static_cast<std::size_t>(n));
-    fftwf_plan plan =
-        fftwf_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-    const bool has = plan != nullptr;
-    if (has) {
-        fftwf_destroy_plan(plan);
-    }
+    fftwf_destroy_plan(fftwf_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_MEASURE));
     fftwf_free(data);
-    return has;
+    char* text = fftwf_export_wisdom_to_string();
+    std::string wisdom = text;
+    std::free(text);  // NOLINT: FFTW hands the string over as malloc'ed memory
+    return wisdom;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+        .count();
+}
+
+bool WaitUntilMeasuring(const CFftWisdom& wisdom) {
+    const auto until = std::chrono::steady_clock::now() + kMeasureWait;
+    while (!wisdom.IsMeasuring() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return wisdom.IsMeasuring();
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -70,6 +94,12 @@ class FftWisdomTest : public ::testing::Test {
         return count;
     }
 
+    // Opens wisdom on the test's folder with the program's own helper.
+    void Open(CFftWisdom& wisdom) const {
+        wisdom.SetHelper(KESTREL_FFT_WISDOM_HELPER);
+        wisdom.Open(m_folder.Path().string());
+    }
+
     testing::CTempDir m_folder;
     std::filesystem::path m_file = m_folder / CFftWisdom::kFileName;
     testing::CRecordingWindow m_log;
@@ -78,7 +108,7 @@ class FftWisdomTest : public ::testing::Test {
 TEST_F(FftWisdomTest, AMeasuredSizeIsWrittenWholeAndTakenInByTheNextRun) {
     {
         CFftWisdom wisdom;
-        wisdom.Open(m_folder.Path().string());
+        Open(wisdom);
         EXPECT_EQ(wisdom.Generation(), 0u);  // no file yet
         EXPECT_FALSE(HasWisdomFor(4096));
         wisdom.Request(4096);
@@ -97,20 +127,30 @@ TEST_F(FftWisdomTest, AMeasuredSizeIsWrittenWholeAndTakenInByTheNextRun) {
 
     ForgetWisdom();  // as a new run of the program starts
     CFftWisdom again;
-    again.Open(m_folder.Path().string());
+    Open(again);
     EXPECT_EQ(again.Generation(), 1u);
     EXPECT_TRUE(HasWisdomFor(4096));
     again.Request(4096);  // known: not measured again
     ASSERT_TRUE(again.WaitUntilIdle(kMeasureWait));
     EXPECT_EQ(again.Generation(), 1u);
     EXPECT_EQ(CountLogLines("FFT of 4096 points measured"), 1);
+
+    // A new size joins the file; the one measured before stays in it.
+    again.Request(1024);
+    ASSERT_TRUE(again.WaitUntilIdle(kMeasureWait));
+    EXPECT_EQ(again.Generation(), 2u);
+    ForgetWisdom();
+    CFftWisdom third;
+    Open(third);
+    EXPECT_TRUE(HasWisdomFor(4096));
+    EXPECT_TRUE(HasWisdomFor(1024));
 }
 
 TEST_F(FftWisdomTest, FilesFromElsewhereOrDamagedAreIgnoredWithALogLineAndReplaced) {
     // Real wisdom of this machine, to damage.
     {
         CFftWisdom wisdom;
-        wisdom.Open(m_folder.Path().string());
+        Open(wisdom);
         wisdom.Request(512);
         ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
     }
@@ -138,7 +178,7 @@ TEST_F(FftWisdomTest, FilesFromElsewhereOrDamagedAreIgnoredWithALogLineAndReplac
         ForgetWisdom();
         const int linesBefore = CountLogLines("is not wisdom of this machine's FFTW");
         CFftWisdom wisdom;
-        wisdom.Open(m_folder.Path().string());
+        Open(wisdom);
         EXPECT_EQ(wisdom.Generation(), 0u);
         EXPECT_EQ(CountLogLines("is not wisdom of this machine's FFTW"), linesBefore + 1);
         EXPECT_FALSE(HasWisdomFor(512));
@@ -179,7 +219,7 @@ TEST_F(FftWisdomTest, FramesFromTheMeasuredPlanAreTheEstimatedPlansFrames) {
     // The spectrum starts on the estimated plan, asks for the measurement and takes the
     // measured plan once it is there; its frames stay those of the plain form throughout.
     CFftWisdom wisdom;
-    wisdom.Open(m_folder.Path().string());
+    Open(wisdom);
     CSpectrum spectrum;
     spectrum.SetWisdom(&wisdom);
     ASSERT_TRUE(spectrum.Configure({n, 0}));
@@ -202,6 +242,117 @@ TEST_F(FftWisdomTest, FramesFromTheMeasuredPlanAreTheEstimatedPlansFrames) {
             worst = std::max(worst, std::abs(frames[f]->values[k] - plain[at]->values[k]));
         }
         EXPECT_LT(worst, 1e-3F) << "frame " << f;  // 1e-3 units: well below a thousandth of a dB
+    }
+}
+
+TEST_F(FftWisdomTest, WhileALargeSizeIsMeasuredAFilterAndTheSpectrumPlanWithoutWaiting) {
+    CFftWisdom wisdom;
+    Open(wisdom);
+    wisdom.Request(1 << 20);
+    ASSERT_TRUE(WaitUntilMeasuring(wisdom));
+
+    // A channel's first filter setting makes the filter's (double-precision) plans: no other
+    // test of this program has made them.
+    auto started = std::chrono::steady_clock::now();
+    CFftFilter filter;
+    EXPECT_TRUE(filter.SetBand(-2700, 2700, 16000));
+    const double filterMs = MillisecondsSince(started);
+
+    // The spectrum's first frame of a new size.
+    const int n = 1 << 16;
+    const std::vector<ComplexFloat> pairs(static_cast<std::size_t>(n), ComplexFloat(100, -50));
+    CSpectrum spectrum;
+    spectrum.SetWisdom(&wisdom);
+    int frames = 0;
+    started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(spectrum.Configure({n, 0}));
+    spectrum.Feed(pairs.data(), pairs.size(), [&](std::unique_ptr<FftFrameRecord>) { ++frames; });
+    const double frameMs = MillisecondsSince(started);
+
+    EXPECT_TRUE(wisdom.IsMeasuring());  // both were timed while the measurement ran
+    // The sanitizers make the frame's own work several times slower; a wait for the measurement
+    // (seconds) still shows.
+    const double boundMs = testing::kSanitized ? 1000.0 : 100.0;
+    EXPECT_LT(filterMs, boundMs);
+    EXPECT_EQ(frames, 1);
+    EXPECT_LT(frameMs, boundMs);
+}
+
+TEST_F(FftWisdomTest, ClosingEndsAMeasurementInProgressAndTakesNothingIn) {
+    CFftWisdom wisdom;
+    Open(wisdom);
+    wisdom.Request(1 << 20);
+    ASSERT_TRUE(WaitUntilMeasuring(wisdom));
+    wisdom.Close();
+    EXPECT_FALSE(wisdom.IsMeasuring());
+    EXPECT_EQ(wisdom.Generation(), 0u);
+    EXPECT_FALSE(HasWisdomFor(1 << 20));
+    EXPECT_FALSE(std::filesystem::exists(m_file));
+    EXPECT_EQ(CountLogLines("measured"), 0);
+    // The helper is gone and reaped: this program has no child left.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(FftWisdomTest, WithoutTheHelperOneLineSaysSoAndTheEstimatedPlansServe) {
+    const std::string missing = (m_folder / "no-helper-here").string();
+    CFftWisdom wisdom;
+    wisdom.SetHelper(missing);
+    wisdom.Open(m_folder.Path().string());
+    CSpectrum spectrum;
+    spectrum.SetWisdom(&wisdom);
+    ASSERT_TRUE(spectrum.Configure({4096, 0}));
+    wisdom.Request(8192);
+    ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+    wisdom.Request(16384);
+    ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+
+    EXPECT_EQ(CountLogLines(missing), 1);
+    EXPECT_EQ(wisdom.Generation(), 0u);
+    EXPECT_FALSE(HasWisdomFor(4096));
+    const std::vector<ComplexFloat> pairs(2 * 4096, ComplexFloat(1, 1));
+    int frames = 0;
+    spectrum.Feed(pairs.data(), pairs.size(), [&](std::unique_ptr<FftFrameRecord>) { ++frames; });
+    EXPECT_EQ(frames, 2);
+}
+
+TEST_F(FftWisdomTest, AnAnswerThatIsNotWisdomOfTheSizeIsRefusedAndTheWisdomHeldStays) {
+    const std::string held = MeasureHere(256);  // what the program holds already
+    const std::string header = CFftWisdom::Header();
+    struct Case {
+        const char* name;
+        std::string answer;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"not ours", "hello\n", 0},
+        {"our lines, then text FFTW cannot read", header + "(fftw-3.3.10 fftwf_wisdom #x1", 0},
+        {"wisdom without the size asked for", header + held, 0},
+        {"a failed end", header + held, 1},
+        {"longer than any wisdom", header + std::string(2 * CFftWisdom::kMaxFileBytes, ' '), 0},
+        {"a byte of nothing inside", header + std::string(1, '\0') + held, 0},
+    };
+    const std::filesystem::path answer = m_folder / "answer";
+    const std::filesystem::path helper = m_folder / "fake-helper";
+    WriteAll(helper, "#!/bin/sh\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(answer, c.answer);
+        WriteAll(helper, "#!/bin/sh\ncat '" + answer.string() + "'\nexit " +
+                             std::to_string(c.exitStatus) + "\n");
+        std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+        const int linesBefore = CountLogLines(helper.string());
+        CFftWisdom wisdom;
+        wisdom.SetHelper(helper.string());
+        wisdom.Open(m_folder.Path().string());
+        wisdom.Request(2048);
+        ASSERT_TRUE(wisdom.WaitUntilIdle(kMeasureWait));
+        EXPECT_EQ(CountLogLines(helper.string()), linesBefore + 1);
+        EXPECT_EQ(wisdom.Generation(), 0u);
+        EXPECT_FALSE(HasWisdomFor(2048));
+        EXPECT_TRUE(HasWisdomFor(256));
+        EXPECT_FALSE(std::filesystem::exists(m_file));
     }
 }
 
