@@ -95,12 +95,11 @@ bool CMsgThread::WaitQueueEmpty(std::uint32_t ms) {
     }
 }
 
-bool CMsgThread::Stop() {
+bool CMsgThread::Stop(std::uint32_t ms) {
     Signal();
-    const bool stopped = WaitStopped(kStopWaitMs);
+    const bool stopped = WaitStopped(ms);
     if (!stopped && IsRunning()) {
-        GetLogfile().Write(m_strName, "Thread did not stop within %u ms and is left running",
-                           kStopWaitMs);
+        GetLogfile().Write(m_strName, "Thread did not stop within %u ms and is left running", ms);
     }
     ReleaseThread();
     return stopped;

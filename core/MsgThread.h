@@ -49,9 +49,9 @@ class CMsgThread : public CWorkerThread {
     // up at once when the thread is not running.
     bool WaitQueueEmpty(std::uint32_t ms);
 
-    // Asks the loop to end and waits up to kStopWaitMs. A thread that does not stop is logged and
-    // left running on its own. Returns whether it stopped.
-    bool Stop();
+    // Asks the loop to end and waits up to ms. A thread that does not stop is logged and left
+    // running on its own (see MayStillRun). Returns whether it stopped.
+    bool Stop(std::uint32_t ms = kStopWaitMs);
 
     // How the thread's work logs (the rule is in docs/ARCHITECTURE.md, "Logging"): formats the
     // line here and sends it to the main window's log handler (straight to the log when there is
