@@ -27,18 +27,48 @@ void CMsgThread::Post(int type, std::int32_t p1, std::int32_t p2, std::string s1
     if (type != TM_DRAIN && IsAppClosing()) {
         return;
     }
+    Enqueue(NewItem(type, p1, p2, std::move(s1), std::move(payload)), 0, nullptr);
+}
+
+std::size_t CMsgThread::PostDroppable(int type, std::int32_t p1, std::int32_t p2,
+                                      PayloadPtr payload, std::size_t bytes, std::size_t limit) {
+    if (IsAppClosing()) {
+        return 0;
+    }
+    auto item = NewItem(type, p1, p2, {}, std::move(payload));
+    item->boundedBytes = bytes;
+    std::vector<std::unique_ptr<CThreadMsg>> dropped;
+    Enqueue(std::move(item), limit, &dropped);
+    return dropped.size();
+}
+
+std::unique_ptr<CThreadMsg> CMsgThread::NewItem(int type, std::int32_t p1, std::int32_t p2,
+                                                std::string s1, PayloadPtr payload) {
     auto item = std::make_unique<CThreadMsg>();
     item->type = type;
     item->p1 = p1;
     item->p2 = p2;
     item->s1 = std::move(s1);
     item->payload = std::move(payload);
-    Enqueue(std::move(item));
+    return item;
 }
 
-void CMsgThread::Enqueue(std::unique_ptr<CThreadMsg> item) {
+void CMsgThread::Enqueue(std::unique_ptr<CThreadMsg> item, std::size_t limit,
+                         std::vector<std::unique_ptr<CThreadMsg>>* dropped) {
     {
         const std::lock_guard<std::mutex> guard(m_queueLock);
+        m_nDroppableBytes += item->boundedBytes;
+        // The oldest droppable items sit at the front, behind at most a few others.
+        for (auto it = m_queue.begin();
+             item->boundedBytes > 0 && m_nDroppableBytes > limit && it != m_queue.end();) {
+            if ((*it)->boundedBytes == 0) {
+                ++it;
+                continue;
+            }
+            m_nDroppableBytes -= (*it)->boundedBytes;
+            dropped->push_back(std::move(*it));
+            it = m_queue.erase(it);
+        }
         m_queue.push_back(std::move(item));
         UpdateQueueStats(m_queue.size());
     }
@@ -65,12 +95,11 @@ bool CMsgThread::WaitQueueEmpty(std::uint32_t ms) {
     }
 }
 
-bool CMsgThread::Stop() {
+bool CMsgThread::Stop(std::uint32_t ms) {
     Signal();
-    const bool stopped = WaitStopped(kStopWaitMs);
+    const bool stopped = WaitStopped(ms);
     if (!stopped && IsRunning()) {
-        GetLogfile().Write(m_strName, "Thread did not stop within %u ms and is left running",
-                           kStopWaitMs);
+        GetLogfile().Write(m_strName, "Thread did not stop within %u ms and is left running", ms);
     }
     ReleaseThread();
     return stopped;
@@ -129,6 +158,7 @@ void CMsgThread::Run() {
             }
             item = std::move(m_queue.front());
             m_queue.pop_front();
+            m_nDroppableBytes -= item->boundedBytes;
             UpdateQueueStats(m_queue.size());
         }
         Dispatch(*item);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/ThreadMsg.h"
@@ -48,9 +49,9 @@ class CMsgThread : public CWorkerThread {
     // up at once when the thread is not running.
     bool WaitQueueEmpty(std::uint32_t ms);
 
-    // Asks the loop to end and waits up to kStopWaitMs. A thread that does not stop is logged and
-    // left running on its own. Returns whether it stopped.
-    bool Stop();
+    // Asks the loop to end and waits up to ms. A thread that does not stop is logged and left
+    // running on its own (see MayStillRun). Returns whether it stopped.
+    bool Stop(std::uint32_t ms = kStopWaitMs);
 
     // How the thread's work logs (the rule is in docs/ARCHITECTURE.md, "Logging"): formats the
     // line here and sends it to the main window's log handler (straight to the log when there is
@@ -62,6 +63,13 @@ class CMsgThread : public CWorkerThread {
     std::size_t GetQueueLength() const;
 
   protected:
+    // Queues an item that may be dropped: the bytes of such items in the queue are bounded by
+    // limit, and while the new item would pass it the oldest of them are taken out and freed.
+    // The new item is always queued; other items are never dropped and the order of the rest
+    // stays. Returns how many items were dropped. Never blocks beyond the queue lock.
+    std::size_t PostDroppable(int type, std::int32_t p1, std::int32_t p2, PayloadPtr payload,
+                              std::size_t bytes, std::size_t limit);
+
     void OnStart() override;
     void Run() override;
     void OnExit() override {}
@@ -70,13 +78,19 @@ class CMsgThread : public CWorkerThread {
     virtual void Process(CThreadMsg& item) = 0;
 
   private:
-    void Enqueue(std::unique_ptr<CThreadMsg> item);
+    static std::unique_ptr<CThreadMsg> NewItem(int type, std::int32_t p1, std::int32_t p2,
+                                               std::string s1, PayloadPtr payload);
+    // Appends the item; while droppable items pass limit, the oldest of them leave the queue
+    // into dropped (freed by the caller, outside the lock).
+    void Enqueue(std::unique_ptr<CThreadMsg> item, std::size_t limit,
+                 std::vector<std::unique_ptr<CThreadMsg>>* dropped);
     void UpdateQueueStats(std::size_t length);  // queue lock held
     void Dispatch(CThreadMsg& item);
 
     std::string m_strName;
     mutable std::mutex m_queueLock;
     std::deque<std::unique_ptr<CThreadMsg>> m_queue;
+    std::size_t m_nDroppableBytes = 0;        // the boundedBytes of the items in the queue
     std::atomic<std::uint32_t> m_nHandle{0};  // the thread's number in log lines and statistics
     std::size_t m_nLargestQueue = 0;
     std::time_t m_lastReport = 0;

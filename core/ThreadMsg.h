@@ -1,6 +1,7 @@
 #pragma once
 // One work item of a message thread, and the table of item types. Every number a handler
 // names has a name here; a thread ignores numbers it has no case for.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,8 @@ struct CThreadMsg {
     std::int32_t p2 = 0;
     std::string s1;
     PayloadPtr payload;  // owned by the item until a handler takes it
+    // What the item counts against its queue's bound on droppable items; 0: never dropped.
+    std::size_t boundedBytes = 0;
 };
 
 }  // namespace kestrel

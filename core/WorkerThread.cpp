@@ -57,6 +57,10 @@ bool CWorkerThread::WaitStopped(std::uint32_t ms) {
     return m_stopped.Wait(ms);
 }
 
+bool CWorkerThread::MayStillRun() const {
+    return m_bLeftRunning || (m_thread.joinable() && !m_stopped.IsSet());
+}
+
 void CWorkerThread::ReleaseThread() {
     if (!m_thread.joinable()) {
         return;
@@ -65,6 +69,7 @@ void CWorkerThread::ReleaseThread() {
         m_thread.join();
     } else {
         m_thread.detach();
+        m_bLeftRunning = true;
     }
 }
 

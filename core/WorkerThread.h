@@ -33,6 +33,10 @@ class CWorkerThread {
     bool WaitStopped(std::uint32_t ms);
 
     bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire); }
+    // Whether the thread may still use this object: it has not ended, or a stop that timed out
+    // left it running (nobody can tell when such a thread has let go). The owner's thread asks;
+    // an object for which this holds must never be destroyed.
+    bool MayStillRun() const;
 
   protected:
     virtual void OnStart() = 0;
@@ -54,6 +58,7 @@ class CWorkerThread {
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
     std::thread m_thread;
+    bool m_bLeftRunning = false;  // detached before it ended
 };
 
 }  // namespace kestrel

@@ -23,7 +23,28 @@ void CDataMainThread::PostSamples(std::unique_ptr<RawSampleBlock> block, std::si
                                   int bytesPerValue) {
     // A count that does not fit travels as -1, which Process drops and logs.
     const std::int32_t count = bytes <= INT32_MAX ? static_cast<std::int32_t>(bytes) : -1;
-    Post(TM_RAW_DATA, count, bytesPerValue, {}, std::move(block));
+    const std::size_t size = block != nullptr ? block->Size() : 0;
+    const std::size_t dropped = PostDroppable(TM_RAW_DATA, count, bytesPerValue, std::move(block),
+                                              size, kMaxQueuedSampleBytes);
+    if (dropped > 0) {
+        m_nQueueDropped.fetch_add(dropped, std::memory_order_relaxed);
+        LogQueueDrops();
+    }
+}
+
+void CDataMainThread::LogQueueDrops() {
+    const std::lock_guard<std::mutex> lock(m_queueDropLogLock);
+    const std::uint64_t dropped = m_nQueueDropped.load(std::memory_order_relaxed);
+    const std::uint64_t logged = m_nQueueDroppedLogged.load(std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    if (dropped == logged || now - m_lastQueueDropLog < std::chrono::seconds(1)) {
+        return;
+    }
+    m_lastQueueDropLog = now;
+    m_nQueueDroppedLogged.store(dropped, std::memory_order_relaxed);
+    Log(GetName(), "Falling behind the stream: %llu sample blocks dropped (%llu so far)",
+        static_cast<unsigned long long>(dropped - logged),
+        static_cast<unsigned long long>(dropped));
 }
 
 void CDataMainThread::PostFftSize(int n, int overlap) {
@@ -50,6 +71,11 @@ void CDataMainThread::SetChannelReceiver(int index, ISampleReceiver* receiver) {
 void CDataMainThread::Process(CThreadMsg& item) {
     switch (item.type) {
         case TM_RAW_DATA: {
+            // Drops that ended within a second of their last line are told here.
+            if (m_nQueueDropped.load(std::memory_order_relaxed) !=
+                m_nQueueDroppedLogged.load(std::memory_order_relaxed)) {
+                LogQueueDrops();
+            }
             const std::unique_ptr<RawSampleBlock> block = TakePayload<RawSampleBlock>(item.payload);
             if (block == nullptr || item.p1 < 0) {
                 LogDroppedBlock(0, item.p2);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/MsgThread.h"
@@ -46,6 +47,9 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     static constexpr std::size_t kChunkPairs = 65536;     // converted at a time
     // Handed-over blocks kept for reuse once every channel has let go of them.
     static constexpr std::size_t kKeptBlocks = 8;
+    // Raw sample blocks waiting in the queue, in bytes, beyond which the oldest are dropped:
+    // two seconds of a stream at 8 MS/s. Spectrum sizes and other items are never dropped.
+    static constexpr std::size_t kMaxQueuedSampleBytes = std::size_t{64} << 20;
 
     CDataMainThread();
     ~CDataMainThread() override;
@@ -53,7 +57,9 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     CDataMainThread& operator=(const CDataMainThread&) = delete;
 
     // Queue a block of raw values (2 or 3 bytes each, I and Q interleaved) and a new FFT size.
-    // A byte count beyond what a work item carries (2 GB) drops the block, with a log line.
+    // A byte count beyond what a work item carries (2 GB) drops the block, with a log line. When
+    // Data Main falls behind, the oldest waiting blocks make room (kMaxQueuedSampleBytes);
+    // counted, and logged at most once a second.
     void PostSamples(std::unique_ptr<RawSampleBlock> block, std::size_t bytes,
                      int bytesPerValue) override;
     void PostFftSize(int n, int overlap) override;
@@ -75,6 +81,10 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     // frame; for tests, on the thread's own side of a drained queue.
     CSpectrum::Size GetFftSize() const { return m_size; }
     int GetFilled() const { return m_spectrum.Filled(); }
+    // Any thread: the sample blocks dropped from the queue so far.
+    std::uint64_t QueueDroppedBlocks() const {
+        return m_nQueueDropped.load(std::memory_order_relaxed);
+    }
 
   protected:
     void Process(CThreadMsg& item) override;
@@ -91,6 +101,8 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     // lets go of it.
     SharedSampleBlock Share(SampleBlock&& gathered);
     void LogDroppedBlock(std::size_t bytes, int bytesPerValue);
+    // Logs the blocks dropped from the queue since the last such line, at most once a second.
+    void LogQueueDrops();
     // Takes the frame into the budget of frames in flight; false (logged now and then) drops it.
     bool Admit(FftFrameRecord& record);
 
@@ -108,6 +120,12 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
 
     std::uint64_t m_nBadBlocks = 0;
     std::chrono::steady_clock::time_point m_lastBadBlockLog{};
+
+    // Counted by the posting threads; logged by them or, once they stop dropping, by Data Main.
+    std::atomic<std::uint64_t> m_nQueueDropped{0};
+    std::atomic<std::uint64_t> m_nQueueDroppedLogged{0};
+    std::mutex m_queueDropLogLock;
+    std::chrono::steady_clock::time_point m_lastQueueDropLog{};
 };
 
 }  // namespace kestrel

@@ -1,5 +1,8 @@
 #include "shell/WorkerThreads.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "core/AppState.h"
 #include "core/Format.h"
 #include "core/Logfile.h"
@@ -21,33 +24,63 @@ std::unique_ptr<IAudioOutput> NewChannelOutput(int number) {
 }
 }  // namespace
 
-CWorkerThreads::CWorkerThreads() {
-    m_comms.SetName("TCP/IP Comms");
-    m_listener.SetName("UDP Listener");
-    m_dataMain.SetName("Data Main");
-    m_listener.SetDataMain(&m_dataMain, &m_dataMain.SampleRateWord());
-    m_dataMain.SetFftWisdom(&m_fftWisdom);
+CWorkerThreads::CWorkerThreads() : CWorkerThreads(StopBounds{}) {}
+
+CWorkerThreads::CWorkerThreads(StopBounds bounds)
+    : m_pSet(std::make_unique<Set>()), m_bounds(bounds) {
+    Set& set = *m_pSet;
+    set.comms.SetName("TCP/IP Comms");
+    set.listener.SetName("UDP Listener");
+    set.dataMain.SetName("Data Main");
+    set.listener.SetDataMain(&set.dataMain, &set.dataMain.SampleRateWord());
+    set.dataMain.SetFftWisdom(&set.fftWisdom);
     for (int i = 0; i < kDemodCount; ++i) {
-        auto& demod = m_demods[static_cast<std::size_t>(i)];
+        auto& demod = set.demods[static_cast<std::size_t>(i)];
         demod = std::make_unique<CDemodThread>(i + 1, kDemodCount, NewChannelOutput(i + 1));
-        m_dataMain.SetChannelReceiver(i, demod.get());
+        set.dataMain.SetChannelReceiver(i, demod.get());
     }
 }
 
 CWorkerThreads::~CWorkerThreads() {
+    if (!m_bStopped) {
+        StopAll();  // an owner that never closed the set
+    }
+    if (m_pSet->MayStillRun()) {
+        GetLogfile().WriteText("Kestrel",
+                               "A worker thread is still running: the worker threads and their "
+                               "soundcards are kept until the program ends");
+        KeepUntilExit(std::move(m_pSet));
+        return;
+    }
     // Destroyed in the reverse order of building: the Demod threads (each closes its soundcard)
     // from the last down, then the listener, Data Main and Comms.
-    for (std::size_t i = m_demods.size(); i-- > 0;) {
-        m_demods[i].reset();
+    for (std::size_t i = m_pSet->demods.size(); i-- > 0;) {
+        m_pSet->demods[i].reset();
     }
 }
 
+void CWorkerThreads::KeepUntilExit(std::unique_ptr<Set> set) {
+    // Never destroyed, not even at exit: a thread left running may outlive the static
+    // destructors. Reachable from this pointer, so no leak checker counts the sets as lost.
+    static std::mutex lock;
+    static auto* kept = new std::vector<std::unique_ptr<Set>>();
+    const std::lock_guard<std::mutex> guard(lock);
+    kept->push_back(std::move(set));
+}
+
+bool CWorkerThreads::Set::MayStillRun() const {
+    return comms.MayStillRun() || dataMain.MayStillRun() || listener.MayStillRun() ||
+           std::any_of(demods.begin(), demods.end(),
+                       [](const auto& demod) { return demod->MayStillRun(); });
+}
+
 bool CWorkerThreads::StartAll(const std::string& wisdomFolder) {
-    m_fftWisdom.Open(wisdomFolder);
-    bool all = StartOne(m_comms, kNormalPriority);
-    all = StartOne(m_listener, kNormalPriority) && all;
-    all = StartOne(m_dataMain, kNormalPriority) && all;
-    for (auto& demod : m_demods) {
+    Set& set = *m_pSet;
+    set.fftWisdom.Open(wisdomFolder);
+    bool all = StartOne(set.comms, kNormalPriority);
+    all = StartOne(set.listener, kNormalPriority) && all;
+    all = StartOne(set.dataMain, kNormalPriority) && all;
+    for (auto& demod : set.demods) {
         all = StartOne(*demod, kBelowNormalPriority) && all;
     }
     AppRunningFlag().store(true, std::memory_order_release);
@@ -70,19 +103,21 @@ bool CWorkerThreads::StartOne(CMsgThread& thread, int priority) {
 }
 
 bool CWorkerThreads::StopAll() {
-    bool all = StopOne(m_comms);
-    all = StopOne(m_dataMain) && all;
-    m_fftWisdom.Close();  // a measurement in progress is ended, not waited for
-    all = StopOne(m_listener) && all;
-    for (auto& demod : m_demods) {
+    m_bStopped = true;
+    Set& set = *m_pSet;
+    bool all = StopOne(set.comms);
+    all = StopOne(set.dataMain) && all;
+    set.fftWisdom.Close();  // a measurement in progress is ended, not waited for
+    all = StopOne(set.listener) && all;
+    for (auto& demod : set.demods) {
         all = StopOne(*demod) && all;
     }
     return all;
 }
 
-bool CWorkerThreads::StopOne(CMsgThread& thread) {
-    thread.WaitQueueEmpty(kDrainWaitMs);
-    return thread.Stop();
+bool CWorkerThreads::StopOne(CMsgThread& thread) const {
+    thread.WaitQueueEmpty(m_bounds.drainMs);
+    return thread.Stop(m_bounds.stopMs);
 }
 
 }  // namespace kestrel

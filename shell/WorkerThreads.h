@@ -1,6 +1,8 @@
 #pragma once
 // The application's 18 worker threads, wired together, started in the program's order with their
-// priorities and stopped in the closing order with bounded waits.
+// priorities and stopped in the closing order with bounded waits. The workers post to each other
+// and share the FFT wisdom, so when any of them does not stop, the whole set is kept until the
+// process ends: nothing it uses is freed and no soundcard is closed under it.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -23,7 +25,17 @@ class CWorkerThreads {
     static constexpr std::uint32_t kStartWaitMs = 10000;
     static constexpr std::uint32_t kDrainWaitMs = 5000;
 
+    // How long the closing waits for each thread: to drain its queue, then to stop.
+    struct StopBounds {
+        std::uint32_t drainMs = kDrainWaitMs;
+        std::uint32_t stopMs = CMsgThread::kStopWaitMs;
+    };
+
     CWorkerThreads();
+    explicit CWorkerThreads(StopBounds bounds);
+    // Stops the threads unless StopAll has, then destroys the set in the reverse order of
+    // building (each Demod closes its soundcard) or, when a thread of it may still run, keeps
+    // all of it for the rest of the process.
     ~CWorkerThreads();
     CWorkerThreads(const CWorkerThreads&) = delete;
     CWorkerThreads& operator=(const CWorkerThreads&) = delete;
@@ -38,24 +50,33 @@ class CWorkerThreads {
     const std::vector<std::string>& FailedToStart() const { return m_failedToStart; }
 
     // The closing order: "TCP/IP Comms", "Data Main", "UDP Listener", then Demod 1 .. 15, each
-    // drained (up to kDrainWaitMs) and stopped. The caller has cleared the running flag, set the
+    // drained and stopped within the bounds. The caller has cleared the running flag, set the
     // closing flag and disconnected from the console first. Returns whether every thread stopped.
     bool StopAll();
 
-    CCommsThread& Comms() { return m_comms; }
-    CUdpListener& Listener() { return m_listener; }
-    CDataMainThread& DataMain() { return m_dataMain; }
-    CDemodThread& Demod(int index) { return *m_demods.at(static_cast<std::size_t>(index)); }
+    CCommsThread& Comms() { return m_pSet->comms; }
+    CUdpListener& Listener() { return m_pSet->listener; }
+    CDataMainThread& DataMain() { return m_pSet->dataMain; }
+    CDemodThread& Demod(int index) { return *m_pSet->demods.at(static_cast<std::size_t>(index)); }
 
   private:
-    bool StartOne(CMsgThread& thread, int priority);
-    bool StopOne(CMsgThread& thread);
+    struct Set {
+        CFftWisdom fftWisdom;  // outlives Data Main, which plans from it
+        CCommsThread comms;
+        CDataMainThread dataMain;
+        CUdpListener listener;
+        std::array<std::unique_ptr<CDemodThread>, kDemodCount> demods;
 
-    CFftWisdom m_fftWisdom;  // outlives Data Main, which plans from it
-    CCommsThread m_comms;
-    CDataMainThread m_dataMain;
-    CUdpListener m_listener;
-    std::array<std::unique_ptr<CDemodThread>, kDemodCount> m_demods;
+        bool MayStillRun() const;
+    };
+
+    static void KeepUntilExit(std::unique_ptr<Set> set);
+    bool StartOne(CMsgThread& thread, int priority);
+    bool StopOne(CMsgThread& thread) const;
+
+    std::unique_ptr<Set> m_pSet;
+    StopBounds m_bounds;
+    bool m_bStopped = false;  // StopAll has run
     std::vector<std::string> m_failedToStart;
 };
 

@@ -25,7 +25,8 @@ CKestrelApp* GetApp() {
     return g_pApp;
 }
 
-CKestrelApp::CKestrelApp() {
+CKestrelApp::CKestrelApp(CSingleInstance::ProcessStarter startProcess)
+    : m_startProcess(std::move(startProcess)), m_pThreads(std::make_unique<CWorkerThreads>()) {
     g_pApp = this;
     AppRunningFlag().store(false, std::memory_order_release);
     AppClosingFlag().store(false, std::memory_order_release);
@@ -40,9 +41,11 @@ CKestrelApp::~CKestrelApp() {
     }
     GetRegistryOptions().SetStore(nullptr);
     g_pApp = nullptr;
-    // The workers go with the members below; the instance is released and a restart started
-    // as the very last act.
-    m_instance.RestartIfRequested(QString::fromStdString(GetFolderPaths().GetProgramFile()));
+    // The workers go first (each Demod closes its soundcard), then the instance is released;
+    // only then may a new program start.
+    m_pThreads.reset();
+    m_instance.RestartIfRequested(QString::fromStdString(GetFolderPaths().GetProgramFile()),
+                                  m_startProcess);
 }
 
 bool CKestrelApp::InitInstance(const AppStartOptions& options) {
@@ -64,7 +67,7 @@ bool CKestrelApp::InitInstance(const AppStartOptions& options) {
     const CDefnsFileResult defns = GetChannelDefns().Load();
 
     CSplashScreenWnd::EnableSplashScreen(true);
-    m_pMainFrame = std::make_unique<CMainFrame>(m_threads);
+    m_pMainFrame = std::make_unique<CMainFrame>(*m_pThreads);
     m_pMainFrame->OpenDocuments();
     m_pMainFrame->ShowFrame();
     if (defns.status != DefnsFileStatus::kOk && defns.status != DefnsFileStatus::kMissing) {
@@ -80,10 +83,10 @@ bool CKestrelApp::InitInstance(const AppStartOptions& options) {
 }
 
 bool CKestrelApp::StartWorkers() {
-    if (m_threads.StartAll(GetFolderPaths().GetUserFolder())) {
+    if (m_pThreads->StartAll(GetFolderPaths().GetUserFolder())) {
         return true;
     }
-    const std::string& name = m_threads.FailedToStart().front();
+    const std::string& name = m_pThreads->FailedToStart().front();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Start"),
                     QString::fromStdString(
                         StrFormat("The worker thread \"%s\" did not start; Kestrel closes. See "

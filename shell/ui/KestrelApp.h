@@ -2,7 +2,7 @@
 // The application object: built in main after the QApplication (or inside a test process), it
 // owns the 18 workers, the settings store, the single-instance guard and the main frame, runs
 // the start-up in the program's order and, when it is destroyed, ends the program's life:
-// frame, workers (each Demod closes its soundcard), instance, and a requested restart.
+// frame, workers (each Demod closes its soundcard), instance, and then a requested restart.
 #include <memory>
 #include <string>
 
@@ -24,7 +24,9 @@ class CKestrelApp {
     // The exit status of a start-up that stopped because a worker did not start.
     static constexpr int kWorkerStartFailed = 1;
 
-    CKestrelApp();
+    // startProcess starts the program again when a restart was asked for.
+    explicit CKestrelApp(
+        CSingleInstance::ProcessStarter startProcess = CSingleInstance::StartDetached);
     ~CKestrelApp();
     CKestrelApp(const CKestrelApp&) = delete;
     CKestrelApp& operator=(const CKestrelApp&) = delete;
@@ -39,7 +41,7 @@ class CKestrelApp {
     // The Restart command: the frame then closes as usual and the program starts again.
     void RequestRestart() { m_instance.RequestRestart(); }
 
-    CWorkerThreads& Threads() { return m_threads; }
+    CWorkerThreads& Threads() { return *m_pThreads; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CSingleInstance& Instance() { return m_instance; }
 
@@ -50,8 +52,9 @@ class CKestrelApp {
     void RaiseMainFrame();
 
     CSingleInstance m_instance;
+    CSingleInstance::ProcessStarter m_startProcess;
     CQtSettingsStore m_settings;
-    CWorkerThreads m_threads;
+    std::unique_ptr<CWorkerThreads> m_pThreads;  // gone before a restart starts
     std::unique_ptr<CMainFrame> m_pMainFrame;
     int m_nExitStatus = 0;
 };

@@ -152,12 +152,17 @@ void CSingleInstance::ReleaseInstance() {
     m_folder.Reset();
 }
 
-void CSingleInstance::RestartIfRequested(const QString& programFile) {
+bool CSingleInstance::StartDetached(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+}
+
+void CSingleInstance::RestartIfRequested(const QString& programFile,
+                                         const ProcessStarter& startProcess) {
     ReleaseInstance();
     if (!m_bRestart) {
         return;
     }
-    if (!QProcess::startDetached(programFile, {QLatin1String(kRestartSwitch)})) {
+    if (!startProcess(programFile, {QLatin1String(kRestartSwitch)})) {
         (void)std::fprintf(stderr, "kestrel: the restart could not start %s\n",
                            qPrintable(programFile));
     }

@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -39,11 +40,17 @@ class CSingleInstance : public QObject {
     void ReleaseInstance();
     bool HoldsInstance() const { return m_pLock != nullptr; }
 
+    // Starts a program on its own, not waited for; false when it could not be started.
+    using ProcessStarter =
+        std::function<bool(const QString& program, const QStringList& arguments)>;
+    static bool StartDetached(const QString& program, const QStringList& arguments);
+
     void RequestRestart() { m_bRestart = true; }
     bool IsRestartRequested() const { return m_bRestart; }
     // Releases the instance and, when a restart was asked for, starts the program file again
     // with the restart switch; a failed start is one line on standard error.
-    void RestartIfRequested(const QString& programFile);
+    void RestartIfRequested(const QString& programFile,
+                            const ProcessStarter& startProcess = StartDetached);
 
   private:
     static void AskToRaise(const QString& serverPath);

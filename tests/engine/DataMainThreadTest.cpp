@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "core/AppState.h"
 #include "core/RegisteredMessages.h"
+#include "tests/support/GateWindow.h"
 #include "tests/support/RecordingWindow.h"
 
 namespace kestrel {
@@ -357,6 +359,106 @@ TEST_F(DataMainThreadTest, ABlockEveryChannelHasLetGoOfCarriesALaterHandOver) {
         }
         first += blocks * pairs;
     }
+}
+
+// Which blocks reached a channel: the runs of equal in-phase values, in order.
+class CRunReceiver : public ISampleReceiver {
+  public:
+    void PostSamples(SharedSampleBlock block, std::uint32_t /*sampleRate*/) override {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        for (const ComplexFloat& pair : *block) {
+            if (m_runs.empty() || m_runs.back().first != pair.real()) {
+                m_runs.emplace_back(pair.real(), 0);
+            }
+            ++m_runs.back().second;
+        }
+    }
+    std::vector<std::pair<float, std::size_t>> Runs() {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_runs;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::vector<std::pair<float, std::size_t>> m_runs;
+};
+
+// Raw 16-bit pairs that all hold (value, -value).
+std::unique_ptr<RawSampleBlock> Filled16(std::size_t pairs, std::int16_t value) {
+    auto block = RawSampleBlock::Allocate(pairs * 4);
+    const auto q = static_cast<std::int16_t>(-value);
+    for (std::size_t p = 0; p < pairs; ++p) {
+        std::memcpy(block->Data() + 4 * p, &value, 2);
+        std::memcpy(block->Data() + 4 * p + 2, &q, 2);
+    }
+    return block;
+}
+
+TEST(DataMainThreadHeldUp, DropsTheOldestSampleBlocksPastItsBoundAndNeverASizeOrControlItem) {
+    testing::CGateWindow window;
+    SetMainWindow(&window);
+    CRunReceiver channel;
+    CDataMainThread thread;
+    thread.SetChannelReceiver(0, &channel);
+    ASSERT_TRUE(thread.Start());
+    thread.SetDemodulation(true);
+    thread.SetChannelActive(0, true);
+
+    // Its first frame holds Data Main up in its post to the window.
+    thread.PostFftSize(1024, 0);
+    thread.PostSamples(Filled16(1024, 9000), 1024 * 4, 2);
+    ASSERT_TRUE(window.WaitHeld(std::chrono::seconds(30)));
+
+    // 64 KB blocks as the listener stages them: the bound holds 1024 of them; 100 more come.
+    constexpr std::size_t kPairs = 16384;
+    constexpr std::size_t kKept = CDataMainThread::kMaxQueuedSampleBytes / (kPairs * 4);
+    constexpr std::size_t kExtra = 100;
+    std::vector<std::unique_ptr<RawSampleBlock>> blocks;
+    for (std::size_t b = 0; b < kKept + kExtra; ++b) {
+        blocks.push_back(Filled16(kPairs, static_cast<std::int16_t>(b)));
+    }
+    const auto posting = std::chrono::steady_clock::now();
+    thread.PostFftSize(2048, 0);  // the oldest item of all
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (b == kExtra + 500) {
+            thread.PostFftSize(4096, 0);
+            thread.SetPriority(0);
+        }
+        thread.PostSamples(std::move(blocks[b]), kPairs * 4, 2);
+    }
+    EXPECT_EQ(thread.QueueDroppedBlocks(), kExtra);
+    EXPECT_EQ(thread.GetQueueLength(), kKept + 3);
+
+    window.Open();
+    ASSERT_TRUE(thread.WaitQueueEmpty(120000));
+    const auto elapsed = std::chrono::steady_clock::now() - posting;
+    // The channel got the block in hand, then the newest blocks whole and in order.
+    const auto runs = channel.Runs();
+    ASSERT_EQ(runs.size(), kKept + 1);
+    EXPECT_EQ(runs[0], std::make_pair(9000.0F, std::size_t{1024}));
+    for (std::size_t r = 1; r <= kKept; ++r) {
+        ASSERT_EQ(runs[r], std::make_pair(static_cast<float>(kExtra + r - 1), kPairs)) << r;
+    }
+    // Both sizes were applied in their places: frames of each, the later one last.
+    const auto frames = window.Frames();
+    EXPECT_EQ(frames.at(1024), 1);
+    EXPECT_EQ(frames.at(2048), static_cast<int>(500 * kPairs / 2048));
+    EXPECT_EQ(frames.at(4096), static_cast<int>((kKept - 500) * kPairs / 4096));
+    EXPECT_EQ(thread.GetFftSize().n, 4096);
+
+    // Told at most once a second, with the count.
+    std::size_t told = 0;
+    for (const auto& [source, text] : window.Others().LogLines(RegMsgZUZ::nMsgSendLogfile)) {
+        if (text.starts_with("Falling behind the stream: ")) {
+            EXPECT_EQ(source, "Data Main");
+            ++told;
+        }
+    }
+    EXPECT_GE(told, 1u);
+    EXPECT_LE(told, 1 + static_cast<std::size_t>(
+                            std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
+    thread.Stop();
+    SetMainWindow(nullptr);
 }
 
 }  // namespace
