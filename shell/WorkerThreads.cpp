@@ -74,14 +74,31 @@ bool CWorkerThreads::Set::MayStillRun() const {
                        [](const auto& demod) { return demod->MayStillRun(); });
 }
 
-bool CWorkerThreads::StartAll(const std::string& wisdomFolder) {
+std::vector<CWorkerThreads::Slot> CWorkerThreads::StartOrder() {
     Set& set = *m_pSet;
-    set.fftWisdom.Open(wisdomFolder);
-    bool all = StartOne(set.comms, kNormalPriority);
-    all = StartOne(set.listener, kNormalPriority) && all;
-    all = StartOne(set.dataMain, kNormalPriority) && all;
+    std::vector<Slot> order = {{&set.comms, kNormalPriority},
+                               {&set.listener, kNormalPriority},
+                               {&set.dataMain, kNormalPriority}};
     for (auto& demod : set.demods) {
-        all = StartOne(*demod, kBelowNormalPriority) && all;
+        order.push_back({demod.get(), kBelowNormalPriority});
+    }
+    return order;
+}
+
+std::vector<CMsgThread*> CWorkerThreads::StopOrder() {
+    Set& set = *m_pSet;
+    std::vector<CMsgThread*> order = {&set.comms, &set.dataMain, &set.listener};
+    for (auto& demod : set.demods) {
+        order.push_back(demod.get());
+    }
+    return order;
+}
+
+bool CWorkerThreads::StartAll(const std::string& wisdomFolder) {
+    m_pSet->fftWisdom.Open(wisdomFolder);
+    bool all = true;
+    for (const Slot& slot : StartOrder()) {
+        all = StartOne(*slot.thread, slot.priority) && all;
     }
     AppRunningFlag().store(true, std::memory_order_release);
     return all;
@@ -104,13 +121,14 @@ bool CWorkerThreads::StartOne(CMsgThread& thread, int priority) {
 
 bool CWorkerThreads::StopAll() {
     m_bStopped = true;
-    Set& set = *m_pSet;
-    bool all = StopOne(set.comms);
-    all = StopOne(set.dataMain) && all;
-    set.fftWisdom.Close();  // a measurement in progress is ended, not waited for
-    all = StopOne(set.listener) && all;
-    for (auto& demod : set.demods) {
-        all = StopOne(*demod) && all;
+    bool all = true;
+    for (CMsgThread* thread : StopOrder()) {
+        all = StopOne(*thread) && all;
+        if (thread == &m_pSet->dataMain) {
+            // Nothing asks for plans any more: a measurement in progress is ended, not waited
+            // for.
+            m_pSet->fftWisdom.Close();
+        }
     }
     return all;
 }

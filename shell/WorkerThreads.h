@@ -54,6 +54,15 @@ class CWorkerThreads {
     // closing flag and disconnected from the console first. Returns whether every thread stopped.
     bool StopAll();
 
+    // A thread of the set with the priority it starts at.
+    struct Slot {
+        CMsgThread* thread;
+        int priority;  // 0 normal, -1 below normal
+    };
+    // The order StartAll starts the threads in, and the order StopAll stops them in.
+    std::vector<Slot> StartOrder();
+    std::vector<CMsgThread*> StopOrder();
+
     CCommsThread& Comms() { return m_pSet->comms; }
     CUdpListener& Listener() { return m_pSet->listener; }
     CDataMainThread& DataMain() { return m_pSet->dataMain; }

@@ -1,4 +1,5 @@
-// The application's worker-thread set when one of its threads overruns the closing's bounds.
+// The application's worker-thread set: the order its threads start and stop in, and what happens
+// when one of them overruns the closing's bounds.
 #include "shell/WorkerThreads.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +7,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/AppState.h"
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
 #include "tests/support/GateWindow.h"
+#include "tests/support/RecordingWindow.h"
 
 namespace kestrel {
 namespace {
@@ -29,6 +36,56 @@ std::unique_ptr<RawSampleBlock> SilentBlock(std::size_t pairs) {
     auto block = RawSampleBlock::Allocate(pairs * 4);
     std::memset(block->Data(), 0, pairs * 4);
     return block;
+}
+
+TEST(WorkerThreads, StartAndStopInTheProgramsOrderWithTheirPriorities) {
+    struct Row {
+        std::string name;
+        int priority;
+    };
+    std::vector<Row> start = {{"TCP/IP Comms", 0}, {"UDP Listener", 0}, {"Data Main", 0}};
+    std::vector<std::string> stop = {"TCP/IP Comms", "Data Main", "UDP Listener"};
+    for (int n = 1; n <= 15; ++n) {
+        start.push_back({"Demod " + std::to_string(n) + " of 15", -1});
+        stop.push_back("Demod " + std::to_string(n) + " of 15");
+    }
+
+    testing::CRecordingWindow log;
+    GetLogfile().SetWindow(&log);
+    AppRunningFlag().store(false);
+    AppClosingFlag().store(false);
+    CWorkerThreads threads;
+    const std::vector<CWorkerThreads::Slot> startOrder = threads.StartOrder();
+    ASSERT_EQ(startOrder.size(), start.size());
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        EXPECT_EQ(startOrder[i].thread->GetName(), start[i].name) << i;
+        EXPECT_EQ(startOrder[i].priority, start[i].priority) << start[i].name;
+    }
+    std::vector<std::string> stopNames;
+    for (const CMsgThread* thread : threads.StopOrder()) {
+        stopNames.push_back(thread->GetName());
+    }
+    EXPECT_EQ(stopNames, stop);
+
+    // Each thread takes its priority before the next one starts: the log shows them in order.
+    ASSERT_TRUE(threads.StartAll());
+    std::vector<Row> taken;
+    for (const auto& [source, text] : log.LogLines(RegMsgZUZ::nMsgAddText)) {
+        constexpr std::string_view kSet = "Set priority to ";
+        if (std::string_view(text).starts_with(kSet)) {
+            taken.push_back({source, std::stoi(text.substr(kSet.size()))});
+        }
+    }
+    ASSERT_EQ(taken.size(), start.size());
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        EXPECT_EQ(taken[i].name, start[i].name) << i;
+        EXPECT_EQ(taken[i].priority, start[i].priority) << start[i].name;
+    }
+    AppRunningFlag().store(false);
+    AppClosingFlag().store(true);
+    EXPECT_TRUE(threads.StopAll());
+    AppClosingFlag().store(false);
+    GetLogfile().SetWindow(nullptr);
 }
 
 TEST(WorkerThreads, AThreadThatDoesNotStopInTimeKeepsTheWholeSetAndItsSoundcards) {
