@@ -2,6 +2,7 @@
 // A named worker thread with a first-in-first-out queue of work items. Any thread posts; the
 // worker handles the items one at a time, outside the queue lock, in the order they were posted.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -69,7 +70,14 @@ class CMsgThread : public CWorkerThread {
     // Handles one item. A handler that consumes the payload takes it out of the item.
     virtual void Process(CThreadMsg& item) = 0;
 
+    // Timed work: OnTick runs on the thread once per period, between items (also while items
+    // keep coming) and when none come. Set before Start; 0, the default, means none.
+    void SetTickPeriod(std::chrono::milliseconds period) { m_tickPeriod = period; }
+    virtual void OnTick() {}
+
   private:
+    std::uint32_t NextWaitMs() override;
+    void TickIfDue();
     void Enqueue(std::unique_ptr<CThreadMsg> item);
     void UpdateQueueStats(std::size_t length);  // queue lock held
     void Dispatch(CThreadMsg& item);
@@ -80,6 +88,8 @@ class CMsgThread : public CWorkerThread {
     std::atomic<std::uint32_t> m_nHandle{0};  // the thread's number in log lines and statistics
     std::size_t m_nLargestQueue = 0;
     std::time_t m_lastReport = 0;
+    std::chrono::milliseconds m_tickPeriod{0};
+    std::chrono::steady_clock::time_point m_nextTick;
 };
 
 // For objects that run on a worker without being it (a signal chain, a datagram stream): their

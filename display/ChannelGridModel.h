@@ -95,6 +95,10 @@ class CChannelGridModel {
     }
     const std::vector<SoundcardEntry>& Soundcards() const { return m_soundcards; }
 
+    // The update pass: each pane takes whether its channel's soundcard is open, and a header
+    // whose speaker changes is redrawn.
+    void RefreshSoundcardStates();
+
     // --- state
     const DecoderPaneState& Pane(int pane) const {
         return m_panes.at(static_cast<std::size_t>(pane));

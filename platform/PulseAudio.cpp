@@ -218,6 +218,18 @@ int ListSinks(CPulseConnection& connection, pa_context* context, std::vector<Pul
     return kAudioOk;
 }
 
+// The sink that a description and a number name: the description first, the number second.
+const PulseDevice* ChooseSink(const std::vector<PulseDevice>& sinks, const std::string& description,
+                              unsigned id) {
+    auto sink = std::find_if(sinks.begin(), sinks.end(),
+                             [&](const PulseDevice& d) { return d.description == description; });
+    if (sink == sinks.end()) {
+        sink = std::find_if(sinks.begin(), sinks.end(),
+                            [&](const PulseDevice& d) { return d.index == id; });
+    }
+    return sink == sinks.end() ? nullptr : &*sink;
+}
+
 void OnStreamStateChange(pa_stream*, void* loop) {
     CPulseConnection::Signal(loop);
 }
@@ -292,13 +304,8 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
     if (const int result = ListSinks(connection, context, sinks, detail); result != kAudioOk) {
         return Fail(result, detail);
     }
-    auto sink = std::find_if(sinks.begin(), sinks.end(),
-                             [&](const PulseDevice& d) { return d.description == description; });
-    if (sink == sinks.end()) {
-        sink = std::find_if(sinks.begin(), sinks.end(),
-                            [&](const PulseDevice& d) { return d.index == id; });
-    }
-    if (sink == sinks.end()) {
+    const PulseDevice* sink = ChooseSink(sinks, description, id);
+    if (sink == nullptr) {
         return Fail(kAudioBadDeviceId,
                     StrFormat("no sound output is described as \"%s\" or numbered %u",
                               description.c_str(), id));
@@ -468,6 +475,26 @@ std::uint64_t CPulseOutput::QueuedBytesLocked() {
         return 0;
     }
     return std::min(static_cast<std::uint64_t>(queued), sinceReset);
+}
+
+int CPulseOutput::CheckOpen() {
+    const CPulseConnection::Lock lock(CPulseConnection::Get());
+    return CheckStream();
+}
+
+bool CPulseOutput::IsOpenOn(const std::string& description, unsigned id) {
+    CPulseConnection& connection = CPulseConnection::Get();
+    const CPulseConnection::Lock lock(connection);
+    if (m_pStream == nullptr || pa_stream_get_state(m_pStream) != PA_STREAM_READY) {
+        return false;
+    }
+    std::string detail;
+    std::vector<PulseDevice> sinks;
+    if (ListSinks(connection, pa_stream_get_context(m_pStream), sinks, detail) != kAudioOk) {
+        return false;
+    }
+    const PulseDevice* sink = ChooseSink(sinks, description, id);
+    return sink != nullptr && sink->name == m_strDevice;
 }
 
 std::string CPulseOutput::DeviceText() const {

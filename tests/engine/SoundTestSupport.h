@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,22 @@ inline std::unique_ptr<CPulseOutput> NewPulseOutput() {
     return std::make_unique<CPulseOutput>(
         "Kestrel test channel", CSoundcardOutput::kBufferCount * CSoundcardOutput::kBufferBytes,
         CSoundcardOutput::kBufferBytes);
+}
+
+// Runs a shell command and returns what it wrote, without the trailing line ends and blanks.
+inline std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
+        out.pop_back();
+    }
+    return out;
 }
 
 inline bool HaveTestSoundServer() {

@@ -21,21 +21,7 @@ namespace kestrel {
 namespace {
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
-        out.pop_back();
-    }
-    return out;
-}
+using testing::RunCommand;
 
 class SoundcardListTest : public ::testing::Test {
   protected:
