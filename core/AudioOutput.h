@@ -38,8 +38,8 @@ class IAudioOutput {
     IAudioOutput& operator=(const IAudioOutput&) = delete;
     virtual ~IAudioOutput() = default;
 
-    // Opens the device named by description, or failing that the one numbered id, paused.
-    virtual int Open(const std::string& description, unsigned id, const AudioFormat& format) = 0;
+    // Opens, paused, the device that a channel's stored soundcard name and number choose.
+    virtual int Open(const std::string& name, unsigned id, const AudioFormat& format) = 0;
     virtual int Pause() = 0;
     virtual int Restart() = 0;
     // Queues a copy of the bytes behind everything queued before.

@@ -25,10 +25,12 @@
 
 namespace kestrel {
 
-// A soundcard as the Soundcard submenu lists it.
+// A soundcard as the Soundcard submenu lists it; chosen: the one the pane's stored soundcard
+// name and number find, as an open would.
 struct SoundcardEntry {
     std::string name;
     unsigned deviceId = 0;
+    bool chosen = false;
 };
 
 struct ViewCommandState {

@@ -22,8 +22,8 @@ ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane) {
         if (id > ViewCommand::kSoundcardLast) {
             break;
         }
-        menu.soundcards.push_back({id, LiteralMenuText(soundcards[s].name), true,
-                                   soundcards[s].name == channel.m_strSoundcardName, true});
+        menu.soundcards.push_back(
+            {id, LiteralMenuText(soundcards[s].name), true, soundcards[s].chosen, true});
     }
 
     menu.modeEnabled = !console;

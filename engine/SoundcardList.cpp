@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/Format.h"
 #include "core/Logfile.h"
 #include "platform/PulseAudio.h"
 
@@ -77,6 +78,30 @@ void ApplyFullNames(std::vector<std::string>& names, const std::vector<std::stri
     }
 }
 
+// Tells apart the devices that share a name: each gets " (1)", " (2)", ... in the byte order of
+// the server's own names for them. Returns the names as they were, index for index.
+std::vector<std::string> NumberTwins(std::vector<std::string>& names,
+                                     const std::vector<std::string>& serverNames) {
+    std::vector<std::string> shared = names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::size_t twins = 0;
+        std::size_t before = 0;  // twins whose server name sorts before this one's
+        for (std::size_t j = 0; j < shared.size(); ++j) {
+            if (j != i && shared[j] == shared[i]) {
+                ++twins;
+                before +=
+                    serverNames[j] < serverNames[i] || (serverNames[j] == serverNames[i] && j < i)
+                        ? 1
+                        : 0;
+            }
+        }
+        if (twins > 0) {
+            names[i] = StrFormat("%s (%zu)", shared[i].c_str(), before + 1);
+        }
+    }
+    return shared;
+}
+
 // The kernel's major and minor version, e.g. 6 and 1 for "6.1.0-17-amd64".
 std::pair<int, int> KernelVersion() {
     utsname info{};
@@ -96,9 +121,10 @@ std::pair<int, int> KernelVersion() {
 
 }  // namespace
 
-CSoundcardList::CSoundcardList() : CSoundcardList(ProgramFolder()) {}
+CSoundcardList::CSoundcardList(Logging logging) : CSoundcardList(ProgramFolder(), logging) {}
 
-CSoundcardList::CSoundcardList(const std::string& libraryFolder) {
+CSoundcardList::CSoundcardList(const std::string& libraryFolder, Logging logging)
+    : m_logging(logging) {
     LoadLibrary(libraryFolder);
     Enumerate();
 }
@@ -109,8 +135,13 @@ CSoundcardList::~CSoundcardList() {
     }
 }
 
+void CSoundcardList::Log(const char* source, const std::string& text) const {
+    if (m_logging == Logging::kOn) {
+        GetLogfile().WriteText(source, text);
+    }
+}
+
 void CSoundcardList::LoadLibrary(const std::string& folder) {
-    CLogfile& log = GetLogfile();
     std::string path = folder;
     if (!path.empty() && path.back() != '/') {
         path += '/';
@@ -125,10 +156,10 @@ void CSoundcardList::LoadLibrary(const std::string& folder) {
     if (trusted) {
         m_hLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    log.Write(kSource, "Loading VISTA support DLL, handle = %08X",
-              static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(m_hLibrary)));
+    Log(kSource, StrFormat("Loading VISTA support DLL, handle = %08X",
+                           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(m_hLibrary))));
     if (present && !trusted) {
-        log.Write("", "%s is not owned by root or by the user and is not loaded", path.c_str());
+        Log("", path + " is not owned by root or by the user and is not loaded");
     }
     if (m_hLibrary == nullptr) {
         return;
@@ -146,7 +177,7 @@ void CSoundcardList::LoadLibrary(const std::string& folder) {
     // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
     if (loadData == nullptr || isLoaded == nullptr || inputCount == nullptr ||
         inputName == nullptr || outputCount == nullptr || outputName == nullptr) {
-        log.Write("", "Failed to load VISTA DLL");
+        Log("", "Failed to load VISTA DLL");
         return;
     }
     m_pfnLoadData = loadData;
@@ -155,7 +186,7 @@ void CSoundcardList::LoadLibrary(const std::string& folder) {
     m_pfnInputName = inputName;
     m_pfnOutputCount = outputCount;
     m_pfnOutputName = outputName;
-    log.Write("", "Loaded OK");
+    Log("", "Loaded OK");
     m_pfnLoadData();
 }
 
@@ -173,25 +204,34 @@ void CSoundcardList::Enumerate() {
     m_inputIds.clear();
     m_outputNames.clear();
     m_outputIds.clear();
+    m_outputDevices.clear();
+    m_strError.clear();
+    m_nDefaultOutput = -1;
     m_bFullNames = false;
 
     PulseDeviceList devices;
-    std::string detail;
-    if (ListPulseDevices(devices, detail) != kAudioOk) {
-        GetLogfile().Write("", "No sound devices: %s", detail.c_str());
+    if (ListPulseDevices(devices, m_strError) != kAudioOk) {
+        Log("", "No sound devices: " + m_strError);
     }
+    std::vector<std::string> inputDevices;
     const auto take = [](const std::vector<PulseDevice>& from, std::vector<unsigned>& ids,
-                         std::vector<std::string>& names) {
+                         std::vector<std::string>& names, std::vector<std::string>& serverNames) {
         for (std::size_t i = 0; i < from.size() && i < static_cast<std::size_t>(kMaxDevices); ++i) {
             ids.push_back(from[i].index);
             names.push_back(from[i].description);
+            serverNames.push_back(from[i].name);
         }
     };
-    take(devices.sources, m_inputIds, m_inputNames);
-    take(devices.sinks, m_outputIds, m_outputNames);
+    take(devices.sources, m_inputIds, m_inputNames, inputDevices);
+    take(devices.sinks, m_outputIds, m_outputNames, m_outputDevices);
+    const auto fallback =
+        std::find(m_outputDevices.begin(), m_outputDevices.end(), devices.defaultSink);
+    if (!devices.defaultSink.empty() && fallback != m_outputDevices.end()) {
+        m_nDefaultOutput = static_cast<int>(fallback - m_outputDevices.begin());
+    }
 
     const auto [major, minor] = KernelVersion();
-    GetLogfile().Write("", "OS version %d.%d", major, minor);
+    Log("", StrFormat("OS version %d.%d", major, minor));
 
     if (IsLibraryUsable()) {
         m_bFullNames = m_pfnIsLoaded() != 0;
@@ -200,8 +240,49 @@ void CSoundcardList::Enumerate() {
             ApplyFullNames(m_outputNames, CollectNames(m_pfnOutputCount, m_pfnOutputName));
         }
     }
+    NumberTwins(m_inputNames, inputDevices);
+    m_outputSharedNames = NumberTwins(m_outputNames, m_outputDevices);
     m_nInputCount = static_cast<int>(m_inputNames.size());
     m_nOutputCount = static_cast<int>(m_outputNames.size());
+}
+
+int CSoundcardList::FindOutput(const std::string& name, unsigned id) const {
+    const auto indexOf = [](const auto& list, const auto& value) {
+        const auto found = std::find(list.begin(), list.end(), value);
+        return found != list.end() ? static_cast<int>(found - list.begin()) : -1;
+    };
+    if (name.empty()) {
+        return -1;  // the channel names no soundcard
+    }
+    if (const int listed = indexOf(m_outputNames, name); listed >= 0) {
+        return listed;
+    }
+    // Not listed as it is, yet the name of some outputs before their suffixes: twins.
+    if (indexOf(m_outputSharedNames, name) >= 0) {
+        for (std::size_t i = 0; i < m_outputSharedNames.size(); ++i) {
+            if (m_outputSharedNames[i] == name && m_outputIds[i] == id) {
+                return static_cast<int>(i);
+            }
+        }
+        return indexOf(m_outputNames, name + " (1)");
+    }
+    return indexOf(m_outputIds, id);
+}
+
+int ResolveSoundcard(const std::string& name, unsigned id, std::string& device,
+                     std::string& detail) {
+    const CSoundcardList list(CSoundcardList::Logging::kOff);
+    if (!list.ErrorDetail().empty()) {
+        detail = list.ErrorDetail();
+        return kAudioNoDriver;
+    }
+    const int index = list.FindOutput(name, id);
+    if (index < 0) {
+        detail = StrFormat("no sound output is listed as \"%s\" or numbered %u", name.c_str(), id);
+        return kAudioBadDeviceId;
+    }
+    device = list.GetOutputDevices()[static_cast<std::size_t>(index)];
+    return kAudioOk;
 }
 
 }  // namespace kestrel

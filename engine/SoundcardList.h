@@ -2,7 +2,13 @@
 // The soundcards a channel can play on (the sound server's outputs) and its inputs, by name and
 // number, at most 30 of each, as they are at the moment the list is made. The names are the
 // devices' descriptions. An optional library in the program folder, libTernVistaAudio.so, may
-// supply longer names: a name is replaced by the one full name that begins with it.
+// supply longer names: a name is replaced by the one full name that begins with it. Devices that
+// still share a name (two cards of one make) are then told apart as "Name (1)", "Name (2)", ...
+// in the byte order of the server's own names for them, which USB cards get in the order they
+// were found.
+//
+// A channel keeps the listed name and the number; both the open and the menu's check mark find
+// the device again by FindOutput.
 #include <string>
 #include <vector>
 
@@ -13,10 +19,14 @@ class CSoundcardList {
     static constexpr int kMaxDevices = 30;
     static constexpr const char* kLibraryName = "libTernVistaAudio.so";
 
+    // Whether the list writes its log lines (library, system version, a missing server). The
+    // menu's list does; the one an open makes to find its device does not.
+    enum class Logging { kOn, kOff };
+
     // Looks for the library in the program's own folder, then enumerates.
-    CSoundcardList();
+    explicit CSoundcardList(Logging logging = Logging::kOn);
     // Looks for the library in the given folder instead.
-    explicit CSoundcardList(const std::string& libraryFolder);
+    explicit CSoundcardList(const std::string& libraryFolder, Logging logging = Logging::kOn);
     ~CSoundcardList();
     CSoundcardList(const CSoundcardList&) = delete;
     CSoundcardList& operator=(const CSoundcardList&) = delete;
@@ -26,9 +36,24 @@ class CSoundcardList {
     int GetOutputCount() const { return m_nOutputCount; }
     const std::vector<std::string>& GetOutputNames() const { return m_outputNames; }
     const std::vector<unsigned>& GetOutputIds() const { return m_outputIds; }
+    // The sound server's own names of the outputs, index for index, for opening them.
+    const std::vector<std::string>& GetOutputDevices() const { return m_outputDevices; }
     int GetInputCount() const { return m_nInputCount; }
     const std::vector<std::string>& GetInputNames() const { return m_inputNames; }
     const std::vector<unsigned>& GetInputIds() const { return m_inputIds; }
+
+    // The sound server's default output, as an index of the lists above, or -1.
+    int GetDefaultOutput() const { return m_nDefaultOutput; }
+
+    // The output that a stored name and number choose, as an index of the lists above, or -1
+    // (always for an empty name, which chooses no soundcard): the output listed under that name; else, for a name several outputs share without their
+    // suffixes (a choice kept before twins were told apart), the one of them with that number,
+    // else the first of them; else the output with that number. A name with a suffix whose card
+    // is gone therefore never moves to its twin.
+    int FindOutput(const std::string& name, unsigned id) const;
+
+    // Why the last enumeration found no devices, or empty.
+    const std::string& ErrorDetail() const { return m_strError; }
 
     // Whether the library is loaded with all its exports, and whether it said it has full names.
     bool IsLibraryUsable() const { return m_pfnIsLoaded != nullptr; }
@@ -40,6 +65,7 @@ class CSoundcardList {
     using NameFn = const wchar_t* (*)(int);
 
     void LoadLibrary(const std::string& folder);
+    void Log(const char* source, const std::string& text) const;
     static std::vector<std::string> CollectNames(CountFn count, NameFn name);
 
     int m_nInputCount = 0;
@@ -48,7 +74,12 @@ class CSoundcardList {
     int m_nOutputCount = 0;
     std::vector<std::string> m_outputNames;
     std::vector<unsigned> m_outputIds;
+    std::vector<std::string> m_outputDevices;
+    std::vector<std::string> m_outputSharedNames;  // the names before the twins' suffixes
+    std::string m_strError;
+    int m_nDefaultOutput = -1;
 
+    const Logging m_logging;
     void* m_hLibrary = nullptr;
     bool m_bFullNames = false;
     VoidFn m_pfnLoadData = nullptr;
@@ -58,5 +89,11 @@ class CSoundcardList {
     CountFn m_pfnOutputCount = nullptr;
     NameFn m_pfnOutputName = nullptr;
 };
+
+// Finds, among the outputs present now, the one a stored name and number choose (FindOutput) and
+// gives the server's own name for it; writes no log line. Returns an AudioResult: no server, or
+// no such output, with why in detail. A CPulseOutput's resolver.
+int ResolveSoundcard(const std::string& name, unsigned id, std::string& device,
+                     std::string& detail);
 
 }  // namespace kestrel

@@ -218,16 +218,17 @@ int ListSinks(CPulseConnection& connection, pa_context* context, std::vector<Pul
     return kAudioOk;
 }
 
-// The sink that a description and a number name: the description first, the number second.
-const PulseDevice* ChooseSink(const std::vector<PulseDevice>& sinks, const std::string& description,
-                              unsigned id) {
-    auto sink = std::find_if(sinks.begin(), sinks.end(),
-                             [&](const PulseDevice& d) { return d.description == description; });
-    if (sink == sinks.end()) {
-        sink = std::find_if(sinks.begin(), sinks.end(),
-                            [&](const PulseDevice& d) { return d.index == id; });
+struct ServerQuery {
+    std::string* defaultSink = nullptr;
+    pa_threaded_mainloop* loop = nullptr;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+    auto* query = static_cast<ServerQuery*>(userdata);
+    if (info != nullptr && info->default_sink_name != nullptr) {
+        *query->defaultSink = info->default_sink_name;
     }
-    return sink == sinks.end() ? nullptr : &*sink;
+    CPulseConnection::Signal(query->loop);
 }
 
 void OnStreamStateChange(pa_stream*, void* loop) {
@@ -257,14 +258,19 @@ int ListPulseDevices(PulseDeviceList& list, std::string& detail) {
         list = {};
         return kAudioNoDriver;
     }
+    // Without an answer there is no default output; the lists stand.
+    ServerQuery server{&list.defaultSink, connection.Loop()};
+    connection.Finish(pa_context_get_server_info(context, &OnServerInfo, &server),
+                      CPulseOutput::kOperationTimeoutMs);
     return kAudioOk;
 }
 
 CPulseOutput::CPulseOutput(std::string streamName, std::size_t capacityBytes,
-                           std::size_t startBytes)
+                           std::size_t startBytes, OutputResolver resolve)
     : m_strStreamName(std::move(streamName)),
       m_nCapacityBytes(capacityBytes),
-      m_nStartBytes(startBytes) {}
+      m_nStartBytes(startBytes),
+      m_resolve(resolve) {}
 
 CPulseOutput::~CPulseOutput() {
     if (IsOpen()) {
@@ -277,7 +283,7 @@ int CPulseOutput::Fail(int result, std::string detail) {
     return result;
 }
 
-int CPulseOutput::Open(const std::string& description, unsigned id, const AudioFormat& format) {
+int CPulseOutput::Open(const std::string& name, unsigned id, const AudioFormat& format) {
     if (IsOpen()) {
         Close();
     }
@@ -292,9 +298,13 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
         return Fail(kAudioNotSupported, "the sound server does not take this format");
     }
 
+    std::string device;
+    std::string detail;
+    if (const int result = m_resolve(name, id, device, detail); result != kAudioOk) {
+        return Fail(result, detail);
+    }
     CPulseConnection& connection = CPulseConnection::Get();
     const CPulseConnection::Lock lock(connection);
-    std::string detail;
     const ContextRef held = connection.Context(detail);
     pa_context* context = held.get();
     if (context == nullptr) {
@@ -304,11 +314,10 @@ int CPulseOutput::Open(const std::string& description, unsigned id, const AudioF
     if (const int result = ListSinks(connection, context, sinks, detail); result != kAudioOk) {
         return Fail(result, detail);
     }
-    const PulseDevice* sink = ChooseSink(sinks, description, id);
-    if (sink == nullptr) {
-        return Fail(kAudioBadDeviceId,
-                    StrFormat("no sound output is described as \"%s\" or numbered %u",
-                              description.c_str(), id));
+    const auto sink = std::find_if(sinks.begin(), sinks.end(),
+                                   [&](const PulseDevice& d) { return d.name == device; });
+    if (sink == sinks.end()) {
+        return Fail(kAudioBadDeviceId, StrFormat("the sound output %s has gone", device.c_str()));
     }
 
     pa_stream* stream = pa_stream_new(context, m_strStreamName.c_str(), &spec, nullptr);
@@ -482,19 +491,17 @@ int CPulseOutput::CheckOpen() {
     return CheckStream();
 }
 
-bool CPulseOutput::IsOpenOn(const std::string& description, unsigned id) {
-    CPulseConnection& connection = CPulseConnection::Get();
-    const CPulseConnection::Lock lock(connection);
-    if (m_pStream == nullptr || pa_stream_get_state(m_pStream) != PA_STREAM_READY) {
-        return false;
+bool CPulseOutput::IsOpenOn(const std::string& name, unsigned id) {
+    {
+        const CPulseConnection::Lock lock(CPulseConnection::Get());
+        if (m_pStream == nullptr || pa_stream_get_state(m_pStream) != PA_STREAM_READY) {
+            return false;
+        }
     }
+    // The rule an open follows, asked as an open asks it.
+    std::string device;
     std::string detail;
-    std::vector<PulseDevice> sinks;
-    if (ListSinks(connection, pa_stream_get_context(m_pStream), sinks, detail) != kAudioOk) {
-        return false;
-    }
-    const PulseDevice* sink = ChooseSink(sinks, description, id);
-    return sink != nullptr && sink->name == m_strDevice;
+    return m_resolve(name, id, device, detail) == kAudioOk && device == m_strDevice;
 }
 
 std::string CPulseOutput::DeviceText() const {

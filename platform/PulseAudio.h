@@ -24,14 +24,21 @@ struct PulseDevice {
 struct PulseDeviceList {
     std::vector<PulseDevice> sinks;    // outputs
     std::vector<PulseDevice> sources;  // inputs, without the monitors of the outputs
+    std::string defaultSink;           // the server's name of its default output, if it has one
 };
 
 // Lists the server's devices in the server's order. On failure the lists are empty, the result
 // is an AudioResult and detail says why.
 int ListPulseDevices(PulseDeviceList& list, std::string& detail);
 
-// One playback stream. The device is found by description first and by number second, so that a
-// saved choice finds its device again after others were added or removed.
+// Finds the server's own name of the output that a channel's stored soundcard name and number
+// choose (the program's soundcard list knows how). Returns an AudioResult; on failure detail says
+// why.
+using OutputResolver = int (*)(const std::string& name, unsigned id, std::string& device,
+                               std::string& detail);
+
+// One playback stream, on the output that the resolver finds for the name and number it is
+// opened with, so that a saved choice finds its device again after others were added or removed.
 class CPulseOutput final : public IAudioOutput {
   public:
     static constexpr std::uint32_t kConnectTimeoutMs = 5000;
@@ -46,7 +53,8 @@ class CPulseOutput final : public IAudioOutput {
 
     // capacityBytes: the most that the caller keeps queued; startBytes: how much must be queued
     // before the server starts playing, and again after it ran dry.
-    CPulseOutput(std::string streamName, std::size_t capacityBytes, std::size_t startBytes);
+    CPulseOutput(std::string streamName, std::size_t capacityBytes, std::size_t startBytes,
+                 OutputResolver resolve);
     ~CPulseOutput() override;
     CPulseOutput(const CPulseOutput&) = delete;
     CPulseOutput& operator=(const CPulseOutput&) = delete;
@@ -63,7 +71,7 @@ class CPulseOutput final : public IAudioOutput {
     int Close() override;
     bool IsOpen() const override { return m_pStream != nullptr; }
     int CheckOpen() override;
-    bool IsOpenOn(const std::string& description, unsigned id) override;
+    bool IsOpenOn(const std::string& name, unsigned id) override;
     std::string LastErrorDetail() const override { return m_strDetail; }
     std::string DeviceText() const override;
 
@@ -81,6 +89,7 @@ class CPulseOutput final : public IAudioOutput {
     const std::string m_strStreamName;
     const std::size_t m_nCapacityBytes;
     const std::size_t m_nStartBytes;
+    const OutputResolver m_resolve;
     pa_stream* m_pStream = nullptr;
     AudioFormat m_format;
     std::string m_strDevice;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds Kestrel and runs it against the console simulator:
-# a fresh demo profile under build/run/ (settings that auto-connect to the simulator with
-# demodulation on, and a channel set on the simulator's four signals), then the program's
-# window. Without a display it runs on Xvfb and saves the screen to build/run/screen.png every
-# 5 seconds. Ctrl+C ends it; KESTREL_RUN_SECONDS=N ends it after N seconds.
+# the sound server (started when none runs), a fresh demo profile under build/run/ (settings
+# that auto-connect to the simulator with demodulation on and show 2 x 3 panes, and a channel set
+# on the simulator's four signals, each played on the sound server's default output), then the
+# program's window. Without a display it runs on Xvfb and saves the screen to
+# build/run/screen.png every 5 seconds. Ctrl+C ends it; KESTREL_RUN_SECONDS=N ends it after N seconds.
 # scripts/run-headless.sh runs the program without its window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,33 +29,6 @@ if [ -e "$runtime/VantrecoKestrel.lock" ]; then
   fi
 fi
 
-# A fresh demo profile: the settings in QSettings' own form ("::" is written %3A%3A) and a
-# definitions file with one set on the simulator's four signals.
-rm -rf "$run"
-mkdir -p "$run/config/Vantreco-Kestrel" "$run/data/Vantreco"
-cat >"$run/config/Vantreco-Kestrel/Kestrel.conf" <<CONF
-[Options]
-CConnectDlg%3A%3Am_bAutoConnect=1
-CConnectDlg%3A%3Am_strAddress=127.0.0.1
-CConnectDlg%3A%3Am_strPort=$port
-CConnectDlg%3A%3Am_strUDP=$udp
-CConnectDlg%3A%3Am_strPassword=
-CMainFrame%3A%3AAutoConnect=1
-CMainFrame%3A%3ADemodEnable=1
-CKestrelView%3A%3AChannelSelection%3A%3ATitle=Simulator scene
-CONF
-cat >"$run/data/Vantreco/KestrelChannelDefns.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Vantreco-Kestrel Description="Channel definitions">
-	<Defn Title="Simulator scene" EnableCenter="1" CenterFrequency="10000000">
-		<Channel Title="Tone (USB)" Enable="1" Audio="1" Mode="1" Frequency="10009000" BandwidthHz="2400" FilterLow="300" FilterHigh="2700" FilterWidth="2400" SoundcardIndex="0" SoundcardName="" />
-		<Channel Title="AM" Enable="1" Audio="1" Mode="6" Frequency="9800000" BandwidthHz="8000" FilterLow="-4000" FilterHigh="4000" FilterWidth="8000" SoundcardIndex="0" SoundcardName="" />
-		<Channel Title="FM" Enable="1" Audio="1" Mode="7" Frequency="10300000" BandwidthHz="12000" FilterLow="-6000" FilterHigh="6000" FilterWidth="12000" SoundcardIndex="0" SoundcardName="" />
-		<Channel Title="Synchronous AM" Enable="1" Audio="1" Mode="10" Frequency="10500000" BandwidthHz="8000" FilterLow="-4000" FilterHigh="4000" FilterWidth="8000" SoundcardIndex="0" SoundcardName="" />
-	</Defn>
-</Vantreco-Kestrel>
-XML
-
 # shellcheck source=scripts/run-common.sh
 . scripts/run-common.sh
 xvfb=""
@@ -64,6 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 start_sound_server
+write_demo_profile "$run" "$build" "$port" "$udp"
 start_simulator "$build" "$port"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

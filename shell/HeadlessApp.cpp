@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Logfile.h"
 #include "engine/SinCosDll.h"
+#include "engine/SoundcardList.h"
 
 namespace kestrel {
 
@@ -44,7 +45,21 @@ void CHeadlessApp::ApplyChannel(const ChannelSetup& channel) {
     }
     CDemodThread& demod = m_threads.Demod(channel.index);
     demod.SetChannel(channel.index, channel.title);
-    demod.PostOpenSoundcard(channel.soundcard, channel.deviceId);
+    if (channel.soundcard.empty()) {
+        // The sound server numbers its outputs as it likes: a channel that names no soundcard
+        // plays on the server's default output, as listed now.
+        const CSoundcardList soundcards(CSoundcardList::Logging::kOff);
+        const int fallback = soundcards.GetDefaultOutput();
+        if (fallback < 0) {
+            GetLogfile().Write("Channels", "Channel %d names no soundcard and there is no default",
+                               channel.index + 1);
+        }
+        const auto at = static_cast<std::size_t>(fallback);
+        demod.PostOpenSoundcard(fallback < 0 ? "" : soundcards.GetOutputNames()[at],
+                                fallback < 0 ? channel.deviceId : soundcards.GetOutputIds()[at]);
+    } else {
+        demod.PostOpenSoundcard(channel.soundcard, channel.deviceId);
+    }
     demod.PostSetMode(channel.mode);
     demod.PostSetFilter(channel.filterLow, channel.filterHigh);
     demod.GetChannel().SetOffset(channel.offsetHz);

@@ -23,7 +23,8 @@ struct ChannelSetup {
     int mode = DemodMode::kUsb;
     int filterLow = 300;  // band edges in Hz
     int filterHigh = 2700;
-    std::string soundcard;  // the device's name (its description); empty: the default device
+    std::string soundcard;  // the device's name as the soundcard list shows it; empty: the sound
+                            // server's default output
     unsigned deviceId = 0;
 };
 

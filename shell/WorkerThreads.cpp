@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Format.h"
 #include "core/Logfile.h"
+#include "engine/SoundcardList.h"
 #include "platform/PulseAudio.h"
 
 namespace kestrel {
@@ -16,7 +17,7 @@ std::unique_ptr<IAudioOutput> NewChannelOutput(int number) {
     return std::make_unique<CPulseOutput>(
         StrFormat("Kestrel channel %d", number),
         static_cast<std::size_t>(CSoundcardOutput::kBufferCount) * CSoundcardOutput::kBufferBytes,
-        CSoundcardOutput::kBufferBytes);
+        CSoundcardOutput::kBufferBytes, &ResolveSoundcard);
 }
 }  // namespace
 

@@ -153,10 +153,13 @@ void CKestrelView::OpenContextMenu(int pane, QPoint globalPos) {
     // Values outside the range are clamped and reported at once, which sets the pane's filter.
     m_pMenu->FilterSlider().SetRange(channel.m_nFilterLow, channel.m_nFilterHigh, 0,
                                      channel.m_nFilterWidth);
-    CSoundcardList soundcards;
+    const CSoundcardList soundcards;
+    const int chosen = soundcards.FindOutput(channel.m_strSoundcardName,
+                                             static_cast<unsigned>(channel.m_nSoundcardIndex));
     std::vector<SoundcardEntry> entries;
     for (std::size_t s = 0; s < soundcards.GetOutputNames().size(); ++s) {
-        entries.push_back({soundcards.GetOutputNames()[s], soundcards.GetOutputIds()[s]});
+        entries.push_back({soundcards.GetOutputNames()[s], soundcards.GetOutputIds()[s],
+                           static_cast<int>(s) == chosen});
     }
     m_model.SetSoundcards(std::move(entries));
     m_pMenu->Open(BuildContextMenu(m_model, pane), globalPos);

@@ -23,7 +23,7 @@ class ContextMenuModelTest : public ::testing::Test {
         m_model.LoadSettings();
         m_model.SetClientSize(604, 300);
         m_model.SelectChannelSet(5100);
-        m_model.SetSoundcards({{"A", 1}, {"B & B", 2}});
+        m_model.SetSoundcards({{"A", 1}, {"B & B", 2, true}});
     }
     ~ContextMenuModelTest() override { GetRegistryOptions().SetStore(nullptr); }
 
@@ -88,6 +88,8 @@ TEST_F(ContextMenuModelTest, SubmenusCheckTheChannelsOwnEntries) {
     EXPECT_EQ(menu.bandwidths[6].entries.size(), 4U);  // 61 .. 64
     EXPECT_EQ(CheckedBandwidths(menu), (std::vector<int>{5212}));
 
+    // The view lists the soundcards at each opening, marking the one the pane's choice finds.
+    m_model.SetSoundcards({{"A", 1}, {"B & B", 2}});
     const ContextMenuModel offGrid = BuildContextMenu(m_model, 2);  // 12.5 kHz, no soundcard
     EXPECT_TRUE(CheckedBandwidths(offGrid).empty());
     EXPECT_TRUE(Checked(offGrid.soundcards).empty());

@@ -98,7 +98,7 @@ class NoSoundServerTest : public ::testing::Test {
 };
 
 TEST_F(NoSoundServerTest, OpeningAndListingFail) {
-    CPulseOutput output("Kestrel test channel", 819200, 4096);
+    CPulseOutput output("Kestrel test channel", 819200, 4096, &ResolveSoundcard);
     EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
     EXPECT_NE(output.LastErrorDetail().find("sound server"), std::string::npos)
         << output.LastErrorDetail();
@@ -119,8 +119,8 @@ TEST_F(NoSoundServerTest, AChannelLogsTheFailedOpenAndDropsItsAudio) {
     testing::CRecordingWindow window;
     SetMainWindow(&window);
     CLogThread log;
-    CSoundcardOutput output(log,
-                            std::make_unique<CPulseOutput>("Kestrel test channel", 819200, 4096));
+    CSoundcardOutput output(log, std::make_unique<CPulseOutput>("Kestrel test channel", 819200,
+                                                                4096, &ResolveSoundcard));
     output.SetChannel(0, "Tower");
     output.Open("Kestrel_Test_Sink_1", 1);
     const std::vector<std::int16_t> samples(50000);
@@ -154,7 +154,7 @@ TEST_F(NoSoundServerTest, AServerThatNeverAnswersTimesOut) {
     const testing::CSilentSoundServer server(m_folder.Path());
     ASSERT_TRUE(server.IsListening());
 
-    CPulseOutput output("Kestrel test channel", 819200, 4096);
+    CPulseOutput output("Kestrel test channel", 819200, 4096, &ResolveSoundcard);
     EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
     EXPECT_NE(output.LastErrorDetail().find("did not answer"), std::string::npos)
         << output.LastErrorDetail();
@@ -175,7 +175,8 @@ TEST_F(NoSoundServerTest, AServerThatStartsLaterIsFound) {
     };
     {
         CDemodThread demod(1, 15,
-                           std::make_unique<CPulseOutput>("Kestrel test channel", 819200, 4096));
+                           std::make_unique<CPulseOutput>("Kestrel test channel", 819200, 4096,
+                                                          &ResolveSoundcard));
         ASSERT_TRUE(demod.Start());
         demod.SetChannel(0, "Early");
         demod.PostOpenSoundcard("Kestrel_Late_Sink", 0);

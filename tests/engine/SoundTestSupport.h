@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/SoundcardList.h"
 #include "engine/SoundcardOutput.h"
 #include "platform/PulseAudio.h"
 
@@ -23,10 +25,20 @@ namespace kestrel::testing {
 inline std::unique_ptr<CPulseOutput> NewPulseOutput() {
     return std::make_unique<CPulseOutput>(
         "Kestrel test channel", CSoundcardOutput::kBufferCount * CSoundcardOutput::kBufferBytes,
-        CSoundcardOutput::kBufferBytes);
+        CSoundcardOutput::kBufferBytes, &ResolveSoundcard);
 }
 
-// Runs a shell command and returns what it wrote, without the trailing line ends and blanks.
+inline bool HaveTestSoundServer() {
+    const char* flag = std::getenv("KESTREL_TEST_PULSE");
+    return flag != nullptr && std::strcmp(flag, "1") == 0;
+}
+
+#define KESTREL_REQUIRE_SOUND_SERVER()                                                      \
+    if (!::kestrel::testing::HaveTestSoundServer()) {                                       \
+        GTEST_SKIP() << "no private sound server: run under scripts/with-test-services.sh"; \
+    }
+
+// Runs a shell command and returns what it wrote, without the trailing line break.
 inline std::string RunCommand(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -42,15 +54,54 @@ inline std::string RunCommand(const std::string& command) {
     return out;
 }
 
-inline bool HaveTestSoundServer() {
-    const char* flag = std::getenv("KESTREL_TEST_PULSE");
-    return flag != nullptr && std::strcmp(flag, "1") == 0;
+// The server's number for the sink it calls sinkName now, if there is one.
+inline std::optional<std::uint32_t> SinkNumber(const std::string& sinkName) {
+    PulseDeviceList devices;
+    std::string detail;
+    ListPulseDevices(devices, detail);
+    for (const PulseDevice& sink : devices.sinks) {
+        if (sink.name == sinkName) {
+            return sink.index;
+        }
+    }
+    return std::nullopt;
 }
 
-#define KESTREL_REQUIRE_SOUND_SERVER()                                                      \
-    if (!::kestrel::testing::HaveTestSoundServer()) {                                       \
-        GTEST_SKIP() << "no private sound server: run under scripts/with-test-services.sh"; \
+// A null sink of the private server loaded for one test (pactl, as a user adds a device) and
+// unloaded after it. The description must be one word.
+class CTestSink {
+  public:
+    CTestSink(std::string name, std::string description)
+        : m_strName(std::move(name)), m_strDescription(std::move(description)) {
+        Load();
     }
+    ~CTestSink() { Unload(); }
+    CTestSink(const CTestSink&) = delete;
+    CTestSink& operator=(const CTestSink&) = delete;
+
+    // Gone and back, as a card pulled out and put in again: the server numbers it anew.
+    void Unload() {
+        if (!m_strModule.empty()) {
+            RunCommand("pactl unload-module " + m_strModule + " 2>/dev/null");
+            m_strModule.clear();
+        }
+    }
+    void Load() {
+        m_strModule = RunCommand("pactl load-module module-null-sink sink_name=" + m_strName +
+                                 " rate=48000 channels=1 sink_properties=device.description=" +
+                                 m_strDescription + " 2>/dev/null");
+    }
+
+    bool IsLoaded() const { return !m_strModule.empty(); }
+    const std::string& Name() const { return m_strName; }
+    // The server's number for it now.
+    std::uint32_t Index() const { return SinkNumber(m_strName).value_or(PA_INVALID_INDEX); }
+
+  private:
+    const std::string m_strName;
+    const std::string m_strDescription;
+    std::string m_strModule;
+};
 
 // Records a sink's monitor at 48000 Hz mono from the moment it is made.
 class CMonitorRecorder {

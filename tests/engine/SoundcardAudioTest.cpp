@@ -48,7 +48,7 @@ std::uint32_t SinkIndex(const std::string& description) {
     return 0;
 }
 
-TEST(PulseOutputTest, OpensByDescriptionThenByNumber) {
+TEST(PulseOutputTest, OpensByListedNameThenByNumber) {
     KESTREL_REQUIRE_SOUND_SERVER();
     const AudioFormat format;
     auto output = NewPulseOutput();
@@ -147,29 +147,40 @@ TEST(PulseOutputTest, TheServerSaysWhenPlaybackRanDry) {
 }
 
 struct ChannelRun {
-    int sink;
-    double frequency;
+    ChannelRun(std::string sink, std::string card, unsigned number, double hz)
+        : sinkName(std::move(sink)), soundcard(std::move(card)), id(number), frequency(hz) {}
+
+    std::string sinkName;   // the sink whose monitor is recorded
+    std::string soundcard;  // the name and number the channel opens
+    unsigned id = 0;
+    double frequency = 0;
     std::unique_ptr<CLogThread> log = std::make_unique<CLogThread>();
     std::unique_ptr<CSoundcardOutput> output;
     std::unique_ptr<CMonitorRecorder> recorder;
     std::vector<std::int16_t> recorded;
 };
 
+// A channel that opens test sink n by its description.
+ChannelRun TestSinkRun(int n, double frequency) {
+    return {"kestrel_sink_" + std::to_string(n), "Kestrel_Test_Sink_" + std::to_string(n), 0U,
+            frequency};
+}
+
 // Each channel plays its tone on its own sink from its own thread, all at once.
 void PlayTones(std::vector<ChannelRun>& runs, double seconds, double amplitude) {
-    for (ChannelRun& run : runs) {
-        const std::string name = "kestrel_sink_" + std::to_string(run.sink);
-        run.recorder = std::make_unique<CMonitorRecorder>(name);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ChannelRun& run = runs[i];
+        run.recorder = std::make_unique<CMonitorRecorder>(run.sinkName);
         ASSERT_TRUE(run.recorder->IsOpen()) << run.recorder->Error();
         run.output = std::make_unique<CSoundcardOutput>(*run.log, NewPulseOutput());
-        run.output->SetChannel(run.sink - 1, "Tone");
+        run.output->SetChannel(static_cast<int>(i), "Tone");
     }
     std::vector<std::thread> players;
     for (ChannelRun& run : runs) {
         players.emplace_back([&run, seconds, amplitude] {
             {
                 const std::lock_guard<std::mutex> lock(SoundcardLock());
-                run.output->Open("Kestrel_Test_Sink_" + std::to_string(run.sink), 0);
+                run.output->Open(run.soundcard, run.id);
             }
             // An idle null sink swallows up to about two seconds at the start: lead in with
             // silence so that most of the tone is heard.
@@ -186,13 +197,22 @@ void PlayTones(std::vector<ChannelRun>& runs, double seconds, double amplitude) 
     }
 }
 
+void ExpectEachSinkHeardItsTone(const std::vector<ChannelRun>& runs, double amplitude) {
+    for (const ChannelRun& run : runs) {
+        EXPECT_TRUE(run.output && !run.output->IsOpen());
+        const auto tone = MeasureTone(run.recorded);
+        EXPECT_NEAR(tone.frequency, run.frequency, 3) << run.sinkName;
+        EXPECT_NEAR(tone.amplitude, amplitude, amplitude / 20) << run.sinkName;
+        EXPECT_GT(tone.seconds, 1.0) << run.sinkName;
+    }
+}
+
 TEST(SoundcardAudioTest, AChannelPlaysItsToneIntoItsSink) {
     KESTREL_REQUIRE_SOUND_SERVER();
     testing::CRecordingWindow window;
     SetMainWindow(&window);
-    std::vector<ChannelRun> runs(1);
-    runs[0].sink = 16;
-    runs[0].frequency = 1000;
+    std::vector<ChannelRun> runs;
+    runs.push_back(TestSinkRun(16, 1000));
     PlayTones(runs, 3.0, 8000);
     SetMainWindow(nullptr);
 
@@ -215,19 +235,49 @@ TEST(SoundcardAudioTest, AChannelPlaysItsToneIntoItsSink) {
 
 TEST(SoundcardAudioTest, FifteenChannelsPlayOnFifteenSinksAtOnce) {
     KESTREL_REQUIRE_SOUND_SERVER();
-    std::vector<ChannelRun> runs(15);
+    std::vector<ChannelRun> runs;
     for (int i = 0; i < 15; ++i) {
-        runs[static_cast<std::size_t>(i)].sink = i + 1;
-        runs[static_cast<std::size_t>(i)].frequency = 500 + 100 * i;
+        runs.push_back(TestSinkRun(i + 1, 500 + 100 * i));
     }
     PlayTones(runs, 3.0, 6000);
-    for (const ChannelRun& run : runs) {
-        EXPECT_TRUE(run.output && !run.output->IsOpen());
-        const auto tone = MeasureTone(run.recorded);
-        EXPECT_NEAR(tone.frequency, run.frequency, 3) << "sink " << run.sink;
-        EXPECT_NEAR(tone.amplitude, 6000, 300) << "sink " << run.sink;
-        EXPECT_GT(tone.seconds, 1.0) << "sink " << run.sink;
-    }
+    ExpectEachSinkHeardItsTone(runs, 6000);
+}
+
+// Two cards of one make, each chosen for a channel: each channel plays on its own card, also
+// after both went away and came back under new numbers; a choice kept as the plain name and the
+// second card's number plays on the second card.
+TEST(SoundcardAudioTest, TwinCardsEachPlayTheirOwnChannel) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    testing::CTestSink second("kestrel_twin_b", "Kestrel_Twin_Card");
+    testing::CTestSink first("kestrel_twin_a", "Kestrel_Twin_Card");
+    ASSERT_TRUE(first.IsLoaded() && second.IsLoaded());
+    const unsigned firstNumber = first.Index();
+    const unsigned secondNumber = second.Index();
+    const auto twinRuns = [&] {
+        std::vector<ChannelRun> runs;
+        runs.emplace_back("kestrel_twin_a", "Kestrel_Twin_Card (1)", firstNumber, 700);
+        runs.emplace_back("kestrel_twin_b", "Kestrel_Twin_Card (2)", secondNumber, 1300);
+        return runs;
+    };
+    std::vector<ChannelRun> runs = twinRuns();
+    PlayTones(runs, 2.0, 6000);
+    ExpectEachSinkHeardItsTone(runs, 6000);
+
+    // Back in the other order: the server now lists the first card first.
+    first.Unload();
+    second.Unload();
+    first.Load();
+    second.Load();
+    ASSERT_NE(first.Index(), firstNumber);
+    ASSERT_NE(second.Index(), secondNumber);
+    runs = twinRuns();
+    PlayTones(runs, 2.0, 6000);
+    ExpectEachSinkHeardItsTone(runs, 6000);
+
+    runs.clear();
+    runs.emplace_back("kestrel_twin_b", "Kestrel_Twin_Card", second.Index(), 900);
+    PlayTones(runs, 2.0, 6000);
+    ExpectEachSinkHeardItsTone(runs, 6000);
 }
 
 }  // namespace

@@ -109,6 +109,82 @@ TEST_F(SoundcardListTest, TheFullNameLibraryLengthensNamesThatBeginExactlyOneFul
     EXPECT_EQ(list.GetOutputCount(), static_cast<int>(names.size()));
 }
 
+// Two cards of one make: the one the server found second has the name that sorts first.
+TEST_F(SoundcardListTest, TwinsAreListedApartAndFoundByTheirListedName) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const testing::CTestSink second("kestrel_twin_b", "Kestrel_Twin_Card");
+    testing::CTestSink first("kestrel_twin_a", "Kestrel_Twin_Card");
+    ASSERT_TRUE(first.IsLoaded() && second.IsLoaded());
+    const CSoundcardList list(m_emptyFolder.Path().string());
+    const auto at = [&](const std::string& device) {
+        const auto& devices = list.GetOutputDevices();
+        return static_cast<int>(std::find(devices.begin(), devices.end(), device) -
+                                devices.begin());
+    };
+    const int a = at("kestrel_twin_a");
+    const int b = at("kestrel_twin_b");
+    ASSERT_LT(a, list.GetOutputCount());
+    ASSERT_LT(b, list.GetOutputCount());
+    EXPECT_EQ(list.GetOutputNames()[static_cast<std::size_t>(a)], "Kestrel_Twin_Card (1)");
+    EXPECT_EQ(list.GetOutputNames()[static_cast<std::size_t>(b)], "Kestrel_Twin_Card (2)");
+    EXPECT_EQ(list.GetOutputNames()[static_cast<std::size_t>(at("kestrel_sink_3"))],
+              "Kestrel_Test_Sink_3");
+
+    const unsigned aNumber = first.Index();
+    const unsigned bNumber = second.Index();
+    const unsigned sink5Number =
+        list.GetOutputIds()[static_cast<std::size_t>(at("kestrel_sink_5"))];
+    struct Case {
+        std::string name;
+        unsigned id;
+        int found;
+    };
+    const std::vector<Case> cases = {
+        {"Kestrel_Twin_Card (2)", 999999, b},   // the listed name, whatever the number
+        {"Kestrel_Twin_Card (1)", bNumber, a},  // the listed name before the number
+        {"Kestrel_Twin_Card", bNumber, b},      // kept before twins were told apart
+        {"Kestrel_Twin_Card", aNumber, a},      //
+        {"Kestrel_Twin_Card", sink5Number, a},  // ... and its number is another's
+        {"Kestrel_Test_Sink_3", 999999, at("kestrel_sink_3")},        // a name of its own
+        {"A card since removed", sink5Number, at("kestrel_sink_5")},  // the number, as before
+        {"A card since removed", 999999, -1},
+        {"", sink5Number, -1},  // no soundcard chosen
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(list.FindOutput(c.name, c.id), c.found) << c.name << " " << c.id;
+    }
+
+    // One twin gone: the other is listed under the plain name, and a choice of the one that
+    // left does not move to it.
+    first.Unload();
+    const CSoundcardList without(m_emptyFolder.Path().string());
+    const int alone =
+        static_cast<int>(std::find(without.GetOutputDevices().begin(),
+                                   without.GetOutputDevices().end(), "kestrel_twin_b") -
+                         without.GetOutputDevices().begin());
+    ASSERT_LT(alone, without.GetOutputCount());
+    EXPECT_EQ(without.GetOutputNames()[static_cast<std::size_t>(alone)], "Kestrel_Twin_Card");
+    EXPECT_EQ(without.FindOutput("Kestrel_Twin_Card (1)", aNumber), -1);
+    EXPECT_EQ(without.FindOutput("Kestrel_Twin_Card", aNumber), alone);
+}
+
+// The suffixes come after the full names: twins that the library lengthens are told apart too.
+TEST_F(SoundcardListTest, TwinsOfAFullNameAreNumberedAfterIt) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const testing::CTestSink twin("kestrel_twin_2", "Kestrel_Test_Sink_2");
+    ASSERT_TRUE(twin.IsLoaded());
+    const CSoundcardList list(KESTREL_FULL_NAMES_DIR);
+    const auto nameOf = [&](const std::string& device) {
+        const auto& devices = list.GetOutputDevices();
+        const auto found = std::find(devices.begin(), devices.end(), device);
+        return found == devices.end()
+                   ? std::string()
+                   : list.GetOutputNames()[static_cast<std::size_t>(found - devices.begin())];
+    };
+    EXPECT_EQ(nameOf("kestrel_sink_2"), "Kestrel_Test_Sink_2 (Studio Monitor \xC3\xA9) (1)");
+    EXPECT_EQ(nameOf("kestrel_twin_2"), "Kestrel_Test_Sink_2 (Studio Monitor \xC3\xA9) (2)");
+}
+
 TEST_F(SoundcardListTest, ALibraryWithoutAllSixExportsIsNotUsed) {
     KESTREL_REQUIRE_SOUND_SERVER();
     const CSoundcardList list(KESTREL_PARTIAL_NAMES_DIR);

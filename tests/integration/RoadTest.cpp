@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "core/RegisteredMessages.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
+#include "definitions/ChannelDefns.h"
 #include "engine/DemodThread.h"
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
@@ -24,6 +28,7 @@
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
+#include "tests/support/TempDir.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 namespace kestrel {
@@ -67,6 +72,64 @@ std::vector<std::int16_t> SoundAfterOnset(const std::vector<std::int16_t>& sampl
     return {samples.begin() + static_cast<std::ptrdiff_t>(first),
             samples.begin() + static_cast<std::ptrdiff_t>(end)};
 }
+
+// The sound server as PipeWire may leave it: no output numbered 0 (the sink that had the number is
+// loaded again and numbered anew) and the default output another one. The default is given back
+// afterwards; the reloaded sink keeps its new number.
+class CDefaultOutputElsewhere {
+  public:
+    explicit CDefaultOutputElsewhere(const std::string& sinkName)
+        : m_strPrevious(testing::RunCommand("pactl get-default-sink 2>/dev/null")) {
+        ReloadTheSinkNumberedZero();
+        testing::RunCommand("pactl set-default-sink " + sinkName);
+        PulseDeviceList devices;
+        std::string detail;
+        m_bReady = ListPulseDevices(devices, detail) == kAudioOk &&
+                   devices.defaultSink == sinkName &&
+                   std::none_of(devices.sinks.begin(), devices.sinks.end(),
+                                [](const PulseDevice& sink) { return sink.index == 0; });
+    }
+    ~CDefaultOutputElsewhere() {
+        if (!m_strPrevious.empty()) {
+            testing::RunCommand("pactl set-default-sink " + m_strPrevious);
+        }
+    }
+    CDefaultOutputElsewhere(const CDefaultOutputElsewhere&) = delete;
+    CDefaultOutputElsewhere& operator=(const CDefaultOutputElsewhere&) = delete;
+
+    bool IsReady() const { return m_bReady; }
+
+  private:
+    static void ReloadTheSinkNumberedZero() {
+        PulseDeviceList devices;
+        std::string detail;
+        ListPulseDevices(devices, detail);
+        const auto zero = std::find_if(devices.sinks.begin(), devices.sinks.end(),
+                                       [](const PulseDevice& sink) { return sink.index == 0; });
+        if (zero == devices.sinks.end()) {
+            return;
+        }
+        // "ID<tab>module-null-sink<tab>sink_name=NAME rate=..." for each loaded module.
+        std::istringstream modules(testing::RunCommand("pactl list short modules"));
+        for (std::string line; std::getline(modules, line);) {
+            const std::size_t tab = line.find('\t');
+            const std::size_t args = line.find('\t', tab + 1);
+            if (tab == std::string::npos || args == std::string::npos ||
+                line.compare(tab + 1, args - tab - 1, "module-null-sink") != 0 ||
+                (line.substr(args + 1) + " ").find("sink_name=" + zero->name + " ") ==
+                    std::string::npos) {
+                continue;
+            }
+            testing::RunCommand("pactl unload-module " + line.substr(0, tab));
+            testing::RunCommand("pactl load-module module-null-sink " + line.substr(args + 1) +
+                                " >/dev/null");
+            return;
+        }
+    }
+
+    std::string m_strPrevious;
+    bool m_bReady = false;
+};
 
 struct Carrier {
     sim::SceneSignal signal;
@@ -299,6 +362,84 @@ TEST_F(RoadTest, FaultsOnTheRoadAreSurvivedAndSoundResumesWithTheData) {
     EXPECT_GT(LevelAt(sound, 1000), 2000.0);
     EXPECT_EQ(app->Router().SampleRate(), 1000000U);
     EXPECT_EQ(app->Router().CurrentFft(), (std::pair<std::int32_t, std::int32_t>{131072, 31072}));
+    EXPECT_TRUE(app->Shutdown());
+}
+
+// kestrel-headless's channels that name no soundcard.
+TEST_F(RoadTest, AChannelThatNamesNoSoundcardPlaysOnTheDefaultOutput) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const testing::CTestSink output("kestrel_default_out", "Kestrel_Default_Output");
+    const CDefaultOutputElsewhere server("kestrel_default_out");
+    ASSERT_TRUE(server.IsReady());
+    sim::SimulatorOptions options;
+    options.scene.sampleRate = 2000000;
+    options.scene.signals = {{sim::SceneSignal::Kind::kTone, 10000, -20, 0, 0, 0}};
+    StartSimulator(options);
+
+    app = std::make_unique<CHeadlessApp>();
+    ASSERT_TRUE(app->Start());
+    app->ApplyChannel({0, "USB", 9000, 1, 300, 2700, ""});
+    app->Connect(Console(testing::FreePort(SOCK_DGRAM)));
+    const auto sound = SoundAfterOnset(Record({"kestrel_default_out"}, 3.0)[0], 1.0);
+    ASSERT_GT(sound.size(), 24000U) << "no sound on the default output";
+    EXPECT_GT(LevelAt(sound, 1000), 2000.0);
+    EXPECT_TRUE(app->Shutdown());
+}
+
+// The demo profile that scripts/run.sh writes, when the default output is the second of two
+// cards of one make: its channels name that card as the soundcard list shows it and play there.
+TEST_F(RoadTest, TheDemoSetPlaysOnTheDefaultOutput) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const testing::CTestSink second("kestrel_twin_b", "Kestrel_Twin_Card");
+    const testing::CTestSink first("kestrel_twin_a", "Kestrel_Twin_Card");
+    const CDefaultOutputElsewhere server("kestrel_twin_b");
+    ASSERT_TRUE(server.IsReady());
+
+    const testing::CTempDir folder;
+    const std::filesystem::path profile = folder / "run";
+    const std::string write =
+        "bash -c '. scripts/run-common.sh && write_demo_profile \"$0\" \"$1\" 50009 50010' '" +
+        profile.string() + "' '" KESTREL_BUILD_DIR "'";
+    ASSERT_EQ(std::system(("cd '" KESTREL_SOURCE_DIR "' && " + write).c_str()), 0);
+    std::ifstream conf(profile / "config/Vantreco-Kestrel/Kestrel.conf");
+    const std::string settings((std::istreambuf_iterator<char>(conf)),
+                               std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("CKestrelView%3A%3Am_nDecoderRows=2\n"), std::string::npos);
+    EXPECT_NE(settings.find("CKestrelView%3A%3Am_nDecoderColumns=3\n"), std::string::npos);
+    CChannelDefns defns;
+    ASSERT_EQ(defns.LoadFile((profile / "data/Vantreco/KestrelChannelDefns.xml").string()).status,
+              DefnsFileStatus::kOk);
+    ASSERT_EQ(defns.GetCount(), 1U);
+    const CChannelDefn& set = *defns.GetAt(0);
+    ASSERT_EQ(set.GetChannelCount(), 4U);
+
+    // The scene that scripts/run-common.sh gives the simulator.
+    using Kind = sim::SceneSignal::Kind;
+    sim::SimulatorOptions options;
+    options.scene.sampleRate = 2000000;
+    options.scene.signals = {{Kind::kTone, 10000, -20, 0, 0, 0},
+                             {Kind::kAm, -200000, -20, 400, 0.8, 0},
+                             {Kind::kFm, 300000, -20, 700, 0, 3000},
+                             {Kind::kAm, 500000, -20, 1300, 0.8, 0}};
+    StartSimulator(options);
+    app = std::make_unique<CHeadlessApp>();
+    ASSERT_TRUE(app->Start());
+    for (std::size_t i = 0; i < set.GetChannelCount(); ++i) {
+        const CDefnChannel& channel = *set.GetChannel(i);
+        EXPECT_EQ(channel.m_strSoundcardName, "Kestrel_Twin_Card (2)");
+        EXPECT_TRUE(channel.m_bAudio);
+        app->ApplyChannel({static_cast<int>(i), channel.m_strTitle,
+                           static_cast<int>(channel.m_nFrequency - set.m_nCenterFrequency),
+                           channel.m_nMode, channel.m_nFilterLow, channel.m_nFilterHigh,
+                           channel.m_strSoundcardName,
+                           static_cast<unsigned>(channel.m_nSoundcardIndex)});
+    }
+    app->Connect(Console(testing::FreePort(SOCK_DGRAM)));
+    const auto sound = SoundAfterOnset(Record({"kestrel_twin_b"}, 3.0)[0], 1.5);
+    ASSERT_GT(sound.size(), 24000U) << "no sound on the default output";
+    for (const double tone : {1000.0, 400.0, 700.0, 1300.0}) {
+        EXPECT_GT(LevelAt(sound, tone), 1000.0) << tone << " Hz";
+    }
     EXPECT_TRUE(app->Shutdown());
 }
 

@@ -4,6 +4,11 @@
 //   kestrel-headless [--console HOST] [--port TCP] [--udp UDP] [--seconds N]
 //                    [--speed 0|1|2] [--enhanced]
 //                    --channel OFFSET_HZ,MODE,LOW_HZ,HIGH_HZ[,SOUNDCARD] ...
+//   kestrel-headless --default-soundcard
+//
+// A channel without SOUNDCARD plays on the sound server's default output. --default-soundcard
+// prints that output's name as the soundcard list shows it, and its number, one line each, and
+// ends (status 1 when there is none): what a channel set must name to play there.
 //
 // The console's password is read from the environment variable KESTREL_CONSOLE_PASSWORD, so it
 // never shows in the process list.
@@ -19,6 +24,7 @@
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
+#include "engine/SoundcardList.h"
 #include "shell/HeadlessApp.h"
 
 namespace {
@@ -39,6 +45,7 @@ struct Options {
     int speed = 1;
     bool enhanced = false;
     std::vector<ChannelSetup> channels;
+    bool printDefaultSoundcard = false;
 };
 
 [[noreturn]] void Usage(const std::string& error) {
@@ -46,7 +53,8 @@ struct Options {
     (void)std::fprintf(
         stderr,
         "usage: kestrel-headless [--console HOST] [--port TCP] [--udp UDP] [--seconds N] "
-        "[--speed 0|1|2] [--enhanced] --channel OFFSET,MODE,LOW,HIGH[,SOUNDCARD] ...\n");
+        "[--speed 0|1|2] [--enhanced] --channel OFFSET,MODE,LOW,HIGH[,SOUNDCARD] ...\n"
+        "       kestrel-headless --default-soundcard\n");
     std::exit(2);
 }
 
@@ -111,6 +119,8 @@ Options ParseOptions(int argc, char** argv) {
             if (!ParseInt(value(), options.speed) || options.speed < 0 || options.speed > 2) {
                 Usage("--speed is 0 (Slow), 1 (Medium) or 2 (Fast)");
             }
+        } else if (arg == "--default-soundcard") {
+            options.printDefaultSoundcard = true;
         } else if (arg == "--enhanced") {
             options.enhanced = true;
         } else if (arg == "--channel") {
@@ -123,7 +133,7 @@ Options ParseOptions(int argc, char** argv) {
             Usage("unknown argument " + arg);
         }
     }
-    if (options.channels.empty()) {
+    if (options.channels.empty() && !options.printDefaultSoundcard) {
         Usage("give at least one --channel");
     }
     if (const char* password = std::getenv("KESTREL_CONSOLE_PASSWORD")) {
@@ -132,10 +142,28 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+int PrintDefaultSoundcard() {
+    const kestrel::CSoundcardList soundcards(kestrel::CSoundcardList::Logging::kOff);
+    const int fallback = soundcards.GetDefaultOutput();
+    if (fallback < 0) {
+        const std::string& why = soundcards.ErrorDetail();
+        (void)std::fprintf(stderr, "kestrel-headless: the sound server has no default output%s%s\n",
+                           why.empty() ? "" : ": ", why.c_str());
+        return 1;
+    }
+    const auto at = static_cast<std::size_t>(fallback);
+    (void)std::printf("%s\n%u\n", soundcards.GetOutputNames()[at].c_str(),
+                      soundcards.GetOutputIds()[at]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
+    if (options.printDefaultSoundcard) {
+        return PrintDefaultSoundcard();
+    }
 
     // The headless program keeps no settings between runs.
     kestrel::CMemorySettingsStore settings;

@@ -173,6 +173,35 @@ TEST_F(KestrelViewTest, SoundcardsAreListedFromTheSoundServerAtEachOpening) {
     Menu().hide();
 }
 
+// Two cards of one make are two entries; choosing one ticks it alone.
+TEST_F(KestrelViewTest, TwinSoundcardsAreListedApartAndTickedAlone) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const testing::CTestSink second("kestrel_twin_b", "Kestrel_Twin_Card");
+    const testing::CTestSink first("kestrel_twin_a", "Kestrel_Twin_Card");
+    const auto checkedItems = [&] {
+        std::vector<std::string> checked;
+        for (QAction* item : Submenu("Soundcard")->actions()) {
+            if (item->isChecked()) {
+                checked.push_back(item->text().toStdString());
+            }
+        }
+        return checked;
+    };
+    m_view->OpenContextMenu(1, QPoint(10, 10));
+    QAction* twin = Item(*Submenu("Soundcard"), "Kestrel_Twin_Card (2)");
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(Item(*Submenu("Soundcard"), "Kestrel_Twin_Card (1)"), nullptr);
+    twin->trigger();
+    Menu().hide();
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Twin_Card (2)");
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_nSoundcardIndex,
+              static_cast<std::int32_t>(second.Index()));
+
+    m_view->OpenContextMenu(1, QPoint(10, 10));
+    EXPECT_EQ(checkedItems(), (std::vector<std::string>{"Kestrel_Twin_Card (2)"}));
+    Menu().hide();
+}
+
 TEST_F(KestrelViewTest, MenuItemsAndStepButtonsRunTheirCommands) {
     m_view->OpenContextMenu(1, QPoint(10, 10));
     Item(*Submenu("Mode"), "USB")->trigger();

@@ -131,18 +131,6 @@ CChannelDefn StoredSet(std::uint32_t sink1Number) {
     return set;
 }
 
-std::optional<std::uint32_t> ServerNumberOf(const std::string& sinkName) {
-    PulseDeviceList devices;
-    std::string detail;
-    ListPulseDevices(devices, detail);
-    for (const PulseDevice& sink : devices.sinks) {
-        if (sink.name == sinkName) {
-            return sink.index;
-        }
-    }
-    return std::nullopt;
-}
-
 // The last seconds of a recording.
 std::vector<std::int16_t> Tail(const std::vector<std::int16_t>& samples, double seconds) {
     const auto count = std::min(samples.size(), static_cast<std::size_t>(seconds * 48000));
@@ -393,7 +381,7 @@ class ChannelGridEndToEndTest : public ::testing::Test {
 
 TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands) {
     KESTREL_REQUIRE_SOUND_SERVER();
-    const std::optional<std::uint32_t> sink1 = ServerNumberOf(SinkName(1));
+    const std::optional<std::uint32_t> sink1 = testing::SinkNumber(SinkName(1));
     ASSERT_TRUE(sink1) << "the private sound server has no " << SinkName(1);
     StartProgram(*sink1);
     if (HasFatalFailure()) {
