@@ -62,6 +62,11 @@ class IAudioOutput {
     // Plays out what is queued (bounded in time) unless paused, then releases the device.
     virtual int Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Whether the open device still takes sound: kAudioOk, or the failure that ended it (the
+    // device or the sound server went away), with its detail.
+    virtual int CheckOpen() = 0;
+    // Whether description and id, chosen as Open chooses, name the device that is open now.
+    virtual bool IsOpenOn(const std::string& description, unsigned id) = 0;
     // The device's own words for the last failure, or empty.
     virtual std::string LastErrorDetail() const = 0;
     // The device that is open, in words for the log: the name people see, and the system's own.

@@ -1,5 +1,6 @@
 #include "core/MsgThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -146,10 +147,40 @@ void CMsgThread::OnStart() {
     const auto handle = std::hash<std::thread::id>{}(std::this_thread::get_id());
     m_nHandle.store(static_cast<std::uint32_t>(handle & 0x7FFFFFFFu), std::memory_order_release);
     GetLogfile().Write(m_strName, "Starting thread, handle = x%08X", m_nHandle.load());
+    m_nextTick = std::chrono::steady_clock::now() + m_tickPeriod;
+}
+
+std::uint32_t CMsgThread::NextWaitMs() {
+    if (m_tickPeriod.count() <= 0) {
+        return kInfinite;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - std::chrono::steady_clock::now());
+    return static_cast<std::uint32_t>(
+        std::clamp(left, std::chrono::milliseconds(0), m_tickPeriod).count());
+}
+
+void CMsgThread::TickIfDue() {
+    if (m_tickPeriod.count() <= 0) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextTick) {
+        return;
+    }
+    m_nextTick = now + m_tickPeriod;
+    try {
+        OnTick();
+    } catch (const std::exception& error) {
+        GetLogfile().Write(m_strName, "Exception in timed work: %s", error.what());
+    } catch (...) {
+        GetLogfile().WriteText(m_strName, "Unknown exception in timed work");
+    }
 }
 
 void CMsgThread::Run() {
     while (!IsStopRequested()) {
+        TickIfDue();
         std::unique_ptr<CThreadMsg> item;
         {
             const std::lock_guard<std::mutex> guard(m_queueLock);

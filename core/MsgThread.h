@@ -2,6 +2,7 @@
 // A named worker thread with a first-in-first-out queue of work items. Any thread posts; the
 // worker handles the items one at a time, outside the queue lock, in the order they were posted.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -77,6 +78,11 @@ class CMsgThread : public CWorkerThread {
     // Handles one item. A handler that consumes the payload takes it out of the item.
     virtual void Process(CThreadMsg& item) = 0;
 
+    // Timed work: OnTick runs on the thread once per period, between items (also while items
+    // keep coming) and when none come. Set before Start; 0, the default, means none.
+    void SetTickPeriod(std::chrono::milliseconds period) { m_tickPeriod = period; }
+    virtual void OnTick() {}
+
   private:
     static std::unique_ptr<CThreadMsg> NewItem(int type, std::int32_t p1, std::int32_t p2,
                                                std::string s1, PayloadPtr payload);
@@ -84,6 +90,8 @@ class CMsgThread : public CWorkerThread {
     // into dropped (freed by the caller, outside the lock).
     void Enqueue(std::unique_ptr<CThreadMsg> item, std::size_t limit,
                  std::vector<std::unique_ptr<CThreadMsg>>* dropped);
+    std::uint32_t NextWaitMs() override;
+    void TickIfDue();
     void UpdateQueueStats(std::size_t length);  // queue lock held
     void Dispatch(CThreadMsg& item);
 
@@ -94,6 +102,8 @@ class CMsgThread : public CWorkerThread {
     std::atomic<std::uint32_t> m_nHandle{0};  // the thread's number in log lines and statistics
     std::size_t m_nLargestQueue = 0;
     std::time_t m_lastReport = 0;
+    std::chrono::milliseconds m_tickPeriod{0};
+    std::chrono::steady_clock::time_point m_nextTick;
 };
 
 // For objects that run on a worker without being it (a signal chain, a datagram stream): their

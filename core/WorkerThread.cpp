@@ -88,7 +88,7 @@ void CWorkerThread::ThreadBody() {
     try {
         OnStart();
         while (!IsStopRequested()) {
-            m_wake.Wait(m_nWaitMs);
+            m_wake.Wait(NextWaitMs());
             if (IsStopRequested()) {
                 break;
             }

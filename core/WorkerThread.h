@@ -44,6 +44,9 @@ class CWorkerThread {
     virtual void OnExit() = 0;
 
     bool IsStopRequested() const { return m_bStop.load(std::memory_order_acquire); }
+    // How long the loop sleeps until it runs again with nothing woken: the wait given to Start,
+    // unless the derived class has timed work of its own.
+    virtual std::uint32_t NextWaitMs() { return m_nWaitMs; }
     void Wake() { m_wake.Set(); }
     // Joins a thread that has ended, or leaves one that did not stop to run on its own. Nothing it
     // uses is freed here: a thread that does not stop is never killed.

@@ -27,6 +27,9 @@ class IChannelEngine {
     virtual void SetOffset(int k, int offsetHz) = 0;
     // Data Main's flag: whether the channel is fed samples.
     virtual void SetChannelActive(int k, bool active) = 0;
+    // Whether the channel's soundcard is open now (not when it was never opened, its open
+    // failed or its device went away). Cheap: the grid asks on every update pass.
+    virtual bool IsSoundcardOpen(int k) const = 0;
 };
 
 // The console's control link as the grid sees it.

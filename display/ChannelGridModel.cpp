@@ -82,6 +82,21 @@ void CChannelGridModel::LayoutPanes() {
     }
 }
 
+void CChannelGridModel::RefreshSoundcardStates() {
+    for (int i = 0; i < kMaxPanes; ++i) {
+        DecoderPaneState& pane = PaneAt(i);
+        const bool open = m_engine.IsSoundcardOpen(i);
+        if (open == pane.soundcardOpen) {
+            continue;
+        }
+        const bool speakerWas = pane.SpeakerOn();
+        pane.soundcardOpen = open;
+        if (pane.SpeakerOn() != speakerWas && m_pPanes != nullptr) {
+            m_pPanes->PaneHeaderChanged(i);
+        }
+    }
+}
+
 void CChannelGridModel::SetLayoutCell(int cell) {
     if (cell < 0 || cell >= kMaxPanes) {
         return;

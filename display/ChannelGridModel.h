@@ -105,6 +105,9 @@ class CChannelGridModel {
     // a run is shown; the next are not, until a save succeeds. The list keeps the edits either
     // way, so the next save that succeeds writes them.
     void OnSaveResult(const CDefnsFileResult& result);
+    // The update pass: each pane takes whether its channel's soundcard is open, and a header
+    // whose speaker changes is redrawn.
+    void RefreshSoundcardStates();
 
     // --- state
     const DecoderPaneState& Pane(int pane) const {

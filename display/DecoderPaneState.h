@@ -13,18 +13,22 @@ inline constexpr std::uint32_t kPaneHeaderColour = 0xff00008b;     // ARGB, ever
 inline constexpr std::uint32_t kConsoleHeaderColour = 0xff8b0000;  // pane 0 following the console
 
 struct DecoderPaneState {
-    CDefnChannel channel;      // copy of the channel shown
-    std::string title;         // shown by the spectrum
-    std::uint32_t span = 0;    // Hz, width of the band shown
-    std::uint32_t centre = 0;  // Hz, centre of the band shown (the decode frequency)
-    int ratio = 1;             // spectrum/waterfall split, 0 .. 5
-    bool active = false;       // takes part in the grid's mouse handling
-    bool hasSpectrum = false;  // was last fed a spectrum slice
+    CDefnChannel channel;        // copy of the channel shown
+    std::string title;           // shown by the spectrum
+    std::uint32_t span = 0;      // Hz, width of the band shown
+    std::uint32_t centre = 0;    // Hz, centre of the band shown (the decode frequency)
+    int ratio = 1;               // spectrum/waterfall split, 0 .. 5
+    bool active = false;         // takes part in the grid's mouse handling
+    bool hasSpectrum = false;    // was last fed a spectrum slice
+    bool soundcardOpen = false;  // the pane's channel has its soundcard open in the engine
     std::uint32_t headerColour = kPaneHeaderColour;
 
     // The band's low edge as the panes take it (integer halving): below 0 Hz when the centre
     // lies closer to 0 than half the span.
     std::int64_t LowEdge() const { return std::int64_t{centre} - span / 2; }
+    // The header's speaker looks on only while the channel is heard: its Audio flag is set and
+    // its soundcard open.
+    bool SpeakerOn() const { return channel.m_bAudio && soundcardOpen; }
 };
 
 }  // namespace kestrel

@@ -13,6 +13,7 @@ CDemodThread::CDemodThread(int number, int total, std::unique_ptr<IAudioOutput> 
       m_audio(CDemodChannel::kMaxAudioPerUnit),
       m_nChannelIndex(number - 1) {
     m_channel.SetLogThread(this);
+    SetTickPeriod(kSoundcardRetry);
     m_held.reserve(4);
     m_unit.reserve(4);
 }
@@ -110,15 +111,11 @@ void CDemodThread::Process(CThreadMsg& item) {
             FeedSamples(pending.block, pending.sampleRate);
             return;
         }
-        case TM_OPEN_SOUNDCARD: {
-            UpdateSoundcardChannel();
-            const std::lock_guard<std::mutex> lock(SoundcardLock());
-            m_soundcard.Open(item.s1, static_cast<unsigned>(item.p1));
+        case TM_OPEN_SOUNDCARD:
+            OpenSoundcard({std::move(item.s1), static_cast<unsigned>(item.p1)});
             return;
-        }
         case TM_CLOSE_SOUNDCARD:
-            UpdateSoundcardChannel();
-            m_soundcard.Close(true);
+            CloseSoundcard();
             return;
         case TM_SET_FILTER:
             m_channel.SetFilter(item.p1, item.p2);
@@ -130,6 +127,41 @@ void CDemodThread::Process(CThreadMsg& item) {
         default:              // any other type is ignored
             return;
     }
+}
+
+void CDemodThread::OpenSoundcard(SoundcardChoice choice) {
+    UpdateSoundcardChannel();
+    const std::lock_guard<std::mutex> lock(SoundcardLock());
+    // The same device again (a set applied again, the channel moved to this thread) plays on
+    // without the gap of a close and an open.
+    if (!m_soundcard.IsOpenOn(choice.name, choice.id)) {
+        m_soundcard.Open(choice.name, choice.id);
+    }
+    m_wantedSoundcard = std::move(choice);
+}
+
+void CDemodThread::CloseSoundcard() {
+    m_wantedSoundcard.reset();
+    UpdateSoundcardChannel();
+    m_soundcard.Close(true);
+}
+
+void CDemodThread::OnTick() {
+    KeepSoundcardOpen();
+}
+
+void CDemodThread::KeepSoundcardOpen() {
+    if (!m_wantedSoundcard) {
+        return;
+    }
+    UpdateSoundcardChannel();
+    if (m_soundcard.IsOpen()) {
+        m_soundcard.CloseIfLost();  // tried again at the next tick
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(SoundcardLock());
+    m_soundcard.Open(m_wantedSoundcard->name, m_wantedSoundcard->id,
+                     CSoundcardOutput::FailureLog::kQuiet);
 }
 
 void CDemodThread::FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate) {

@@ -5,6 +5,10 @@
 // until then: no unit is copied. The view opens and closes the soundcard and sets the filter, the
 // mode, the tuning offset and the channel's index and title.
 //
+// While the last soundcard request was an open and the soundcard is not open (the open failed,
+// or the device went away), the thread tries the open again every kSoundcardRetry; an open of
+// the device that is already open keeps it playing.
+//
 // Threads: the chain, the buffers and the soundcard belong to the channel's own thread. Other
 // threads post work items, set the tuning offset (the chain reads it once per unit) and the
 // index and title (under a lock). Sample blocks wait in a bounded backlog: a channel that falls
@@ -16,6 +20,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
   public:
     static constexpr std::size_t kUnitPairs = CDemodChannel::kUnitPairs;
     static constexpr std::size_t kMaxBacklogBytes = 32u << 20;
+    static constexpr std::chrono::milliseconds kSoundcardRetry{2000};
 
     // number counts from 1; device: the audio device the channel's soundcard plays on (not null;
     // the worker-thread set gives each channel a sound server stream).
@@ -56,10 +62,13 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     std::uint64_t UnitsRun() const { return m_nUnits.load(std::memory_order_relaxed); }
     // For tests, read on a drained queue: pairs held towards the next unit.
     std::size_t Gathered() const { return m_nGathered; }
+    // Whether the soundcard is open is for any thread (CSoundcardOutput::IsOpen); the rest for
+    // tests, on a drained queue.
     const CSoundcardOutput& Soundcard() const { return m_soundcard; }
 
   protected:
     void Process(CThreadMsg& item) override;
+    void OnTick() override;
 
   private:
     struct PendingBlock {
@@ -73,6 +82,17 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
         std::size_t from = 0;
     };
 
+    // A soundcard as an open request names it.
+    struct SoundcardChoice {
+        std::string name;
+        unsigned id = 0;
+    };
+
+    void OpenSoundcard(SoundcardChoice choice);
+    void CloseSoundcard();
+    // The soundcard is wanted: a device that went away is closed, one that is not open is
+    // tried again, quietly unless it opens.
+    void KeepSoundcardOpen();
     void FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate);
     void RunUnit(std::uint32_t sampleRate);
     // Hands the soundcard the channel's index and title when they have changed.
@@ -80,6 +100,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
 
     CDemodChannel m_channel;
     CSoundcardOutput m_soundcard;
+    std::optional<SoundcardChoice> m_wantedSoundcard;  // the last request, while it was an open
     std::vector<HeldPiece> m_held;  // in stream order, fewer than a unit's pairs in all
     std::size_t m_nGathered = 0;
     std::vector<CDemodChannel::UnitPiece> m_unit;  // the pieces of the unit being run

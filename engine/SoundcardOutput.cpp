@@ -68,7 +68,7 @@ void CSoundcardOutput::LogDeviceError(const char* source, int result) {
     m_log.Log("", "%s", "");
 }
 
-void CSoundcardOutput::Open(const std::string& name, unsigned id) {
+void CSoundcardOutput::Open(const std::string& name, unsigned id, FailureLog failureLog) {
     if (m_bOpen) {
         Close(true);
     }
@@ -81,6 +81,12 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id) {
     const AudioFormat format{kSampleRate, 1, 16};
     const int blockAlign = format.BytesPerFrame();
 
+    // The device is asked first and the lines follow, in the order an open tells them, so that a
+    // quiet open that fails leaves no line.
+    const int opened = m_pDevice->Open(name, id, format);
+    if (opened != kAudioOk && failureLog == FailureLog::kQuiet) {
+        return;
+    }
     m_log.Log(kOutputSource, "Channel .......................: %d, %s", m_nChannelIndex,
               m_strTitle.c_str());
     m_log.Log("", "Opening .......................: %s, (ID = %d)", name.c_str(),
@@ -93,10 +99,10 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id) {
     m_log.Log("", "WAVEFORMATEX.nBlockAlign ......: %d", blockAlign);
     m_log.Log("", "WAVEFORMATEX.wBitsPerSample ...: %d", format.bitsPerSample);
 
-    if (const int result = m_pDevice->Open(name, id, format); result != kAudioOk) {
+    if (opened != kAudioOk) {
         m_log.Log("", "Error opening %s (ID = %d) at %dHz -", name.c_str(), static_cast<int>(id),
                   kSampleRate);
-        LogDeviceError("", result);
+        LogDeviceError("", opened);
         return;
     }
     m_bOpen = true;
@@ -209,6 +215,26 @@ void CSoundcardOutput::QueueBuffer() {
             LogDeviceError(kWriteSource, result);
         }
     }
+}
+
+bool CSoundcardOutput::IsOpenOn(const std::string& name, unsigned id) {
+    return m_bOpen && m_pDevice->IsOpenOn(name, id);
+}
+
+bool CSoundcardOutput::CloseIfLost() {
+    if (!m_bOpen) {
+        return false;
+    }
+    const int result = m_pDevice->CheckOpen();
+    if (result == kAudioOk) {
+        return false;
+    }
+    m_log.Log(kOutputSource, "Channel %d, %s", m_nChannelIndex, m_strTitle.c_str());
+    m_log.Log("", "Lost %s (ID = %d) -", m_strDeviceName.c_str(), static_cast<int>(m_nDeviceId));
+    LogDeviceError("", result);
+    // Nothing queued will play on a device that has gone: there is nothing to reset.
+    Close(false);
+    return true;
 }
 
 void CSoundcardOutput::Close(bool reset) {

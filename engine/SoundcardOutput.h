@@ -44,12 +44,21 @@ class CSoundcardOutput {
     // The channel's index and title for the log lines of the next open or close.
     void SetChannel(int index, std::string title);
 
+    // Whether a failed open is logged: an open tried again and again logs only its success.
+    enum class FailureLog { kLogged, kQuiet };
+
     // Call with SoundcardLock held.
-    void Open(const std::string& name, unsigned id);
+    void Open(const std::string& name, unsigned id, FailureLog failureLog = FailureLog::kLogged);
     void Write(const std::int16_t* samples, int count);
     void Close(bool reset);
+    // Whether name and id, chosen as an open chooses, name the device that is open now.
+    bool IsOpenOn(const std::string& name, unsigned id);
+    // Closes a device that has gone away (unplugged, or its sound server gone), saying so.
+    // Returns whether it did.
+    bool CloseIfLost();
 
-    bool IsOpen() const { return m_bOpen; }
+    // Any thread.
+    bool IsOpen() const { return m_bOpen.load(std::memory_order_acquire); }
     bool IsPaused() const { return m_bPaused; }
     int RingCounter() const { return m_nRingCounter; }
     int StagedSamples() const { return m_nStaged; }
@@ -67,11 +76,10 @@ class CSoundcardOutput {
     int QueuedAfter(std::uint64_t played) const;
     void QueueBuffer();
     void LogDeviceError(const char* source, int result);
-    void LogOpenFailure(int result);
 
     const CMsgThread& m_log;
     std::unique_ptr<IAudioOutput> m_pDevice;
-    bool m_bOpen = false;
+    std::atomic<bool> m_bOpen{false};
     unsigned m_nDeviceId = 0;
     std::string m_strDeviceName;
     int m_nChannelIndex = 0;

@@ -486,6 +486,24 @@ std::uint64_t CPulseOutput::QueuedBytesLocked() {
     return std::min(static_cast<std::uint64_t>(queued), sinceReset);
 }
 
+int CPulseOutput::CheckOpen() {
+    const CPulseConnection::Lock lock(CPulseConnection::Get());
+    return CheckStream();
+}
+
+bool CPulseOutput::IsOpenOn(const std::string& name, unsigned id) {
+    {
+        const CPulseConnection::Lock lock(CPulseConnection::Get());
+        if (m_pStream == nullptr || pa_stream_get_state(m_pStream) != PA_STREAM_READY) {
+            return false;
+        }
+    }
+    // The rule an open follows, asked as an open asks it.
+    std::string device;
+    std::string detail;
+    return m_resolve(name, id, device, detail) == kAudioOk && device == m_strDevice;
+}
+
 std::string CPulseOutput::DeviceText() const {
     return m_strDescription + " (" + m_strDevice + ")";
 }

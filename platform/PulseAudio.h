@@ -70,6 +70,8 @@ class CPulseOutput final : public IAudioOutput {
     int Reset() override;
     int Close() override;
     bool IsOpen() const override { return m_pStream != nullptr; }
+    int CheckOpen() override;
+    bool IsOpenOn(const std::string& name, unsigned id) override;
     std::string LastErrorDetail() const override { return m_strDetail; }
     std::string DeviceText() const override;
 

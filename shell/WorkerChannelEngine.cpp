@@ -2,7 +2,7 @@
 
 namespace kestrel {
 
-CDemodThread* CWorkerChannelEngine::Demod(int k) {
+CDemodThread* CWorkerChannelEngine::Demod(int k) const {
     return k >= 0 && k < CWorkerThreads::kDemodCount ? &m_threads.Demod(k) : nullptr;
 }
 
@@ -46,6 +46,11 @@ void CWorkerChannelEngine::SetChannelActive(int k, bool active) {
     if (Demod(k) != nullptr) {
         m_threads.DataMain().SetChannelActive(k, active);
     }
+}
+
+bool CWorkerChannelEngine::IsSoundcardOpen(int k) const {
+    const CDemodThread* demod = Demod(k);
+    return demod != nullptr && demod->Soundcard().IsOpen();
 }
 
 }  // namespace kestrel

@@ -20,10 +20,11 @@ class CWorkerChannelEngine final : public IChannelEngine {
     void SetFilter(int k, int first, int second) override;
     void SetOffset(int k, int offsetHz) override;
     void SetChannelActive(int k, bool active) override;
+    bool IsSoundcardOpen(int k) const override;
 
   private:
     // The Demod thread of pane k; null for a k outside 0 .. 14.
-    CDemodThread* Demod(int k);
+    CDemodThread* Demod(int k) const;
 
     CWorkerThreads& m_threads;
 };

@@ -17,6 +17,7 @@ class CIdleEngine : public IChannelEngine {
     void SetFilter(int, int, int) override {}
     void SetOffset(int, int) override {}
     void SetChannelActive(int, bool) override {}
+    bool IsSoundcardOpen(int) const override { return true; }
 };
 
 class CStreamConsole : public IConsolePort {

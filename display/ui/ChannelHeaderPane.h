@@ -37,6 +37,7 @@ class CChannelHeaderPane : public CDisplayPane {
     std::uint32_t Frequency() const { return m_nFrequency; }
     std::uint32_t WidthHz() const { return m_nWidthHz; }
     bool IconsShown() const { return m_bShowIcons; }
+    bool SpeakerShownOn() const { return m_bAudioFlag; }
     bool IconsLoaded() const { return m_bIconsLoaded; }
     // Where the icons are drawn, for hit tests: menu, speaker, disk, microphone.
     std::array<IconRect, kHeaderIconCount> IconRects() const { return HeaderIconRects(height()); }

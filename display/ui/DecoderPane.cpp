@@ -74,7 +74,7 @@ void CDecoderPane::LayoutChildren() {
 
 void CDecoderPane::Update() {
     const CDefnChannel& channel = m_state.channel;
-    m_pHeader->SetAudioFlag(channel.m_bAudio);
+    m_pHeader->SetAudioFlag(m_state.SpeakerOn());
     m_pHeader->SetShowIcons(channel.m_bEnable);
     m_pHeader->SetMode(QString::fromUtf8(ModeName(channel.m_nMode).data(),
                                          static_cast<qsizetype>(ModeName(channel.m_nMode).size())));
@@ -101,7 +101,7 @@ void CDecoderPane::Tune() {
 }
 
 void CDecoderPane::RedrawHeader() {
-    m_pHeader->SetAudioFlag(m_state.channel.m_bAudio);
+    m_pHeader->SetAudioFlag(m_state.SpeakerOn());
     m_pHeader->SetColour(m_state.headerColour);
     m_pHeader->DrawContents();
 }

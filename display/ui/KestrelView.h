@@ -47,6 +47,8 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void ShowLayoutPicker(QPoint globalPos);
     // The layout picker chose cell n.
     void OnLayoutCell(int cell) { m_model.SetLayoutCell(cell); }
+    // The update pass: the panes' speakers follow whether their soundcards are open.
+    void UpdateSoundcardStates() { m_model.RefreshSoundcardStates(); }
     void SetWaterfallPalette(int palette);
     void SetHighQuality(bool on);
 

@@ -243,6 +243,11 @@ void CMainFrame::OpenDocuments() {
     m_pGridView = new CKestrelView(*m_pGridEngine, *m_pGridConsole, GetChannelDefns(),
                                    CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()));
     m_pGridView->setObjectName(QStringLiteral("ChannelGrid"));
+    m_pUpdater->AddPass([this] {
+        if (m_pGridView != nullptr) {
+            m_pGridView->UpdateSoundcardStates();
+        }
+    });
     m_pChannels = new CChildFrame(m_pGridView);
     connect(m_pGridView, &CKestrelView::titleChanged, m_pChannels, &QWidget::setWindowTitle);
     m_pGridView->RegisterCommands(m_commands);

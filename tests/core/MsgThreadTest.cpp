@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -248,6 +249,40 @@ TEST_F(MsgThreadTest, QueueStatisticsGoOutOncePerSecondWhileRunning) {
     const std::size_t reports = window.CountOf(RegMsgZUZ::nMsgQueueSize);
     EXPECT_GE(reports, 1U);
     EXPECT_LE(reports, 3U);  // at most one per calendar second, plus a second that ticked over
+}
+
+// Timed work runs once per period on the thread: when no item comes, and also while items keep
+// coming faster than the period (each item wakes the thread, none lets its wait time out).
+TEST(MsgThreadTick, TimedWorkRunsEachPeriodWithAndWithoutItems) {
+    class CTickingThread : public CMsgThread {
+      public:
+        CTickingThread() : CMsgThread("Ticking") { SetTickPeriod(std::chrono::milliseconds(200)); }
+        std::atomic<int> ticks{0};
+        std::atomic<bool> onThread{true};
+
+      protected:
+        void Process(CThreadMsg& /*item*/) override {}
+        void OnTick() override {
+            ++ticks;
+            onThread = onThread && std::this_thread::get_id() != creator;
+        }
+
+      private:
+        std::thread::id creator = std::this_thread::get_id();
+    } thread;
+    ASSERT_TRUE(thread.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const int idle = thread.ticks.load();
+    EXPECT_GE(idle, 2);
+    EXPECT_LE(idle, 6);  // not more often than the period
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+    while (std::chrono::steady_clock::now() < until) {
+        thread.Post(TM_SEND_TEXT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(thread.ticks.load() - idle, 2);
+    EXPECT_TRUE(thread.onThread.load());
+    EXPECT_TRUE(thread.Stop());
 }
 
 TEST_F(MsgThreadTest, StopWaitsForTheLoopAndReportsWhetherItEnded) {

@@ -575,6 +575,40 @@ TEST_F(ChannelGridModelTest, ShrinkingTheGridSilencesTheHiddenPanes) {
     }
 }
 
+// The speaker looks on only while the channel's soundcard is open, whatever the Audio flag says;
+// a click still toggles the flag, so the first click on a channel whose card failed turns its
+// Audio off and the look stays off.
+TEST_F(ChannelGridModelTest, TheSpeakerLooksOnOnlyWhileTheSoundcardIsOpen) {
+    Start({MakeSet("set", {{.frequency = 7050000, .audio = true, .soundcard = "Sink 3"},
+                           {.frequency = 7060000, .audio = false, .soundcard = "Sink 4"}})});
+    EXPECT_TRUE(m_model.Pane(1).channel.m_bAudio);
+    EXPECT_FALSE(m_model.Pane(1).SpeakerOn());  // nothing open yet
+
+    m_model.RefreshSoundcardStates();  // nothing changed: no header is redrawn
+    EXPECT_TRUE(m_panes.calls.empty());
+
+    m_engine.soundcardOpen[1] = true;
+    m_engine.soundcardOpen[2] = true;  // open, but its Audio flag is clear
+    m_model.RefreshSoundcardStates();
+    EXPECT_TRUE(m_model.Pane(1).SpeakerOn());
+    EXPECT_FALSE(m_model.Pane(2).SpeakerOn());
+    EXPECT_EQ(m_panes.calls, std::vector<std::string>{"header 1"});
+
+    m_panes.calls.clear();
+    m_engine.soundcardOpen[1] = false;  // the card went away
+    m_model.RefreshSoundcardStates();
+    EXPECT_FALSE(m_model.Pane(1).SpeakerOn());
+    EXPECT_TRUE(m_model.Pane(1).channel.m_bAudio);
+    EXPECT_EQ(m_panes.calls, std::vector<std::string>{"header 1"});
+
+    m_model.SelectPane(1);
+    m_engine.calls.clear();
+    m_model.ExecuteCommand(ViewCommand::kAudioEnable);
+    EXPECT_FALSE(m_model.Pane(1).channel.m_bAudio);
+    EXPECT_FALSE(m_model.Pane(1).SpeakerOn());
+    EXPECT_EQ(m_engine.Calls("close"), std::vector<std::string>{"close 1"});
+}
+
 TEST_F(ChannelGridModelTest, AClientTooSmallForAnyCellHidesThePanesButKeepsTheirSound) {
     Start({MakeSet("set", {{.frequency = 7050000, .audio = true, .soundcard = "Sink"}})}, false);
     m_model.SetClientSize(40, 0);  // a tab in the background

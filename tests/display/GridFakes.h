@@ -1,6 +1,7 @@
 #pragma once
 // Recording stand-ins for the channel grid's ports: every call becomes one line of text, so a
 // test compares what reached the engine, the console and the panes with a list.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class CRecordingEngine : public IChannelEngine {
     void SetChannelActive(int k, bool active) override {
         calls.push_back(StrFormat("active %d %d", k, active ? 1 : 0));
     }
+    // Not a call: the grid asks on every update pass.
+    bool IsSoundcardOpen(int k) const override {
+        return k >= 0 && k < 15 && soundcardOpen[static_cast<std::size_t>(k)];
+    }
 
     // The calls that start with the prefix ("offset", "filter 3", ...), in order.
     std::vector<std::string> Calls(const std::string& prefix) const {
@@ -43,6 +48,7 @@ class CRecordingEngine : public IChannelEngine {
     }
 
     std::vector<std::string> calls;
+    std::array<bool, 15> soundcardOpen{};
 };
 
 class CFakeConsole : public IConsolePort {

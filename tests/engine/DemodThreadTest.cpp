@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -20,20 +22,25 @@ namespace {
 
 constexpr std::size_t kUnitPairs = CDemodThread::kUnitPairs;
 
-// What a device was given: a byte count, and the samples themselves.
+// What a device was given: a byte count, and the samples themselves; how often it was opened,
+// and whether it is there to open and stays there (the test's switches).
 struct Played {
     std::atomic<std::uint64_t> bytes{0};
     std::mutex lock;
     std::vector<std::int16_t> samples;
+    std::atomic<int> opens{0};
+    std::atomic<bool> present{true};
 };
 
 // A device that plays everything at once and keeps what it was given.
 class CCountingDevice : public IAudioOutput {
   public:
     explicit CCountingDevice(Played& played) : m_played(played) {}
-    int Open(const std::string&, unsigned, const AudioFormat&) override {
-        m_bOpen = true;
-        return kAudioOk;
+    int Open(const std::string& name, unsigned, const AudioFormat&) override {
+        ++m_played.opens;
+        m_bOpen = m_played.present;
+        m_strName = name;
+        return m_bOpen ? kAudioOk : kAudioBadDeviceId;
     }
     int Pause() override { return kAudioOk; }
     int Restart() override { return kAudioOk; }
@@ -53,12 +60,17 @@ class CCountingDevice : public IAudioOutput {
         return kAudioOk;
     }
     bool IsOpen() const override { return m_bOpen; }
+    int CheckOpen() override { return m_played.present ? kAudioOk : kAudioError; }
+    bool IsOpenOn(const std::string& name, unsigned) override {
+        return m_bOpen && m_played.present && name == m_strName;
+    }
     std::string LastErrorDetail() const override { return {}; }
     std::string DeviceText() const override { return {}; }
 
   private:
     Played& m_played;
     bool m_bOpen = false;
+    std::string m_strName;
 };
 
 SharedSampleBlock Pairs(std::size_t count) {
@@ -279,6 +291,85 @@ TEST_F(DemodThreadTest, TheTitleSetOnAnotherThreadNamesTheChannelInTheLog) {
     EXPECT_TRUE(has("", "Opening .......................: Headphones, (ID = 2)"));
     EXPECT_TRUE(has("Output Soundcard", "Channel 6, Approach 119.1"));
     EXPECT_FALSE(m_thread.Soundcard().IsOpen());
+}
+
+// An open of the device that is open already (the same set applied again) keeps it playing.
+TEST_F(DemodThreadTest, AnOpenOfTheDeviceAlreadyOpenKeepsItPlaying) {
+    Drain();
+    ASSERT_TRUE(m_thread.Soundcard().IsOpen());
+    m_thread.PostSetMode(DemodMode::kUsb);
+    m_thread.PostSamples(Pairs(65536), 96000);
+    m_thread.PostOpenSoundcard("Speakers", 3);
+    m_thread.PostSamples(Pairs(65536), 96000);
+    Drain();
+    EXPECT_EQ(m_played.opens.load(), 1);
+    EXPECT_TRUE(m_thread.Soundcard().IsOpen());
+    // One ring throughout: a new open would have started it again.
+    EXPECT_GT(m_written.load(), 0u);
+    EXPECT_EQ(static_cast<std::uint64_t>(m_thread.Soundcard().RingCounter()) *
+                  CSoundcardOutput::kBufferBytes,
+              m_written.load());
+    const auto lines = m_window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.second.rfind("Closing", 0) == 0; }),
+              0);
+
+    // Another device is opened in its place.
+    m_thread.PostOpenSoundcard("Headphones", 2);
+    Drain();
+    EXPECT_EQ(m_played.opens.load(), 2);
+}
+
+// While the last request was an open and the soundcard is not open, the open is tried again
+// every two seconds; the first failure and the success are logged, the tries between are not.
+// A device that goes away is closed and tried again the same way; a close ends the tries.
+TEST_F(DemodThreadTest, AWantedSoundcardIsOpenedAgainOnceItIsThere) {
+    Drain();
+    const auto count = [this](const std::string& prefix) {
+        const auto lines = m_window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const auto& line) { return line.second.rfind(prefix, 0) == 0; });
+    };
+    const auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    m_played.present = false;
+    const auto start = std::chrono::steady_clock::now();
+    m_thread.PostOpenSoundcard("Dock", 7);
+    ASSERT_TRUE(waitFor([&] { return m_played.opens.load() >= 4; }, std::chrono::seconds(30)));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 2 * 1.9);  // two tries after the request's own, two seconds apart
+    EXPECT_FALSE(m_thread.Soundcard().IsOpen());
+    EXPECT_EQ(count("Error opening Dock (ID = 7)"), 1);
+    EXPECT_EQ(count("Opening .......................: Dock"), 1);
+
+    m_played.present = true;
+    ASSERT_TRUE(waitFor([&] { return m_thread.Soundcard().IsOpen(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return count("Ready") == 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(count("Opening .......................: Dock"), 2);
+
+    // The device goes away while open: it is closed with a line that says so, and opened again
+    // once it is back.
+    m_played.present = false;
+    ASSERT_TRUE(waitFor([&] { return !m_thread.Soundcard().IsOpen(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(count("Lost Dock (ID = 7) -"), 1);
+    const int opensWhileLost = m_played.opens.load();
+    m_played.present = true;
+    ASSERT_TRUE(waitFor([&] { return m_thread.Soundcard().IsOpen(); }, std::chrono::seconds(30)));
+    EXPECT_GT(m_played.opens.load(), opensWhileLost);
+
+    // A close ends the tries.
+    m_played.present = false;
+    m_thread.PostCloseSoundcard();
+    Drain();
+    const int opensAtClose = m_played.opens.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    EXPECT_EQ(m_played.opens.load(), opensAtClose);
 }
 
 TEST(AudioConversionTest, RoundsHalfToEvenAndSaturates) {

@@ -2,12 +2,22 @@
 // returns an error and the log says why; nothing hangs or crashes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/AppState.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
+#include "engine/DemodThread.h"
 #include "engine/SoundcardList.h"
 #include "engine/SoundcardOutput.h"
 #include "platform/PulseAudio.h"
@@ -16,10 +26,66 @@
 #include "tests/support/SilentSoundServer.h"
 #include "tests/support/TempDir.h"
 
+extern char** environ;
+
 namespace kestrel {
 namespace {
 
 using testing::CLogThread;
+
+// A PulseAudio server of the test's own, with one null sink, listening where PULSE_SERVER
+// points; stopped when the object goes.
+class CLateSoundServer {
+  public:
+    CLateSoundServer(const std::filesystem::path& socket, const std::filesystem::path& runtime,
+                     const std::string& sinkDescription) {
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        std::vector<std::string> args = {
+            "pulseaudio",
+            "-n",
+            "--daemonize=no",
+            "--exit-idle-time=-1",
+            "--use-pid-file=no",
+            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.string(),
+            "--load=module-null-sink sink_name=kestrel_late_sink rate=48000 channels=1 "
+            "sink_properties=device.description=" +
+                sinkDescription};
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.string()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("PULSE_", 0) != 0) {
+                env.push_back(entry);
+            }
+        }
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : env) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        if (posix_spawnp(&m_pid, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = 0;
+        }
+    }
+    ~CLateSoundServer() {
+        if (m_pid != 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CLateSoundServer(const CLateSoundServer&) = delete;
+    CLateSoundServer& operator=(const CLateSoundServer&) = delete;
+
+    bool IsRunning() const { return m_pid != 0; }
+
+  private:
+    pid_t m_pid = 0;
+};
 
 class NoSoundServerTest : public ::testing::Test {
   protected:
@@ -92,6 +158,48 @@ TEST_F(NoSoundServerTest, AServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(output.Open("Kestrel_Test_Sink_1", 0, AudioFormat{}), kAudioNoDriver);
     EXPECT_NE(output.LastErrorDetail().find("did not answer"), std::string::npos)
         << output.LastErrorDetail();
+}
+
+// The sound server starts after the program: a channel that wants its soundcard finds it the way
+// it finds a card that comes back, without being asked again. The failure is logged once.
+TEST_F(NoSoundServerTest, AServerThatStartsLaterIsFound) {
+    if (std::system("command -v pulseaudio >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pulseaudio is not installed";
+    }
+    testing::CRecordingWindow window;
+    SetMainWindow(&window);
+    const auto count = [&](const std::string& prefix) {
+        const auto lines = window.LogLines(RegMsgZUZ::nMsgSendLogfile);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const auto& line) { return line.second.rfind(prefix, 0) == 0; });
+    };
+    {
+        CDemodThread demod(1, 15,
+                           std::make_unique<CPulseOutput>("Kestrel test channel", 819200, 4096,
+                                                          &ResolveSoundcard));
+        ASSERT_TRUE(demod.Start());
+        demod.SetChannel(0, "Early");
+        demod.PostOpenSoundcard("Kestrel_Late_Sink", 0);
+        ASSERT_TRUE(demod.WaitQueueEmpty(20000));
+        EXPECT_FALSE(demod.Soundcard().IsOpen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a try in between
+
+        const CLateSoundServer server(m_folder / "no-server-here", m_folder / "runtime",
+                                      "Kestrel_Late_Sink");
+        ASSERT_TRUE(server.IsRunning());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!demod.Soundcard().IsOpen() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(demod.Soundcard().IsOpen());
+        demod.PostCloseSoundcard();
+        ASSERT_TRUE(demod.WaitQueueEmpty(20000));
+        EXPECT_TRUE(demod.Stop());
+    }
+    SetMainWindow(nullptr);
+    EXPECT_EQ(count("Error opening Kestrel_Late_Sink (ID = 0)"), 1);
+    EXPECT_EQ(count("Ready"), 1);
+    EXPECT_EQ(count("Device ........................: Kestrel_Late_Sink (kestrel_late_sink)"), 1);
 }
 
 }  // namespace

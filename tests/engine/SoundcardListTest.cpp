@@ -21,7 +21,6 @@ namespace kestrel {
 namespace {
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
-
 using testing::RunCommand;
 
 class SoundcardListTest : public ::testing::Test {

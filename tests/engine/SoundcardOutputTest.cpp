@@ -64,6 +64,8 @@ class CFakeDevice : public IAudioOutput {
         return kAudioOk;
     }
     bool IsOpen() const override { return open; }
+    int CheckOpen() override { return open ? checkResult : kAudioInvalidHandle; }
+    bool IsOpenOn(const std::string&, unsigned) override { return open; }
     std::string LastErrorDetail() const override { return detail; }
     std::string DeviceText() const override { return "Speakers (speakers_0)"; }
 
@@ -80,6 +82,7 @@ class CFakeDevice : public IAudioOutput {
     int pauseResult = kAudioOk;
     int restartResult = kAudioOk;
     int writeResult = kAudioOk;
+    int checkResult = kAudioOk;
     std::deque<int> closeResults;
     std::string detail;
     int writes = 0;

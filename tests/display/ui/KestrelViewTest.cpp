@@ -109,6 +109,23 @@ TEST_F(KestrelViewTest, SpeakerClickActsAsAHeaderDoubleClick) {
     EXPECT_FALSE(m_view->Model().Pane(1).channel.m_bAudio);
 }
 
+// The update pass shows whether each channel's soundcard is open: its speaker looks on only then.
+TEST_F(KestrelViewTest, TheSpeakerFollowsTheSoundcardOnTheUpdatePass) {
+    CChannelHeaderPane& header = m_view->Pane(1).Header();
+    const IconRect speaker = header.IconRects()[static_cast<int>(HeaderIcon::kAudio)];
+    QTest::mouseClick(&header, Qt::LeftButton, {},
+                      QPoint(speaker.x + speaker.size / 2, speaker.y + speaker.size / 2));
+    EXPECT_TRUE(m_view->Model().Pane(1).channel.m_bAudio);
+    EXPECT_FALSE(header.SpeakerShownOn());  // the card is not open yet
+    m_engine.soundcardOpen[1] = true;
+    m_view->UpdateSoundcardStates();
+    EXPECT_TRUE(header.SpeakerShownOn());
+    m_engine.soundcardOpen[1] = false;  // lost
+    m_view->UpdateSoundcardStates();
+    EXPECT_FALSE(header.SpeakerShownOn());
+    EXPECT_TRUE(m_view->Model().Pane(1).channel.m_bAudio);
+}
+
 TEST_F(KestrelViewTest, MenuStatesFollowThePane) {
     m_view->OpenContextMenu(0, QPoint(10, 10));
     EXPECT_TRUE(Item(Menu(), "Add Console")->isEnabled());

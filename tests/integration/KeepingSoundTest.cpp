@@ -1,0 +1,294 @@
+// A channel keeps its sound when its soundcard comes and goes, and when its set is applied
+// again: the whole program fed by a console on loopback, playing into null sinks of the private
+// sound server that the test loads and unloads itself, heard through `parec`.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/DemodMode.h"
+#include "core/Logfile.h"
+#include "core/RegisteredMessages.h"
+#include "core/RegistryOptions.h"
+#include "core/SettingsStore.h"
+#include "definitions/ChannelDefns.h"
+#include "display/ChannelGridModel.h"
+#include "display/ViewCommands.h"
+#include "shell/HeadlessApp.h"
+#include "shell/WorkerChannelEngine.h"
+#include "tests/console/ConsoleTestSupport.h"
+#include "tests/display/GridFakes.h"
+#include "tests/display/GridSets.h"
+#include "tests/engine/SoundTestSupport.h"
+#include "tests/support/ProgressWatcher.h"
+#include "tests/support/RecordingWindow.h"
+#include "tests/support/SinkListener.h"
+#include "tests/support/TempDir.h"
+#include "tools/console-sim/ConsoleSimulator.h"
+
+namespace kestrel {
+namespace {
+
+using testing::Continuity;
+using testing::CSinkListener;
+
+constexpr int kRate = 192000;
+
+// A null sink of the test's own on the private server, unloaded when the object goes.
+class CTestSink {
+  public:
+    explicit CTestSink(int n)
+        : m_strName("kestrel_keep_" + std::to_string(getpid()) + "_" + std::to_string(n)),
+          m_strDescription("Kestrel_Keep_" + std::to_string(getpid()) + "_" + std::to_string(n)) {}
+    ~CTestSink() { Unload(); }
+    CTestSink(const CTestSink&) = delete;
+    CTestSink& operator=(const CTestSink&) = delete;
+
+    bool Load() {
+        const std::string module = testing::RunCommand(
+            "pactl load-module module-null-sink sink_name=" + m_strName +
+            " rate=48000 channels=1 sink_properties=device.description=" + m_strDescription);
+        m_strModule = module.substr(0, module.find_first_not_of("0123456789"));
+        return !m_strModule.empty();
+    }
+    void Unload() {
+        if (!m_strModule.empty()) {
+            testing::RunCommand("pactl unload-module " + m_strModule);
+            m_strModule.clear();
+        }
+    }
+    const std::string& Name() const { return m_strName; }
+    const std::string& Description() const { return m_strDescription; }
+
+  private:
+    std::string m_strName;
+    std::string m_strDescription;
+    std::string m_strModule;
+};
+
+class KeepingSoundTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppClosingFlag() = false;
+        AppRunningFlag() = false;
+        GetLogfile().SetWindow(&m_log);
+        GetRegistryOptions().SetStore(&m_settings);
+    }
+    void TearDown() override {
+        if (m_app) {
+            m_app->Shutdown();
+        }
+        m_app.reset();
+        m_simulator.reset();
+        GetRegistryOptions().SetStore(nullptr);
+        GetLogfile().SetWindow(nullptr);
+        AppClosingFlag() = false;
+        AppRunningFlag() = false;
+    }
+
+    // A console whose stream carries a tone at 10 kHz + 20 kHz * k for each channel k, which
+    // each channel (tuned 1 kHz below it, upper side band) hears as 1 kHz.
+    void StartConsole(int channels) {
+        sim::SimulatorOptions options;
+        options.tcpPort = 0;
+        options.scene.sampleRate = kRate;
+        for (int k = 0; k < channels; ++k) {
+            options.scene.signals.push_back(
+                {sim::SceneSignal::Kind::kTone, static_cast<double>(ToneOffset(k)), -20, 0, 0, 0});
+        }
+        m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(m_simulator->Start(error)) << error;
+        m_app = std::make_unique<CHeadlessApp>();
+        m_app->SetOtherMessageHandler([&](WindowMessage& message) {
+            m_nGaps += message.id == RegMsgZUZ::nMsgSyncLost ? 1 : 0;
+        });
+        ASSERT_TRUE(m_app->Start());
+    }
+    // Connects and runs until channel k has demodulated its first unit.
+    void Connect(int k) {
+        ConsoleConnectSettings console;
+        console.address = "127.0.0.1";
+        console.tcpPort = std::to_string(m_simulator->Port());
+        console.udpPort = std::to_string(testing::FreePort(SOCK_DGRAM));
+        m_app->Connect(console);
+        ASSERT_TRUE(
+            m_app->RunUntil([&] { return Demod(k).UnitsRun() > 0; }, std::chrono::seconds(20)));
+    }
+    static int ToneOffset(int k) { return 10000 + 20000 * k; }
+
+    CDemodThread& Demod(int k) { return m_app->Threads().Demod(k); }
+    // Runs the program's loop until the channel's soundcard is open (or not), for at most limit;
+    // returns how long that took.
+    std::chrono::milliseconds WaitSoundcard(int k, bool open, std::chrono::seconds limit) {
+        const auto start = std::chrono::steady_clock::now();
+        m_app->RunUntil([&] { return Demod(k).Soundcard().IsOpen() == open; }, limit);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    }
+    bool Hear(CSinkListener& listener) {
+        return m_app->RunUntil([&] { return listener.Judge().heard; }, std::chrono::seconds(20));
+    }
+    // Loads the sink that channel 0 wants: within a try (2 s) its soundcard is open, and it plays.
+    void LoadAndHear(CTestSink& sink) {
+        ASSERT_TRUE(sink.Load());
+        const auto reopened = WaitSoundcard(0, true, std::chrono::seconds(20));
+        ASSERT_TRUE(Demod(0).Soundcard().IsOpen());
+        EXPECT_LT(reopened, std::chrono::seconds(3));
+        CSinkListener listener(sink.Name(), 0);
+        EXPECT_TRUE(Hear(listener));
+    }
+    long CountLogLines(const std::string& prefix) const {
+        long count = 0;
+        for (const auto& [source, text] : m_log.LogLines(RegMsgZUZ::nMsgAddText)) {
+            count += text.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+
+    testing::CRecordingWindow m_log;
+    CMemorySettingsStore m_settings;
+    std::unique_ptr<sim::CConsoleSimulator> m_simulator;
+    std::unique_ptr<CHeadlessApp> m_app;
+    std::atomic<long> m_nGaps{0};
+};
+
+// The soundcard a channel names is not there: the open fails once in the log, and is tried
+// again, quietly, until the card appears; then the channel plays on it.
+TEST_F(KeepingSoundTest, ASoundcardThatIsNotThereIsOpenedOnceItAppears) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    CTestSink sink(1);
+    StartConsole(1);
+    m_app->ApplyChannel({0, "Later", ToneOffset(0) - 1000, DemodMode::kUsb, 300, 2700,
+                         sink.Description(), 4000000});
+    Connect(0);
+    // Long enough for two more tries.
+    m_app->RunUntil([] { return false; }, std::chrono::milliseconds(4500));
+    EXPECT_FALSE(Demod(0).Soundcard().IsOpen());
+    EXPECT_EQ(CountLogLines("Error opening " + sink.Description()), 1);
+
+    LoadAndHear(sink);
+    EXPECT_EQ(CountLogLines("Error opening " + sink.Description()), 1);
+    EXPECT_EQ(CountLogLines("Ready"), 1);
+}
+
+// The card goes away while the channel plays, and comes back: the channel plays on it again.
+TEST_F(KeepingSoundTest, ASoundcardLostWhilePlayingPlaysAgainWhenItIsBack) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    CTestSink sink(2);
+    ASSERT_TRUE(sink.Load());
+    StartConsole(1);
+    m_app->ApplyChannel({0, "Pulled", ToneOffset(0) - 1000, DemodMode::kUsb, 300, 2700,
+                         sink.Description(), 4000000});
+    Connect(0);
+    {
+        CSinkListener listener(sink.Name(), 0);
+        ASSERT_TRUE(Hear(listener));
+    }
+    sink.Unload();
+    WaitSoundcard(0, false, std::chrono::seconds(20));
+    ASSERT_FALSE(Demod(0).Soundcard().IsOpen()) << "the lost card was not noticed";
+
+    LoadAndHear(sink);
+    EXPECT_EQ(CountLogLines("Ready"), 2);
+}
+
+// Choosing the same set again and laying the grid out anew keeps every channel playing: the
+// recordings across both show no gap.
+TEST_F(KeepingSoundTest, ApplyingTheSetAgainAndANewLayoutKeepTheSoundGoing) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    constexpr int kChannels = 2;
+    std::vector<std::unique_ptr<CTestSink>> sinks;
+    for (int k = 0; k < kChannels; ++k) {
+        sinks.push_back(std::make_unique<CTestSink>(10 + k));
+        ASSERT_TRUE(sinks.back()->Load());
+    }
+    StartConsole(kChannels);
+
+    // The grid as the window runs it, on the program's own Demod threads; the console's centre
+    // is the stream's (0 here), so the channels' frequencies are their offsets.
+    testing::CTempDir folder;
+    CChannelDefns defns;
+    std::vector<testing::ChannelSpec> channels;
+    for (int k = 0; k < kChannels; ++k) {
+        channels.push_back({.frequency = static_cast<std::uint32_t>(ToneOffset(k) - 1000),
+                            .title = "Tone " + std::to_string(k + 1),
+                            .audio = true,
+                            .soundcard = sinks[static_cast<std::size_t>(k)]->Description(),
+                            .soundcardIndex = 4000000,
+                            .mode = DemodMode::kUsb,
+                            .bandwidth = 3000});
+    }
+    defns.Add(testing::MakeSet("Tones", channels));
+    CWorkerChannelEngine engine(m_app->Threads());
+    testing::CFakeConsole console;
+    console.linkOpen = false;
+    CChannelGridModel grid(engine, console, defns, (folder.Path() / "defns.xml").string());
+    GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, true);
+    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 1);
+    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 3);
+    grid.LoadSettings();
+    grid.SetClientSize(608, 300);
+    ASSERT_TRUE(grid.SelectChannelSet(ViewCommand::kSetFirst));
+    for (int k = 1; k <= kChannels; ++k) {  // pane 0 follows the console
+        Demod(k).GetChannel().SetOffset(ToneOffset(k - 1) - 1000);
+    }
+    m_app->Threads().DataMain().SetDemodulation(true);
+    Connect(1);
+
+    std::vector<std::unique_ptr<CSinkListener>> listeners;
+    for (const auto& sink : sinks) {
+        listeners.push_back(std::make_unique<CSinkListener>(sink->Name(), 0));
+    }
+    testing::CProgressWatcher progress([&] {
+        std::uint64_t units = 0;
+        for (int k = 1; k <= kChannels; ++k) {
+            units += Demod(k).UnitsRun();
+        }
+        return units;
+    });
+    const auto heardFor = [&](int blocks) {
+        for (const auto& listener : listeners) {
+            if (listener->Judge().blocks < blocks) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(m_app->RunUntil([&] { return heardFor(20); }, std::chrono::seconds(30)));
+
+    grid.SelectChannelSet(ViewCommand::kSetFirst);
+    m_app->RunUntil([] { return false; }, std::chrono::seconds(1));
+    grid.SetLayoutCell(6);  // 2 rows of 2: both channels stay in sight
+    m_app->RunUntil([&] { return heardFor(60); }, std::chrono::seconds(30));
+    progress.Stop();
+    for (auto& listener : listeners) {
+        listener->Stop();
+    }
+
+    const auto stallLimit = std::chrono::milliseconds(2 * 65536LL * 1000 / kRate);
+    if (progress.MachineFellBehind(static_cast<std::uint64_t>(m_nGaps.load()), 0, stallLimit)) {
+        GTEST_SKIP() << "the machine could not keep up with the stream (" << m_nGaps.load()
+                     << " sequence gaps, channels stalled up to " << progress.LongestStall().count()
+                     << " ms, tasks waited for a processor "
+                     << static_cast<int>(100 * progress.CpuPressure())
+                     << " % of the time); continuity is not judged";
+    }
+    for (int k = 0; k < kChannels; ++k) {
+        const Continuity c = listeners[static_cast<std::size_t>(k)]->Judge();
+        SCOPED_TRACE("channel " + std::to_string(k + 1));
+        ASSERT_TRUE(c.heard);
+        EXPECT_GE(c.blocks, 60);
+        EXPECT_GE(c.Share(), 0.99)
+            << c.carrying << " of " << c.blocks << " blocks, " << c.gapped << " with a gap";
+    }
+    EXPECT_EQ(CountLogLines("Closing Kestrel_Keep"), 0);
+}
+
+}  // namespace
+}  // namespace kestrel
