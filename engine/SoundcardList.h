@@ -46,10 +46,10 @@ class CSoundcardList {
     int GetDefaultOutput() const { return m_nDefaultOutput; }
 
     // The output that a stored name and number choose, as an index of the lists above, or -1
-    // (always for an empty name, which chooses no soundcard): the output listed under that name; else, for a name several outputs share without their
-    // suffixes (a choice kept before twins were told apart), the one of them with that number,
-    // else the first of them; else the output with that number. A name with a suffix whose card
-    // is gone therefore never moves to its twin.
+    // (always for an empty name, which chooses no soundcard): the output listed under that name;
+    // else, for a name several outputs share without their suffixes (a choice kept before twins
+    // were told apart), the one of them with that number, else the first of them; else the output
+    // with that number. A name with a suffix whose card is gone therefore never moves to its twin.
     int FindOutput(const std::string& name, unsigned id) const;
 
     // Why the last enumeration found no devices, or empty.
