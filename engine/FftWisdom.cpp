@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,93 @@ std::string ExportWisdom() {
     return wisdom;
 }
 
+// "#x" and one to eight lower-case hexadecimal digits, as FFTW writes a number.
+bool ReadHex(std::string_view token, std::uint32_t& value) {
+    if (token.size() < 3 || token.size() > 10 || token.substr(0, 2) != "#x") {
+        return false;
+    }
+    value = 0;
+    for (const char digit : token.substr(2)) {
+        const bool decimal = digit >= '0' && digit <= '9';
+        if (!decimal && (digit < 'a' || digit > 'f')) {
+            return false;
+        }
+        value = value * 16 + static_cast<std::uint32_t>(decimal ? digit - '0' : digit - 'a' + 10);
+    }
+    return true;
+}
+
+bool IsInteger(std::string_view token) {
+    if (!token.empty() && token.front() == '-') {
+        token.remove_prefix(1);
+    }
+    return !token.empty() && token.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The tokens of a line "<indent>(a b c ...)<end>" when it has exactly that form.
+bool SplitLine(std::string_view line, std::string_view indent, std::string_view end,
+               std::vector<std::string_view>& tokens) {
+    tokens.clear();
+    if (line.size() < indent.size() + 1 + end.size() || line.substr(0, indent.size()) != indent ||
+        line[indent.size()] != '(' || line.substr(line.size() - end.size()) != end) {
+        return false;
+    }
+    std::string_view rest =
+        line.substr(indent.size() + 1, line.size() - indent.size() - 1 - end.size());
+    while (true) {
+        const std::size_t space = rest.find(' ');
+        tokens.push_back(rest.substr(0, space));
+        if (tokens.back().empty() || tokens.back().find_first_of("()") != std::string_view::npos) {
+            return false;
+        }
+        if (space == std::string_view::npos) {
+            return true;
+        }
+        rest.remove_prefix(space + 1);
+    }
+}
+
+// Whether wisdom has exactly the form FFTW writes it in: its own line, one line per solution,
+// the closing line. FFTW stops the whole process, rather than refusing the text, on a solution
+// whose flags do not fit the fields it keeps them in; those are refused here.
+bool IsWellFormedWisdom(std::string_view wisdom) {
+    constexpr std::uint32_t kFlagLimit = 1U << 20;      // FFTW's l and u fields
+    constexpr std::uint32_t kTimeLimitLimit = 1U << 9;  // its time-limit field
+    std::vector<std::string_view> tokens;
+    std::uint32_t value = 0;
+    std::size_t lineEnd = wisdom.find('\n');
+    if (lineEnd == std::string_view::npos ||
+        !SplitLine(wisdom.substr(0, lineEnd), "", "", tokens) || tokens.size() != 6) {
+        return false;
+    }
+    for (std::size_t t = 2; t < tokens.size(); ++t) {
+        if (!ReadHex(tokens[t], value)) {
+            return false;
+        }
+    }
+    wisdom.remove_prefix(lineEnd + 1);
+    while (wisdom != ")\n") {
+        lineEnd = wisdom.find('\n');
+        if (lineEnd == std::string_view::npos ||
+            !SplitLine(wisdom.substr(0, lineEnd), "  ", ")", tokens) || tokens.size() != 9 ||
+            !IsInteger(tokens[1])) {
+            return false;
+        }
+        // The name, the solver's number, then l, u, the time limit and the problem's signature.
+        std::array<std::uint32_t, 7> numbers{};
+        for (std::size_t n = 0; n < numbers.size(); ++n) {
+            if (!ReadHex(tokens[n + 2], numbers[n])) {
+                return false;
+            }
+        }
+        if (numbers[0] >= kFlagLimit || numbers[1] >= kFlagLimit || numbers[2] >= kTimeLimitLimit) {
+            return false;
+        }
+        wisdom.remove_prefix(lineEnd + 1);
+    }
+    return true;
+}
+
 std::string DescribeEnd(int status) {
     if (WIFSIGNALED(status)) {
         return "was ended by signal " + std::to_string(WTERMSIG(status));
@@ -85,12 +173,17 @@ std::string CFftWisdom::Header() {
 bool CFftWisdom::Import(const std::string& text) {
     const std::string header = Header();
     if (text.size() > kMaxFileBytes || text.find('\0') != std::string::npos ||
-        text.compare(0, header.size(), header) != 0) {
+        text.compare(0, header.size(), header) != 0 ||
+        !IsWellFormedWisdom(std::string_view(text).substr(header.size()))) {
         return false;
     }
     // FFTW keeps the wisdom it held when it cannot read the text.
     const std::lock_guard<std::mutex> lock(FftwSinglePlannerMutex());
     return fftwf_import_wisdom_from_string(text.c_str() + header.size()) != 0;
+}
+
+bool CFftWisdom::ImportAnswer(const std::string& answer, int n) {
+    return Import(answer) && HasWisdomFor(n);
 }
 
 bool CFftWisdom::ReadFile(const std::string& path, std::string& text) {
@@ -234,7 +327,7 @@ void CFftWisdom::Measure(int n) {
     }
     // The helper's answer comes from outside the process: taken in only when it is wisdom of
     // this machine's FFTW and holds the size asked for.
-    if (!Import(answer) || !HasWisdomFor(n)) {
+    if (!ImportAnswer(answer, n)) {
         GetLogfile().Write(kSource,
                            "%s answered no wisdom for an FFT of %d points; its estimated plan "
                            "stays",

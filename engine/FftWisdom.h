@@ -66,8 +66,12 @@ class CFftWisdom {
     // The file's first lines for this machine and FFTW build.
     static std::string Header();
     // Takes in a wisdom file's text (or a helper's answer); false, with nothing taken in and the
-    // wisdom held before kept, when it is not ours, too large or not wisdom.
+    // wisdom held before kept, when it is not ours, too large, or not wisdom in the form FFTW
+    // writes it.
     static bool Import(const std::string& text);
+    // Takes in a helper's answer for n points: true when it is wisdom of ours (as Import) and FFTW
+    // now holds wisdom for n.
+    static bool ImportAnswer(const std::string& answer, int n);
     // The text of the file at path, at most kMaxFileBytes + 1 bytes of it (more is not ours);
     // false when there is no file to read.
     static bool ReadFile(const std::string& path, std::string& text);

@@ -3,10 +3,13 @@
 # with all its worker threads, connected to the console simulator on this machine, playing four
 # channels (USB, AM, FM and synchronous AM) of the simulator's scene on the default soundcard.
 # The log goes to standard error. Ctrl+C ends it; KESTREL_RUN_SECONDS=N ends it after N seconds.
+# It builds only the two programs it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target kestrel-headless console-sim
 port=${KESTREL_CONSOLE_PORT:-50009}
 udp=${KESTREL_UDP_PORT:-50010}
 

@@ -12,7 +12,10 @@ root=$(pwd)
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+# Only what this script runs, so the window comes up soon on a fresh machine: the program and its
+# FFT wisdom helper, the simulator, and the headless program that names the default soundcard.
+# scripts/test.sh builds everything.
+cmake --build build --target kestrel kestrel-fft-wisdom console-sim kestrel-headless
 
 build=$root/build
 run=$build/run

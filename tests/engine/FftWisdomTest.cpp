@@ -56,6 +56,16 @@ std::string MeasureHere(int n) {
     return wisdom;
 }
 
+// FFTW's wisdom text with the first solution's u flag one bit wider than FFTW keeps it.
+std::string WithAFlagTooWide(std::string wisdom) {
+    std::size_t at = wisdom.find("\n  (") + 3;  // "  (name id #xL #xU ..."
+    for (int space = 0; space < 3; ++space) {
+        at = wisdom.find(' ', at + 1);
+    }
+    wisdom.insert(at + 3, "1");  // u has at most five digits: now it has six
+    return wisdom;
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
         .count();
@@ -171,6 +181,7 @@ TEST_F(FftWisdomTest, FilesFromElsewhereOrDamagedAreIgnoredWithALogLineAndReplac
         {"double-precision wisdom", header + "(fftw-3.3.10 fftw_wisdom #x1 #x2 #x3 #x4)\n"},
         {"a byte of nothing inside", header + std::string(1, '\0') + fftwText},
         {"larger than any wisdom file", header + std::string(CFftWisdom::kMaxFileBytes, ' ')},
+        {"a flag wider than FFTW keeps", header + WithAFlagTooWide(fftwText)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,6 +326,29 @@ TEST_F(FftWisdomTest, WithoutTheHelperOneLineSaysSoAndTheEstimatedPlansServe) {
     int frames = 0;
     spectrum.Feed(pairs.data(), pairs.size(), [&](std::unique_ptr<FftFrameRecord>) { ++frames; });
     EXPECT_EQ(frames, 2);
+}
+
+TEST_F(FftWisdomTest, AnAnswerIsTakenInOnlyAsOurWisdomHoldingTheSizeAskedFor) {
+    const std::string measured = MeasureHere(1024);
+    struct Case {
+        const char* name;
+        std::string answer;
+        int points;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"ours, for the size", CFftWisdom::Header() + measured, 1024, true},
+        {"ours, for another size", CFftWisdom::Header() + measured, 2048, false},
+        {"FFTW's text without our lines", measured, 1024, false},
+        {"a flag wider than FFTW keeps", CFftWisdom::Header() + WithAFlagTooWide(measured), 1024,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetWisdom();
+        EXPECT_EQ(CFftWisdom::ImportAnswer(c.answer, c.points), c.taken);
+        EXPECT_EQ(HasWisdomFor(c.points), c.taken);
+    }
 }
 
 TEST_F(FftWisdomTest, AnAnswerThatIsNotWisdomOfTheSizeIsRefusedAndTheWisdomHeldStays) {
