@@ -49,6 +49,9 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void OnLayoutCell(int cell) { m_model.SetLayoutCell(cell); }
     void SetWaterfallPalette(int palette);
     void SetHighQuality(bool on);
+    // Every pane, shown or hidden: while unseen the spectra pass frames over and the waterfalls
+    // only keep their lines.
+    void SetUnseen(bool unseen);
 
     // IFrameView
     void OnSpectrumFrame(const FftFrameRecord& frame) override;
