@@ -49,6 +49,11 @@ bool CSpectrumModel::AddFrame(std::span<const float> values, int width) {
     return true;
 }
 
+void CSpectrumModel::RestartAverage() {
+    m_average.clear();  // keeps its room: the next frame refills it without allocating
+    m_lastDrawnMs.reset();
+}
+
 void CSpectrumModel::RebuildColumns(int width) {
     // Bin i goes to column floor(i W / N) rounded down to even: pair q takes the bins with
     // 2q <= i W / N < 2q + 2, from ceil(2q N / W).

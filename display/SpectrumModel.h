@@ -34,6 +34,9 @@ class CSpectrumModel {
     // count, and then a frame at least 200 ms after the last drawn one. A frame of no values
     // changes nothing; a pane without width averages and never draws.
     bool AddFrame(std::span<const float> values, int width);
+    // The next frame starts the average again, unaveraged, and is drawn at once (after frames
+    // went by unseen, the old average says nothing about now).
+    void RestartAverage();
 
     // The trace of the current average for a width x height picture: one point per even column
     // that holds bins, at the largest level of its bins (160 dB over the full height).

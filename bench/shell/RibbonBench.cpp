@@ -17,12 +17,9 @@
 #include <string>
 
 #include "bench/shell/WindowBenchSupport.h"
-#include "controls/ui/MDITabClient.h"
 #include "core/RegistryOptions.h"
-#include "definitions/ChannelDefns.h"
 #include "display/ui/KestrelView.h"
 #include "shell/WorkerThreads.h"
-#include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandUpdater.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/RibbonBar.h"
@@ -33,28 +30,8 @@ namespace {
 
 using namespace kestrel;
 
-constexpr std::uint32_t kCentre = 7100000;
-constexpr int kPanes = 15;
-
 using bench::RunEventLoopFor;
 using bench::ThreadCpuMs;
-
-// Fifteen channels 20 kHz apart around the centre.
-CChannelDefn FifteenChannels() {
-    CChannelDefn set;
-    set.m_strTitle = "Bench";
-    set.m_bEnableCenter = true;
-    set.m_nCenterFrequency = kCentre;
-    for (int i = 0; i < kPanes; ++i) {
-        CDefnChannel channel;
-        channel.m_bEnable = true;
-        channel.m_nFrequency = kCentre - 150000 + static_cast<std::uint32_t>(i) * 20000;
-        channel.m_nMode = 6;
-        channel.m_strTitle = "Channel " + std::to_string(i + 1);
-        set.AddChannel(channel);
-    }
-    return set;
-}
 
 int Run(int seconds) {
     CMemorySettingsStore settings;
@@ -63,28 +40,11 @@ int Run(int seconds) {
     if (!simulator) {
         return 1;
     }
-    CRegistryOptions& stored = GetRegistryOptions();
-    stored.WriteInt(Options::kViewDecoderRows.name, 3);
-    stored.WriteInt(Options::kViewDecoderColumns.name, 5);
-    stored.WriteString(Options::kViewSelectionTitle.name, "Bench");
-    GetChannelDefns().Clear();
-    GetChannelDefns().Add(FifteenChannels());
+    bench::StoreFifteenChannels();
 
     CWorkerThreads threads;
     CMainFrame frame(threads);
-    frame.OpenDocuments();
-    frame.ShowFrame();
-    frame.resize(1920, 1080);
-    frame.TabClient()->setActiveSubWindow(frame.ChannelsFrame());
-    threads.StartAll();
-    frame.AutoConnectAtStart();
-    QElapsedTimer settle;
-    settle.start();
-    while ((!frame.Connection().IsConnected() ||
-            frame.ChannelGrid()->Model().VisiblePanes() < kPanes) &&
-           settle.elapsed() < 30000) {
-        RunEventLoopFor(50);
-    }
+    bench::StreamToTheGrid(frame, threads);
     RunEventLoopFor(2000);  // past the start-up's own passes
 
     CCommandUpdater& updater = frame.Updater();

@@ -6,7 +6,10 @@
 //   2. The status bar's tick: a CPU sample and the panes' texts, each set only when changed.
 //   3. Connected to the console simulator at 2 MS/s for --seconds (default 60) without panes:
 //      the UI thread's share of a core.
-// --parts log,status,connected picks the parts to run.
+//   4. Connected at 2 MS/s with 15 channel panes in a 1920 x 1080 window, for --seconds shown
+//      and then --seconds minimised: the UI thread's share of a core, the heap in use and the
+//      frames waiting for the UI thread, in each state.
+// --parts log,status,connected,minimised picks the parts to run (one of the last two a run).
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another (xcb under Xvfb).
 #include <malloc.h>
 #include <sys/socket.h>
@@ -26,6 +29,7 @@
 #include "core/AppState.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
+#include "engine/FramesInFlight.h"
 #include "shell/CpuMeter.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/LogfileFrame.h"
@@ -169,6 +173,58 @@ void BenchConnected(int seconds) {
     GetRegistryOptions().SetStore(nullptr);
 }
 
+// Over seconds of streaming: the UI thread's share of a core, the heap in use at the start and
+// the end, the most bytes of spectrum frames not yet freed (sampled every 100 ms) and the frames
+// dropped because too many were.
+void MeasureStreaming(const char* state, int seconds) {
+    const CFramesInFlight& frames = SpectrumFramesInFlight();
+    const std::size_t heapBefore = HeapInUse();
+    const std::uint64_t droppedBefore = frames.Dropped();
+    const double start = ThreadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    std::size_t mostInFlight = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&mostInFlight, &frames] {
+        mostInFlight = std::max(mostInFlight, frames.BytesInFlight());
+    });
+    sampler.start(100);
+    RunEventLoopFor(seconds * 1000);
+    sampler.stop();
+    const double uiMs = ThreadCpuMs() - start;
+    std::printf(
+        "  %-9s: UI thread %.3f %% of a core; heap in use %.1f MB at the start, %.1f MB at the "
+        "end; frames in flight at most %.1f MB, %llu dropped\n",
+        state, uiMs * 100.0 / static_cast<double>(wall.elapsed()),
+        static_cast<double>(heapBefore) / 1e6, static_cast<double>(HeapInUse()) / 1e6,
+        static_cast<double>(mostInFlight) / 1e6,
+        static_cast<unsigned long long>(frames.Dropped() - droppedBefore));
+}
+
+void BenchMinimised(int seconds) {
+    CMemorySettingsStore settings;
+    GetRegistryOptions().SetStore(&settings);
+    const auto simulator = bench::StartStreamingConsole("bench_window");
+    if (!simulator) {
+        return;
+    }
+    bench::StoreFifteenChannels();
+    CWorkerThreads threads;
+    CMainFrame frame(threads);
+    bench::StreamToTheGrid(frame, threads);
+    RunEventLoopFor(2000);  // past the start-up's own passes
+    std::printf("streaming 2 MS/s to %d panes (%s):\n", frame.ChannelGrid()->Model().VisiblePanes(),
+                frame.Connection().IsConnected() ? "connected" : "NOT connected");
+    MeasureStreaming("shown", seconds);
+    frame.showMinimized();
+    RunEventLoopFor(1000);  // the frames already on their way when it went down
+    MeasureStreaming("minimised", seconds);
+    frame.showNormal();
+    frame.Shutdown();
+    GetChannelDefns().Clear();
+    GetRegistryOptions().SetStore(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +251,8 @@ int main(int argc, char** argv) {
     }
     if (parts.find("connected") != std::string::npos) {
         BenchConnected(seconds);
+    } else if (parts.find("minimised") != std::string::npos) {
+        BenchMinimised(seconds);
     }
     return 0;
 }

@@ -131,6 +131,11 @@ void CDecoderPane::SetHighQuality(bool on) {
     m_pSpectrum->SetHighQuality(on);
 }
 
+void CDecoderPane::SetUnseen(bool unseen) {
+    m_pSpectrum->SetUnseen(unseen);
+    m_pWaterfall->SetUnseen(unseen);
+}
+
 void CDecoderPane::SetHoverFrequency(std::uint32_t hz) {
     for (CDisplayPane* pane :
          std::initializer_list<CDisplayPane*>{m_pSpectrum, m_pHeader, m_pWaterfall}) {

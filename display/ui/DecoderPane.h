@@ -37,6 +37,8 @@ class CDecoderPane : public QWidget {
     // The waterfall cleared, given the palette, and its stored lines drawn again.
     void SetPalette(int palette);
     void SetHighQuality(bool on);
+    // While unseen the spectrum passes frames over and the waterfall only keeps its lines.
+    void SetUnseen(bool unseen);
     // The hover marker at f (0: none) in the spectrum, the header and the waterfall.
     void SetHoverFrequency(std::uint32_t hz);
 

@@ -189,6 +189,12 @@ void CKestrelView::SetHighQuality(bool on) {
     }
 }
 
+void CKestrelView::SetUnseen(bool unseen) {
+    for (CDecoderPane* pane : m_panes) {
+        pane->SetUnseen(unseen);
+    }
+}
+
 void CKestrelView::OnSpectrumFrame(const FftFrameRecord& frame) {
     m_model.OnSpectrum({frame.centreFrequency, frame.sampleRate, frame.n, frame.values.data(),
                         frame.values.size()});

@@ -51,6 +51,9 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void UpdateSoundcardStates() { m_model.RefreshSoundcardStates(); }
     void SetWaterfallPalette(int palette);
     void SetHighQuality(bool on);
+    // Every pane, shown or hidden: while unseen the spectra pass frames over and the waterfalls
+    // only keep their lines.
+    void SetUnseen(bool unseen);
 
     // IFrameView
     void OnSpectrumFrame(const FftFrameRecord& frame) override;

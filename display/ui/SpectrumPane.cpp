@@ -8,7 +8,8 @@ namespace kestrel {
 namespace {
 
 void CopyPixels(const QImage& from, QImage& to) {
-    if (from.size() == to.size() && from.format() == to.format()) {
+    // Two null pictures (a pane that never had a size) have the same size and format too.
+    if (!from.isNull() && from.size() == to.size() && from.format() == to.format()) {
         std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
     }
 }
@@ -98,11 +99,25 @@ void CSpectrumPane::DrawGrid(QPainter& painter) {
 }
 
 void CSpectrumPane::AddFrame(std::span<const float> values) {
+    if (m_bUnseen) {
+        return;
+    }
     if (m_bDirty) {
         RedrawBackground();
     }
     if (m_model.AddFrame(values, m_image.isNull() ? 0 : m_image.width())) {
         DrawTrace(m_model.BuildTrace(m_image.width(), m_image.height()));
+    }
+}
+
+void CSpectrumPane::SetUnseen(bool unseen) {
+    if (unseen == m_bUnseen) {
+        return;
+    }
+    m_bUnseen = unseen;
+    if (!unseen) {
+        m_model.RestartAverage();
+        Refresh();
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The spectrum as a black trace over a white dB grid, 0 dB at the top and -160 dB at the
 // bottom. Frames are averaged as they come and drawn at most every 200 ms; the grid is drawn
-// once per size (25 ms after it) into a background that each drawn frame starts from.
+// once per size (25 ms after it) into a background that each drawn frame starts from. While
+// nobody can see it (the window is minimised) frames are passed over; once it can be seen again
+// the trace starts afresh from the next frame.
 #include <QFont>
 #include <QString>
 #include <QTimer>
@@ -31,6 +33,9 @@ class CSpectrumPane : public CDisplayPane {
     // Anti-aliased trace; rebuilds the pictures when it changes.
     void SetHighQuality(bool on);
     bool HighQuality() const { return m_bHighQuality; }
+    // Unseen: frames are passed over; seen again: the old trace goes and the next frame starts
+    // the average again and is drawn at once.
+    void SetUnseen(bool unseen);
 
     // The title shows once the grid is drawn again: mark it dirty.
     void SetTitle(const QString& title) { m_strTitle = title; }
@@ -59,6 +64,7 @@ class CSpectrumPane : public CDisplayPane {
     int m_nTitleHeight = 0;
     bool m_bHighQuality = false;
     bool m_bDirty = false;
+    bool m_bUnseen = false;
     QTimer m_timer;
 };
 

@@ -119,4 +119,9 @@ void CSpectrumPanel::SetHighQuality(bool on) {
     m_pSpectrum->SetHighQuality(on);
 }
 
+void CSpectrumPanel::SetUnseen(bool unseen) {
+    m_pSpectrum->SetUnseen(unseen);
+    m_pWaterfall->SetUnseen(unseen);
+}
+
 }  // namespace kestrel

@@ -39,6 +39,9 @@ class CSpectrumPanel : public QWidget {
     void SetPalette(int index);
     // Anti-aliased spectrum trace.
     void SetHighQuality(bool on);
+    // While the window is minimised the spectrum passes frames over and the waterfall only
+    // keeps its lines; both are drawn again when it is seen again.
+    void SetUnseen(bool unseen);
 
     std::uint32_t CentreFrequency() const { return m_scaleRule.CentreFrequency(); }
     std::uint32_t SampleRate() const { return m_scaleRule.SampleRate(); }

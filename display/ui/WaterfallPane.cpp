@@ -65,6 +65,18 @@ void CWaterfallPane::AddLine(std::span<const float> values) {
     if (m_model.AddLine(values, maxLines, RingRow(top))) {
         m_nTop = top;
         LightenRow(top);
+        if (!m_bUnseen) {
+            update();
+        }
+    }
+}
+
+void CWaterfallPane::SetUnseen(bool unseen) {
+    if (unseen == m_bUnseen) {
+        return;
+    }
+    m_bUnseen = unseen;
+    if (!unseen) {
         update();
     }
 }

@@ -3,7 +3,9 @@
 // lower per line, each pixel's colour from the palette by its strength against the line's mean
 // and maximum. The picture is a ring of rows: a line writes one row and nothing moves; painting
 // reads the rows from the newest. The passband around the decode (and a hover) frequency is
-// lightened as an overlay that never enters the ring.
+// lightened as an overlay that never enters the ring. While nobody can see the pane (the window
+// is minimised) lines still go into the history and the ring, but nothing is painted: the
+// picture shown again is the one an unminimised run shows.
 #include <QImage>
 #include <span>
 #include <utility>
@@ -33,6 +35,8 @@ class CWaterfallPane : public CDisplayPane {
     void SetPassband(bool on) { m_bPassband = on; }
     // The white line at the band's centre (a decoder pane turns it off).
     void SetCentreLine(bool on) { m_bCentreLine = on; }
+    // Unseen: lines are kept and nothing is painted; seen again: the whole picture is painted.
+    void SetUnseen(bool unseen);
 
     const CWaterfallModel& Model() const { return m_model; }
     // The picture as painted: rows from the newest, with the passband overlay.
@@ -59,6 +63,7 @@ class CWaterfallPane : public CDisplayPane {
     int m_nTop = 0;  // ring row shown at the top
     bool m_bPassband = false;
     bool m_bCentreLine = true;
+    bool m_bUnseen = false;
     // The lightened copy of the band columns, a ring like the picture; filled for the columns
     // it was made for, kept between paints.
     mutable QImage m_light;

@@ -30,7 +30,19 @@ void CCommandUpdater::Execute(unsigned id) {
     RunPass();
 }
 
+void CCommandUpdater::SetHeld(bool held) {
+    m_bHeld = held;
+    if (held) {
+        m_catchUp.stop();
+    } else {
+        RunPass();
+    }
+}
+
 void CCommandUpdater::OnAboutToBlock() {
+    if (m_bHeld) {
+        return;
+    }
     if (m_sinceLastPass.isValid() && m_sinceLastPass.elapsed() < kMinimumIntervalMs) {
         if (!m_catchUp.isActive()) {
             m_catchUp.start(static_cast<int>(kMinimumIntervalMs - m_sinceLastPass.elapsed()));

@@ -2,7 +2,8 @@
 // Keeps the look of every command's controls (menu items, tool buttons, status panes) in step
 // with the command table: a pass runs when the event loop is about to wait, at most every
 // 100 ms (a single-shot timer catches a pass that was skipped), and after every command. A
-// control is touched only when its state changed, so an idle pass costs no repaint.
+// control is touched only when its state changed, so an idle pass costs no repaint. While the
+// window is minimised the waits run no pass; the first pass after it runs at once.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,8 @@ class CCommandUpdater : public QObject {
     void RunPass();
 
     int PassCount() const { return m_nPasses; }
+    // Held: the event loop's waits run no pass (nobody sees the controls). Released: a pass.
+    void SetHeld(bool held);
 
   private:
     void OnAboutToBlock();
@@ -51,6 +54,7 @@ class CCommandUpdater : public QObject {
     QElapsedTimer m_sinceLastPass;
     QTimer m_catchUp;
     int m_nPasses = 0;
+    bool m_bHeld = false;
 };
 
 }  // namespace kestrel

@@ -354,6 +354,23 @@ bool CMainFrame::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    const bool minimised = isMinimized();
+    if (m_pUpdater != nullptr) {
+        m_pUpdater->SetHeld(minimised);
+    }
+    if (m_pSpectrumPanel != nullptr) {
+        m_pSpectrumPanel->SetUnseen(minimised);
+    }
+    if (m_pGridView != nullptr) {
+        m_pGridView->SetUnseen(minimised);
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     Shutdown();
     event->accept();

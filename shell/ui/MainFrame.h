@@ -83,6 +83,9 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
 
   protected:
     bool event(QEvent* event) override;
+    // Minimised, the display stops drawing (frames are still taken and freed, the waterfalls
+    // keep their lines) and the controls' update passes wait; restored, both catch up.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

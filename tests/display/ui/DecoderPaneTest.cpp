@@ -6,11 +6,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "PaneTestSupport.h"
 #include "display/ui/ChannelHeaderPane.h"
 #include "display/ui/DecoderPane.h"
 #include "display/ui/FreqScalePane.h"
 #include "display/ui/SpectrumPane.h"
 #include "display/ui/WaterfallPane.h"
+#include "tests/support/PaintRecorder.h"
 
 namespace kestrel {
 namespace {
@@ -60,6 +62,34 @@ TEST_F(DecoderPaneTest, PanesStackByRatioInsideTheBorder) {
     m_pane.Update();
     EXPECT_EQ(m_pane.Spectrum().geometry(), QRect(1, 25, 300, 250));
     EXPECT_FALSE(m_pane.Waterfall().isVisible());
+}
+
+TEST_F(DecoderPaneTest, AnUnseenPanePaintsNothingAndShowsTheSameWaterfallAgain) {
+    CDecoderPane seen{5, m_state};
+    seen.resize(300, 300);
+    seen.Update();
+    seen.Tune();
+    seen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seen));
+    m_pane.SetUnseen(true);
+    QTest::qWait(100);  // the paints that showing asked for
+    testing::CPaintRecorder waterfallPaints(&m_pane.Waterfall());
+    testing::CPaintRecorder spectrumPaints(&m_pane.Spectrum());
+    // More slices than the pane's history keeps, the band lightened over them.
+    for (int i = 0; i < 400; ++i) {
+        const std::vector<float> slice =
+            test::ToneFrame(256, (static_cast<std::size_t>(i) * 11U) % 256U);
+        m_pane.Feed(slice, true);
+        seen.Feed(slice, true);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(waterfallPaints.paints, 0);
+    EXPECT_EQ(spectrumPaints.paints, 0);
+
+    m_pane.SetUnseen(false);
+    ASSERT_TRUE(test::WaitFor([&waterfallPaints] { return waterfallPaints.paints > 0; }));
+    EXPECT_EQ(m_pane.Waterfall().Picture(), seen.Waterfall().Picture());
+    EXPECT_EQ(test::Grabbed(m_pane.Waterfall()), test::Grabbed(seen.Waterfall()));
 }
 
 TEST_F(DecoderPaneTest, ClicksBelowTheHeaderTuneByTheShownBand) {

@@ -103,6 +103,16 @@ TEST(SpectrumPaneTest, AWindowWithoutSpanDrawsNoMarker) {
     }
 }
 
+TEST(SpectrumPaneTest, APaneThatNeverHadASizeClearsAndTakesFramesSafely) {
+    // As the main panel does when the console reports its rate before the dock has a size.
+    CSpectrumPane spectrum;
+    spectrum.Refresh();
+    spectrum.AddFrame(ToneFrame(2000, 500));
+    spectrum.RedrawMarkers();
+    EXPECT_TRUE(spectrum.Picture().isNull());
+    EXPECT_EQ(spectrum.Model().Bins(), 2000U);
+}
+
 TEST(SpectrumPaneTest, HighQualityAntialiasesTheTrace) {
     // 40 pixels high: no grid, only the trace (a steep ramp) and the decode marker.
     std::vector<float> ramp(600);

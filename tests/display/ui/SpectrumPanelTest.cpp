@@ -11,6 +11,7 @@
 #include "display/ui/SpectrumPane.h"
 #include "display/ui/WaterfallPane.h"
 #include "platform/QtMessageWindow.h"
+#include "tests/support/PaintRecorder.h"
 
 namespace kestrel {
 namespace {
@@ -48,13 +49,17 @@ class SpectrumPanelTest : public ::testing::Test {
     // Posts frames through the panel's message window, as the router does, and waits until
     // every frame is freed.
     void PostFrames(int count, std::size_t bins, std::size_t peak) {
+        PostFramesTo(panel, count, bins, peak);
+    }
+    static void PostFramesTo(CSpectrumPanel& target, int count, std::size_t bins,
+                             std::size_t peak) {
         CFramesInFlight budget;
         for (int i = 0; i < count; ++i) {
             WindowMessage message = FrameMessage(ToneFrame(bins, peak));
             auto* record = dynamic_cast<FftFrameRecord*>(message.payload.get());
             ASSERT_EQ(budget.Admit(bins * sizeof(float), record->inFlight, {}),
                       CFramesInFlight::Admission::kAdmitted);
-            ASSERT_TRUE(panel.MessageWindow().PostMessage(std::move(message)));
+            ASSERT_TRUE(target.MessageWindow().PostMessage(std::move(message)));
         }
         ASSERT_TRUE(WaitFor([&budget] { return budget.BytesInFlight() == 0; }));
     }
@@ -83,6 +88,38 @@ TEST_F(SpectrumPanelTest, EveryPostedFrameIsShownAndFreed) {
     const QImage repainted = panel.Waterfall().Picture();
     EXPECT_EQ(Pixel(repainted, 200, 4), Palette(2)[255]);
     EXPECT_NE(Pixel(repainted, 200, 5), Palette(2)[255]);
+}
+
+TEST_F(SpectrumPanelTest, UnseenPanelPaintsNothingAndShowsTheSameWaterfallAgain) {
+    CSpectrumPanel seen;
+    seen.resize(400, 400);
+    seen.show();
+    ASSERT_TRUE(WaitFor([&seen] { return seen.Waterfall().height() == 212; }));
+    panel.SetUnseen(true);
+    QTest::qWait(100);  // the paints that showing asked for
+    testing::CPaintRecorder waterfallPaints(&panel.Waterfall());
+    testing::CPaintRecorder spectrumPaints(&panel.Spectrum());
+    // Lines of all their bins and lines kept reduced (more bins than a stored line holds), more
+    // of them than the history keeps: the picture shows rows the history no longer has.
+    for (const std::size_t bins : {std::size_t{2000}, std::size_t{10000}}) {
+        for (int i = 0; i < 250; ++i) {
+            const std::size_t peak = (static_cast<std::size_t>(i) * 37U) % bins;
+            PostFramesTo(panel, 1, bins, peak);
+            PostFramesTo(seen, 1, bins, peak);
+        }
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(waterfallPaints.paints, 0);
+    EXPECT_EQ(spectrumPaints.paints, 0);
+
+    panel.SetUnseen(false);
+    ASSERT_TRUE(WaitFor([&waterfallPaints] { return waterfallPaints.paints > 0; }));
+    EXPECT_EQ(panel.Waterfall().Picture(), seen.Waterfall().Picture());
+    EXPECT_EQ(Grabbed(panel.Waterfall()), Grabbed(seen.Waterfall()));
+    // The spectrum starts afresh with the next frame, drawn at once.
+    PostFramesTo(panel, 1, 2000, 1000);
+    ASSERT_TRUE(WaitFor([&spectrumPaints] { return spectrumPaints.paints > 0; }));
+    EXPECT_EQ(panel.Spectrum().Model().Bins(), 2000U);
 }
 
 TEST_F(SpectrumPanelTest, TheSameCentreAndRateAgainClearNothing) {

@@ -17,11 +17,14 @@
 #include "console/UdpListener.h"
 #include "controls/ui/MDITabClient.h"
 #include "controls/ui/ThemedButton.h"
+#include "core/RegisteredMessages.h"
 #include "core/VersionInfo.h"
 #include "definitions/ChannelDefns.h"
 #include "display/ChannelGridModel.h"
 #include "display/ui/KestrelView.h"
 #include "display/ui/SpectrumPanel.h"
+#include "display/ui/WaterfallPane.h"
+#include "engine/FftFrameRecord.h"
 #include "shell/CommandIds.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
@@ -34,6 +37,7 @@
 #include "shell/ui/RibbonBar.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
+#include "tests/support/PaintRecorder.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 namespace kestrel {
@@ -344,6 +348,40 @@ TEST_F(MainFrameTest, TheChannelsTabTakesTheTitleOfTheAppliedSet) {
     EXPECT_EQ(Tabs()->tabText(0), "Forty metres");
     EXPECT_EQ(frame->ChannelsFrame()->windowTitle(), "Forty metres");
     GetChannelDefns().Clear();
+}
+
+TEST_F(MainFrameTest, MinimisedTheWaterfallKeepsItsLinesWithoutPaintingAndTheControlsWait) {
+    Build();
+    CWaterfallPane& waterfall = frame->SpectrumPanel()->Waterfall();
+    ASSERT_TRUE(WaitFor([&waterfall] { return waterfall.height() > 10; }));
+    const auto postFrames = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto record = std::make_unique<FftFrameRecord>();
+            record->values.assign(1000, 40.0F);
+            record->values[static_cast<std::size_t>(i) * 10U] = 200.0F;
+            record->n = 1000;
+            WindowMessage message;
+            message.id = RegMsgZUZ::nMsgFFTData;
+            message.payload = std::move(record);
+            ASSERT_TRUE(frame->MessageWindow().PostMessage(std::move(message)));
+        }
+    };
+    postFrames(3);
+    ASSERT_TRUE(WaitFor([&waterfall] { return waterfall.Model().History().Size() == 3; }));
+
+    frame->showMinimized();
+    QTest::qWait(100);
+    const testing::CPaintRecorder paints(&waterfall);
+    const int passes = frame->Updater().PassCount();
+    postFrames(20);
+    ASSERT_TRUE(WaitFor([&waterfall] { return waterfall.Model().History().Size() == 23; }));
+    QTest::qWait(300);  // event-loop waits that would run update passes
+    EXPECT_EQ(paints.paints, 0);
+    EXPECT_EQ(frame->Updater().PassCount(), passes);
+
+    frame->showNormal();
+    ASSERT_TRUE(WaitFor([&paints] { return paints.paints > 0; }));
+    EXPECT_GT(frame->Updater().PassCount(), passes);
 }
 
 // The FFT size pane groups its digits exactly, and a hidden pane's rule does not run: it keeps
