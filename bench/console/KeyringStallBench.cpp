@@ -1,0 +1,133 @@
+// The UI thread's longest stall while the keyring does not answer: the Connect dialog reads the
+// stored password from a stopped Secret Service (until the read gives up), then stores a typed
+// one (until the write gives up and the key file takes it). A 5 ms timer of the UI thread ticks
+// throughout; the longest gap between two ticks is what a user would feel as a frozen window.
+// Run under scripts/with-test-services.sh (its private keyring is stopped with SIGSTOP).
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "console/ui/ConnectDlg.h"
+#include "core/SettingsStore.h"
+#include "platform/SecretStore.h"
+#include "tests/support/KeyringStall.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest gap between the UI thread's timer ticks while a phase runs.
+class CTickWatch {
+  public:
+    CTickWatch() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.setTimerType(Qt::PreciseTimer);
+    }
+    void Start() {
+        m_last = Clock::now();
+        m_longest = {};
+        m_ticks = 0;
+        m_timer.start(5);
+    }
+    void Tick() {
+        const Clock::time_point now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_ticks;
+    }
+    double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    int Ticks() const { return m_ticks; }
+
+  private:
+    QTimer m_timer;
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+    int m_ticks = 0;
+};
+
+// Runs the event loop as the program does until done() holds.
+void RunUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+void Report(const char* phase, const CTickWatch& watch, Clock::time_point began) {
+    std::printf("%-38s longest UI-thread gap %7.2f ms over %6.0f ms (%d ticks)\n", phase,
+                watch.LongestMs(),
+                std::chrono::duration<double, std::milli>(Clock::now() - began).count(),
+                watch.Ticks());
+}
+
+int Run() {
+    if (!testing::KeyringAnswers()) {
+        std::printf("no keyring on the session bus: run under scripts/with-test-services.sh\n");
+        return 0;
+    }
+    const testing::CTempDir folder;
+    CMemorySettingsStore store;
+    CRegistryOptions options;
+    options.SetStore(&store);
+    const auto vault =
+        MakePasswordVault((folder / "Kestrel.conf").string(), folder.Path().string());
+    if (testing::ProtectNow(*vault, "kept-secret").value != "kestrel-keyring:") {
+        std::printf("the keyring did not store the password\n");
+        return 1;
+    }
+    std::string error;
+    store.Write(CRegistryOptions::kSection, "CConnectDlg::m_strPassword", "kestrel-keyring:",
+                error);
+
+    testing::CKeyringStall stall;
+    if (!stall.Stalled()) {
+        std::printf("no Secret Service process found on the bus\n");
+        return 1;
+    }
+    CTickWatch watch;
+    std::unique_ptr<CConnectDlg> dialog;
+
+    // Opening the dialog (an automatic Connect) and reading the stored password.
+    watch.Start();
+    Clock::time_point began = Clock::now();
+    QTimer::singleShot(20, [&] {
+        dialog = std::make_unique<CConnectDlg>(nullptr, true, *vault, QFont(), options);
+        dialog->show();
+    });
+    QLineEdit* password = nullptr;
+    RunUntil([&] {
+        password = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("password")) : nullptr;
+        return password != nullptr && password->isEnabled();
+    });
+    Report("read with the keyring stopped:", watch, began);
+
+    // Confirming a typed password: the write gives up, the key file keeps it.
+    password->setText(QStringLiteral("typed-secret"));
+    watch.Start();
+    began = Clock::now();
+    QTimer::singleShot(20, [&] {
+        dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
+    });
+    RunUntil([&] { return dialog->result() == QDialog::Accepted; });
+    Report("write with the keyring stopped:", watch, began);
+    stall.Resume();
+    testing::ProtectNow(*vault, "");
+    return 0;
+}
+
+}  // namespace
+}  // namespace kestrel
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QApplication app(argc, argv);
+    return kestrel::Run();
+}
