@@ -3,6 +3,8 @@
 // one (until the write gives up and the key file takes it). A 5 ms timer of the UI thread ticks
 // throughout; the longest gap between two ticks is what a user would feel as a frozen window.
 // Run under scripts/with-test-services.sh (its private keyring is stopped with SIGSTOP).
+#include <time.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +25,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The calling thread's processor time.
+Clock::duration ThreadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // The longest gap between the UI thread's timer ticks while a phase runs.
 class CTickWatch {
   public:
@@ -32,23 +41,45 @@ class CTickWatch {
     }
     void Start() {
         m_last = Clock::now();
+        m_lastCpu = ThreadCpuTime();
+        m_longestCpu = {};
         m_longest = {};
         m_ticks = 0;
         m_timer.start(5);
     }
     void Tick() {
         const Clock::time_point now = Clock::now();
+        const Clock::duration cpu = ThreadCpuTime();
+        if (now - m_last > m_longest) {
+            m_longestEnd = now;
+            m_longestGapCpu = cpu - m_lastCpu;
+        }
         m_longest = std::max(m_longest, now - m_last);
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
         m_last = now;
+        m_lastCpu = cpu;
         ++m_ticks;
     }
     double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
     int Ticks() const { return m_ticks; }
+    Clock::time_point LongestEnd() const { return m_longestEnd; }
+    // The thread's own work in the longest gap, and its longest stretch of work between ticks:
+    // a gap with little work of its own is the machine's, not the program's.
+    double LongestGapCpuMs() const {
+        return std::chrono::duration<double, std::milli>(m_longestGapCpu).count();
+    }
+    double LongestCpuMs() const {
+        return std::chrono::duration<double, std::milli>(m_longestCpu).count();
+    }
 
   private:
     QTimer m_timer;
     Clock::time_point m_last;
     Clock::duration m_longest{};
+    Clock::time_point m_longestEnd;
+    Clock::duration m_lastCpu{};
+    Clock::duration m_longestGapCpu{};
+    Clock::duration m_longestCpu{};
     int m_ticks = 0;
 };
 
@@ -60,10 +91,14 @@ void RunUntil(const std::function<bool()>& done) {
 }
 
 void Report(const char* phase, const CTickWatch& watch, Clock::time_point began) {
-    std::printf("%-38s longest UI-thread gap %7.2f ms over %6.0f ms (%d ticks)\n", phase,
-                watch.LongestMs(),
-                std::chrono::duration<double, std::milli>(Clock::now() - began).count(),
-                watch.Ticks());
+    const auto ms = [](Clock::duration span) {
+        return std::chrono::duration<double, std::milli>(span).count();
+    };
+    std::printf("%s over %.0f ms, %d ticks of 5 ms:\n  longest UI-thread gap %.2f ms (ending %.0f "
+                "ms in, %.2f ms of it the thread's own work); longest work between ticks %.2f "
+                "ms\n",
+                phase, ms(Clock::now() - began), watch.Ticks(), watch.LongestMs(),
+                ms(watch.LongestEnd() - began), watch.LongestGapCpuMs(), watch.LongestCpuMs());
 }
 
 int Run() {
@@ -85,6 +120,16 @@ int Run() {
     store.Write(CRegistryOptions::kSection, "CConnectDlg::m_strPassword", "kestrel-keyring:",
                 error);
 
+    // The first dialog of the process pays for Qt's fonts and style, keyring or not.
+    {
+        CMemorySettingsStore emptyStore;
+        CRegistryOptions emptyOptions;
+        emptyOptions.SetStore(&emptyStore);
+        CConnectDlg warmUp(nullptr, false, *vault, QFont(), emptyOptions);
+        warmUp.show();
+        QCoreApplication::processEvents();
+    }
+
     testing::CKeyringStall stall;
     if (!stall.Stalled()) {
         std::printf("no Secret Service process found on the bus\n");
@@ -105,7 +150,7 @@ int Run() {
         password = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("password")) : nullptr;
         return password != nullptr && password->isEnabled();
     });
-    Report("read with the keyring stopped:", watch, began);
+    Report("read with the keyring stopped", watch, began);
 
     // Confirming a typed password: the write gives up, the key file keeps it.
     password->setText(QStringLiteral("typed-secret"));
@@ -115,7 +160,7 @@ int Run() {
         dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
     });
     RunUntil([&] { return dialog->result() == QDialog::Accepted; });
-    Report("write with the keyring stopped:", watch, began);
+    Report("write with the keyring stopped", watch, began);
     stall.Resume();
     testing::ProtectNow(*vault, "");
     return 0;
