@@ -91,16 +91,16 @@ bool CConnectSettings::MayConfirmAutomatically() const {
 
 std::string CConnectSettings::Notice() const {
     switch (m_stage) {
-    case Stage::kReadingPassword:
-        return "Waiting for the keyring to give the password...";
-    case Stage::kStoringPassword:
-        return "Waiting for the keyring to store the password...";
-    case Stage::kEditing:
-        return m_strGaveUp.empty() ? std::string()
-                                   : "The stored password could not be read: " + m_strGaveUp +
-                                         ". Type it again.";
-    case Stage::kSaved:
-        break;
+        case Stage::kReadingPassword:
+            return "Waiting for the keyring to give the password...";
+        case Stage::kStoringPassword:
+            return "Waiting for the keyring to store the password...";
+        case Stage::kEditing:
+            return m_strGaveUp.empty() ? std::string()
+                                       : "The stored password could not be read: " + m_strGaveUp +
+                                             ". Type it again.";
+        case Stage::kSaved:
+            break;
     }
     return {};
 }
@@ -117,23 +117,24 @@ void CConnectSettings::Save(const ConsoleConnectSettings& fields) {
     }
     m_stage = Stage::kStoringPassword;
     const std::weak_ptr<int> alive = m_lifetime;
-    m_passwords.Protect(fields.password, [this, alive](IPasswordStore::Protection protection) {
-        if (alive.expired()) {
-            return;
-        }
-        if (!protection.value) {
-            GetLogfile().Write(kLogSource,
-                               "The console password could not be stored (%s); it is kept for "
-                               "this run only",
-                               protection.error.c_str());
-        } else if (!protection.error.empty()) {
-            GetLogfile().Write(kLogSource,
-                               "The keyring could not store the console password (%s); it is "
-                               "sealed with the key file instead",
-                               protection.error.c_str());
-        }
-        WriteAll(protection.value);
-    });
+    m_passwords.Protect(
+        fields.password, [this, alive](const IPasswordStore::Protection& protection) {
+            if (alive.expired()) {
+                return;
+            }
+            if (!protection.value) {
+                GetLogfile().Write(kLogSource,
+                                   "The console password could not be stored (%s); it is kept for "
+                                   "this run only",
+                                   protection.error.c_str());
+            } else if (!protection.error.empty()) {
+                GetLogfile().Write(kLogSource,
+                                   "The keyring could not store the console password (%s); it is "
+                                   "sealed with the key file instead",
+                                   protection.error.c_str());
+            }
+            WriteAll(protection.value);
+        });
     m_bInCall = false;
 }
 

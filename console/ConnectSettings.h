@@ -7,7 +7,8 @@
 // which gives back the value to keep (a marker naming where the secret lives). A value without a
 // marker is an older settings file's plain password: it is read as it is and stored protected at
 // the next OK. A protected value that cannot be read back (no keyring, another key, a damaged
-// value) reads as empty, with one log line, and stays as it is until the user types a password.
+// value, a keyring that did not answer in time) reads as empty, with one log line, and stays as
+// it is until the user types a password.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +35,8 @@ class IPasswordStore {
     struct Reading {
         std::string password;
         Found found = Found::kEmpty;
-        std::string error;     // why an unreadable value could not be read; never the secret
-        bool gaveUp = false;   // unreadable because the store did not answer in time
+        std::string error;    // why an unreadable value could not be read; never the secret
+        bool gaveUp = false;  // unreadable because the store did not answer in time
     };
     struct Protection {
         // The settings value that keeps the password: empty for an empty password, else a
@@ -133,7 +134,7 @@ class CConnectSettings {
     IPasswordStore::Found m_found = IPasswordStore::Found::kEmpty;
     Stage m_stage = Stage::kEditing;
     bool m_bSavedAll = false;
-    bool m_bInCall = false;  // inside Load or Save: an answer given at once notifies no one
+    bool m_bInCall = false;   // inside Load or Save: an answer given at once notifies no one
     std::string m_strGaveUp;  // why the read gave up waiting, if it did
     // Answers check it, so one that comes after this object is gone is dropped.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

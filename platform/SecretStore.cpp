@@ -190,7 +190,6 @@ struct CKeyringSecretStore::Call {
     std::chrono::milliseconds bound{};
     std::string secret;  // what a store hands libsecret, which reads it later
 
-
     void Reply(Answer answer) {
         Done taken = std::move(done);
         done = nullptr;
@@ -213,9 +212,9 @@ struct CKeyringSecretStore::Call {
         auto* call = static_cast<Call*>(data);
         Answer answer;
         answer.timedOut = true;
-        answer.error = "the keyring did not answer within " +
-                       std::to_string(std::chrono::ceil<std::chrono::seconds>(call->bound).count()) +
-                       " s";
+        answer.error =
+            "the keyring did not answer within " +
+            std::to_string(std::chrono::ceil<std::chrono::seconds>(call->bound).count()) + " s";
         g_cancellable_cancel(call->cancellable);
         call->Reply(std::move(answer));
         return G_SOURCE_REMOVE;
@@ -272,8 +271,7 @@ void CKeyringSecretStore::Store(std::string_view secret, Done done) {
     call->secret = secret;
     secret_password_store(
         &kPasswordSchema, SECRET_COLLECTION_DEFAULT, "Kestrel console password",
-        call->secret.c_str(),
-        call->cancellable,
+        call->secret.c_str(), call->cancellable,
         [](GObject* /*source*/, GAsyncResult* result, gpointer data) {
             auto* call = static_cast<Call*>(data);
             GError* failure = nullptr;
@@ -473,8 +471,8 @@ void CPasswordVault::Protect(std::string_view password, ProtectDone done) {
         return;
     }
     // The key file may need the password after the keyring has failed: the answer keeps a copy.
-    auto onAnswer = [this, text, done = std::move(done)](
-                        const CKeyringSecretStore::Answer& answer) mutable {
+    auto onAnswer = [this, text,
+                     done = std::move(done)](const CKeyringSecretStore::Answer& answer) mutable {
         if (answer.ok) {
             m_strThisRunOnly.reset();
             done({std::string(CKeyringSecretStore::kMarker), {}});
@@ -505,8 +503,7 @@ IPasswordStore::Protection CPasswordVault::SealWithKeyFile(const std::string& pa
 }
 
 std::unique_ptr<IPasswordStore> MakePasswordVault(const std::string& settingsFile,
-                                                  const std::string& userFolder,
-                                                  KeyringUse keyring,
+                                                  const std::string& userFolder, KeyringUse keyring,
                                                   std::chrono::milliseconds bound) {
     std::string folder = userFolder;
     while (folder.size() > 1 && folder.back() == '/') {
@@ -514,10 +511,9 @@ std::unique_ptr<IPasswordStore> MakePasswordVault(const std::string& settingsFil
     }
     // Without a per-user folder the key store refuses rather than use a folder of no one's.
     return std::make_unique<CPasswordVault>(
-        keyring == KeyringUse::kAsk
-            ? std::make_unique<CKeyringSecretStore>(settingsFile, Options::kConnectPassword.name,
-                                                    bound)
-            : nullptr,
+        keyring == KeyringUse::kAsk ? std::make_unique<CKeyringSecretStore>(
+                                          settingsFile, Options::kConnectPassword.name, bound)
+                                    : nullptr,
         std::make_unique<CSodiumSecretStore>(folder.starts_with('/') ? folder + "/Keys" : ""));
 }
 

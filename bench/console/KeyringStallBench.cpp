@@ -60,7 +60,9 @@ class CTickWatch {
         m_lastCpu = cpu;
         ++m_ticks;
     }
-    double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    double LongestMs() const {
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
     int Ticks() const { return m_ticks; }
     Clock::time_point LongestEnd() const { return m_longestEnd; }
     // The thread's own work in the longest gap, and its longest stretch of work between ticks:
@@ -94,11 +96,12 @@ void Report(const char* phase, const CTickWatch& watch, Clock::time_point began)
     const auto ms = [](Clock::duration span) {
         return std::chrono::duration<double, std::milli>(span).count();
     };
-    std::printf("%s over %.0f ms, %d ticks of 5 ms:\n  longest UI-thread gap %.2f ms (ending %.0f "
-                "ms in, %.2f ms of it the thread's own work); longest work between ticks %.2f "
-                "ms\n",
-                phase, ms(Clock::now() - began), watch.Ticks(), watch.LongestMs(),
-                ms(watch.LongestEnd() - began), watch.LongestGapCpuMs(), watch.LongestCpuMs());
+    std::printf(
+        "%s over %.0f ms, %d ticks of 5 ms:\n  longest UI-thread gap %.2f ms (ending %.0f "
+        "ms in, %.2f ms of it the thread's own work); longest work between ticks %.2f "
+        "ms\n",
+        phase, ms(Clock::now() - began), watch.Ticks(), watch.LongestMs(),
+        ms(watch.LongestEnd() - began), watch.LongestGapCpuMs(), watch.LongestCpuMs());
 }
 
 int Run() {
@@ -117,8 +120,8 @@ int Run() {
         return 1;
     }
     std::string error;
-    store.Write(CRegistryOptions::kSection, "CConnectDlg::m_strPassword", "kestrel-keyring:",
-                error);
+    store.Write(CRegistryOptions::kSection, "CConnectDlg::m_strPassword",
+                "kestrel-keyring:", error);
 
     // The first dialog of the process pays for Qt's fonts and style, keyring or not.
     {
@@ -156,9 +159,8 @@ int Run() {
     password->setText(QStringLiteral("typed-secret"));
     watch.Start();
     began = Clock::now();
-    QTimer::singleShot(20, [&] {
-        dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
-    });
+    QTimer::singleShot(
+        20, [&] { dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click(); });
     RunUntil([&] { return dialog->result() == QDialog::Accepted; });
     Report("write with the keyring stopped", watch, began);
     stall.Resume();

@@ -28,7 +28,8 @@ class CConnectDlg : public QDialog {
     // The header the dialog shows above its fields.
     static QString HeaderMarkup();
 
-    // Reads the five settings at once (the password perhaps later). The data fields use dataFont (the application's).
+    // Reads the five settings at once (the password perhaps later). The data fields use dataFont
+    // (the application's).
     CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passwords, const QFont& dataFont,
                 CRegistryOptions& options = GetRegistryOptions());
 

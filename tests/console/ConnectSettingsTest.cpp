@@ -224,9 +224,9 @@ TEST_F(ConnectSettingsTest, AReadTheKeyringNeverAnswersGivesUpAndLeavesTheStored
     if (!testing::KeyringAnswers()) {
         GTEST_SKIP() << "no unlocked keyring on the session bus (run under with-test-services.sh)";
     }
-    const auto vault = MakePasswordVault((m_folder / "Kestrel.conf").string(),
-                                         m_folder.Path().string(), KeyringUse::kAsk,
-                                         std::chrono::milliseconds(1000));
+    const auto vault =
+        MakePasswordVault((m_folder / "Kestrel.conf").string(), m_folder.Path().string(),
+                          KeyringUse::kAsk, std::chrono::milliseconds(1000));
     ASSERT_EQ(testing::ProtectNow(*vault, "kept").value, "kestrel-keyring:");
     Put(kPasswordName, "kestrel-keyring:");
     int changes = 0;
@@ -258,9 +258,8 @@ TEST_F(ConnectSettingsTest, AReadTheKeyringNeverAnswersGivesUpAndLeavesTheStored
     }
     CConnectSettings again(m_options, *vault);
     again.Load();
-    ASSERT_TRUE(testing::RunGlibUntil([&again] {
-        return again.GetStage() != CConnectSettings::Stage::kReadingPassword;
-    }));
+    ASSERT_TRUE(testing::RunGlibUntil(
+        [&again] { return again.GetStage() != CConnectSettings::Stage::kReadingPassword; }));
     EXPECT_EQ(again.Fields().password, "kept");
     EXPECT_EQ(testing::ProtectNow(*vault, "").value, std::string());
 }

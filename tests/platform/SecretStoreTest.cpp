@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -227,8 +227,8 @@ TEST(PasswordVault, AKeyringThatDoesNotAnswerIsGivenUpOnWithinTheBound) {
     }
     const testing::CTempDir folder;
     const std::chrono::milliseconds bound(1500);
-    const auto vault = MakePasswordVault((folder / "Kestrel.conf").string(),
-                                         folder.Path().string(), KeyringUse::kAsk, bound);
+    const auto vault = MakePasswordVault((folder / "Kestrel.conf").string(), folder.Path().string(),
+                                         KeyringUse::kAsk, bound);
     ASSERT_EQ(ProtectNow(*vault, "kept secret").value, "kestrel-keyring:");
     {
         testing::CKeyringStall stall;

@@ -89,14 +89,14 @@ inline bool RunGlibUntil(const std::function<bool()>& done,
 // A store's answers, waited for on the GLib main context.
 inline IPasswordStore::Reading ReadNow(IPasswordStore& store, std::string_view value) {
     std::optional<IPasswordStore::Reading> answer;
-    store.Read(value, [&answer](IPasswordStore::Reading reading) { answer = std::move(reading); });
+    store.Read(value, [&answer](const IPasswordStore::Reading& reading) { answer = reading; });
     RunGlibUntil([&answer] { return answer.has_value(); });
     return answer.value_or(IPasswordStore::Reading{});
 }
 inline IPasswordStore::Protection ProtectNow(IPasswordStore& store, std::string_view password) {
     std::optional<IPasswordStore::Protection> answer;
     store.Protect(password,
-                  [&answer](IPasswordStore::Protection stored) { answer = std::move(stored); });
+                  [&answer](const IPasswordStore::Protection& stored) { answer = stored; });
     RunGlibUntil([&answer] { return answer.has_value(); });
     return answer.value_or(IPasswordStore::Protection{});
 }
