@@ -16,9 +16,13 @@ function(kestrel_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 16)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
-  # Tests that play into the private sound server's sinks never run at the same time.
+  # Tests that play into the private sound server's sinks never run at the same time; nor do
+  # tests that use the private keyring (some stop it to see it not answer).
   if("audio" IN_LIST ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK sound_server)
+  endif()
+  if("keyring" IN_LIST ARG_LABELS)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK keyring)
   endif()
 endfunction()
 
@@ -37,5 +41,6 @@ function(kestrel_xvfb_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   kestrel_test(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} Qt6::Widgets Qt6::Test
     LABELS gui xvfb ${ARG_LABELS})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK xvfb_display)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK xvfb_display)
 endfunction()

@@ -36,56 +36,127 @@ std::vector<std::string> MergedAddressList(const std::vector<std::string>& items
     return {names.begin(), names.end()};
 }
 
-CConnectSettings::CConnectSettings(CRegistryOptions& options, IPasswordStore& passwords)
-    : m_options(options), m_passwords(passwords) {}
+CConnectSettings::CConnectSettings(CRegistryOptions& options, IPasswordStore& passwords,
+                                   std::function<void()> changed)
+    : m_options(options), m_passwords(passwords), m_changed(std::move(changed)) {}
 
-ConsoleConnectSettings CConnectSettings::Load() {
-    ConsoleConnectSettings fields;
-    fields.autoConnect =
+void CConnectSettings::Enter(Stage stage) {
+    m_stage = stage;
+    if (!m_bInCall && m_changed) {
+        m_changed();
+    }
+}
+
+void CConnectSettings::Load() {
+    m_bInCall = true;
+    m_fields.autoConnect =
         m_options.GetBool(Options::kConnectAutoConnect.name, Options::kConnectAutoConnect.fallback);
-    fields.tcpPort =
+    m_fields.tcpPort =
         m_options.GetString(Options::kConnectPort.name, Options::kConnectPort.fallback);
-    fields.udpPort = m_options.GetString(Options::kConnectUdp.name, Options::kConnectUdp.fallback);
+    m_fields.udpPort =
+        m_options.GetString(Options::kConnectUdp.name, Options::kConnectUdp.fallback);
     const std::string stored =
         m_options.GetString(Options::kConnectPassword.name, Options::kConnectPassword.fallback);
-    IPasswordStore::Reading reading = m_passwords.Read(stored);
+    m_stage = Stage::kReadingPassword;
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_passwords.Read(stored, [this, alive](IPasswordStore::Reading reading) {
+        if (!alive.expired()) {
+            OnPasswordRead(std::move(reading));
+        }
+    });
+    m_fields.address =
+        m_options.GetString(Options::kConnectAddress.name, Options::kConnectAddress.fallback);
+    m_bInCall = false;
+}
+
+void CConnectSettings::OnPasswordRead(IPasswordStore::Reading reading) {
     if (reading.found == IPasswordStore::Found::kUnreadable) {
         GetLogfile().Write(kLogSource,
                            "The stored console password could not be read (%s); type it again",
                            reading.error.c_str());
         reading.password.clear();
+        if (reading.gaveUp) {
+            m_strGaveUp = reading.error;
+        }
     }
     m_readPassword = reading.password;
     m_found = reading.found;
-    fields.password = std::move(reading.password);
-    fields.address =
-        m_options.GetString(Options::kConnectAddress.name, Options::kConnectAddress.fallback);
-    return fields;
+    m_fields.password = std::move(reading.password);
+    Enter(Stage::kEditing);
 }
 
-bool CConnectSettings::Save(const ConsoleConnectSettings& fields) {
-    bool written = m_options.WriteBool(Options::kConnectAutoConnect.name, fields.autoConnect);
-    written = m_options.WriteString(Options::kConnectPort.name, fields.tcpPort) && written;
-    written = m_options.WriteString(Options::kConnectUdp.name, fields.udpPort) && written;
+bool CConnectSettings::MayConfirmAutomatically() const {
+    return m_stage == Stage::kEditing && m_strGaveUp.empty();
+}
+
+std::string CConnectSettings::Notice() const {
+    switch (m_stage) {
+        case Stage::kReadingPassword:
+            return "Waiting for the keyring to give the password...";
+        case Stage::kStoringPassword:
+            return "Waiting for the keyring to store the password...";
+        case Stage::kEditing:
+            return m_strGaveUp.empty() ? std::string()
+                                       : "The stored password could not be read: " + m_strGaveUp +
+                                             ". Type it again.";
+        case Stage::kSaved:
+            break;
+    }
+    return {};
+}
+
+void CConnectSettings::Save(const ConsoleConnectSettings& fields) {
+    m_bInCall = true;
+    m_fields = fields;
     const bool changed = fields.password != m_readPassword;
-    if (changed || m_found == IPasswordStore::Found::kPlain) {
-        std::string error;
-        const std::optional<std::string> value = m_passwords.Protect(fields.password, error);
-        if (value) {
-            written = m_options.WriteString(Options::kConnectPassword.name, *value) && written;
-            if (written) {
-                m_readPassword = fields.password;
-                m_found = fields.password.empty() ? IPasswordStore::Found::kEmpty
-                                                  : IPasswordStore::Found::kProtected;
+    if (!changed && m_found != IPasswordStore::Found::kPlain &&
+        m_found != IPasswordStore::Found::kThisRunOnly) {
+        WriteAll(std::nullopt);
+        m_bInCall = false;
+        return;
+    }
+    m_stage = Stage::kStoringPassword;
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_passwords.Protect(
+        fields.password, [this, alive](const IPasswordStore::Protection& protection) {
+            if (alive.expired()) {
+                return;
             }
+            if (!protection.value) {
+                GetLogfile().Write(kLogSource,
+                                   "The console password could not be stored (%s); it is kept for "
+                                   "this run only",
+                                   protection.error.c_str());
+            } else if (!protection.error.empty()) {
+                GetLogfile().Write(kLogSource,
+                                   "The keyring could not store the console password (%s); it is "
+                                   "sealed with the key file instead",
+                                   protection.error.c_str());
+            }
+            WriteAll(protection.value);
+        });
+    m_bInCall = false;
+}
+
+void CConnectSettings::WriteAll(const std::optional<std::string>& passwordValue) {
+    bool written = m_options.WriteBool(Options::kConnectAutoConnect.name, m_fields.autoConnect);
+    written = m_options.WriteString(Options::kConnectPort.name, m_fields.tcpPort) && written;
+    written = m_options.WriteString(Options::kConnectUdp.name, m_fields.udpPort) && written;
+    if (m_stage == Stage::kStoringPassword) {
+        if (passwordValue) {
+            written =
+                m_options.WriteString(Options::kConnectPassword.name, *passwordValue) && written;
+            m_found = m_fields.password.empty() ? IPasswordStore::Found::kEmpty
+                                                : IPasswordStore::Found::kProtected;
         } else {
-            GetLogfile().Write(kLogSource, "The console password could not be stored (%s)",
-                               error.c_str());
+            m_found = IPasswordStore::Found::kThisRunOnly;
             written = false;
         }
+        m_readPassword = m_fields.password;
     }
-    written = m_options.WriteString(Options::kConnectAddress.name, fields.address) && written;
-    return written;
+    written = m_options.WriteString(Options::kConnectAddress.name, m_fields.address) && written;
+    m_bSavedAll = written;
+    Enter(Stage::kSaved);
 }
 
 }  // namespace kestrel

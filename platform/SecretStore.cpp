@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <libsecret/secret.h>
@@ -178,68 +179,162 @@ bool SodiumReady() {
 
 }  // namespace
 
-CKeyringSecretStore::CKeyringSecretStore(std::string settingsFile, std::string valueName)
-    : m_strSettingsFile(std::move(settingsFile)), m_strValueName(std::move(valueName)) {}
+// One keyring request: the answer goes to done once, from libsecret's callback or from the
+// deadline, whichever comes first. The request itself lives until libsecret's callback, which
+// always comes (cancelling hurries it), so that nothing libsecret still holds is freed early.
+struct CKeyringSecretStore::Call {
+    CKeyringSecretStore* owner = nullptr;  // null once the store is gone
+    Done done;                             // null once answered
+    GCancellable* cancellable = g_cancellable_new();
+    GSource* deadline = nullptr;
+    std::chrono::milliseconds bound{};
+    std::string secret;  // what a store hands libsecret, which reads it later
 
-bool CKeyringSecretStore::Owns(std::string_view value) const {
-    return value == kMarker;
+    void Reply(Answer answer) {
+        Done taken = std::move(done);
+        done = nullptr;
+        if (taken) {
+            taken(std::move(answer));
+        }
+    }
+    // libsecret is done with the request.
+    static void Finished(Call* call) {
+        if (call->owner != nullptr) {
+            call->owner->Forget(call);
+        }
+        g_source_destroy(call->deadline);
+        g_source_unref(call->deadline);
+        g_object_unref(call->cancellable);
+        sodium_memzero(call->secret.data(), call->secret.size());
+        delete call;  // NOLINT(cppcoreguidelines-owning-memory): handed through libsecret
+    }
+    static gboolean OnDeadline(gpointer data) {
+        auto* call = static_cast<Call*>(data);
+        Answer answer;
+        answer.timedOut = true;
+        answer.error =
+            "the keyring did not answer within " +
+            std::to_string(std::chrono::ceil<std::chrono::seconds>(call->bound).count()) + " s";
+        g_cancellable_cancel(call->cancellable);
+        call->Reply(std::move(answer));
+        return G_SOURCE_REMOVE;
+    }
+    static Answer Failure(GError* error) {
+        Answer answer;
+        answer.error = "keyring: " + TakeError(error);
+        return answer;
+    }
+};
+
+CKeyringSecretStore::CKeyringSecretStore(std::string settingsFile, std::string valueName,
+                                         std::chrono::milliseconds bound)
+    : m_strSettingsFile(std::move(settingsFile)),
+      m_strValueName(std::move(valueName)),
+      m_bound(bound) {}
+
+CKeyringSecretStore::~CKeyringSecretStore() {
+    for (Call* call : m_pending) {
+        call->owner = nullptr;
+        call->done = nullptr;
+        g_source_destroy(call->deadline);
+        g_cancellable_cancel(call->cancellable);
+    }
 }
 
-std::optional<std::string> CKeyringSecretStore::Seal(std::string_view secret, std::string& error) {
+CKeyringSecretStore::Call* CKeyringSecretStore::Begin(Done done) {
     if (!SessionBusPresent()) {
-        error = "no session bus";
-        return std::nullopt;
+        Answer answer;
+        answer.error = "no session bus for the keyring";
+        done(std::move(answer));
+        return nullptr;
     }
-    const std::string text(secret);
-    GError* failure = nullptr;
-    const gboolean stored = secret_password_store_sync(
-        &kPasswordSchema, SECRET_COLLECTION_DEFAULT, "Kestrel console password", text.c_str(),
-        nullptr, &failure, "settings-file", m_strSettingsFile.c_str(), "value-name",
-        m_strValueName.c_str(), nullptr);
-    if (stored == FALSE) {
-        error = "keyring: " + TakeError(failure);
-        return std::nullopt;
-    }
-    return std::string(kMarker);
+    auto* call = new Call;  // NOLINT(cppcoreguidelines-owning-memory): freed in Finished
+    call->owner = this;
+    call->done = std::move(done);
+    call->bound = m_bound;
+    call->deadline = g_timeout_source_new(static_cast<guint>(m_bound.count()));
+    g_source_set_callback(call->deadline, &Call::OnDeadline, call, nullptr);
+    g_source_attach(call->deadline, g_main_context_get_thread_default());
+    m_pending.push_back(call);
+    return call;
 }
 
-std::optional<std::string> CKeyringSecretStore::Open(std::string_view /*value*/,
-                                                     std::string& error) {
-    if (!SessionBusPresent()) {
-        error = "no session bus for the keyring";
-        return std::nullopt;
-    }
-    GError* failure = nullptr;
-    gchar* found = secret_password_lookup_sync(&kPasswordSchema, nullptr, &failure, "settings-file",
-                                               m_strSettingsFile.c_str(), "value-name",
-                                               m_strValueName.c_str(), nullptr);
-    if (found == nullptr) {
-        error = failure != nullptr ? "keyring: " + TakeError(failure)
-                                   : "the keyring holds no such item";
-        return std::nullopt;
-    }
-    std::string secret(found);
-    secret_password_free(found);
-    return secret;
+void CKeyringSecretStore::Forget(Call* call) {
+    std::erase(m_pending, call);
 }
 
-void CKeyringSecretStore::Forget() {
-    if (!SessionBusPresent()) {
+void CKeyringSecretStore::Store(std::string_view secret, Done done) {
+    Call* call = Begin(std::move(done));
+    if (call == nullptr) {
         return;
     }
-    GError* failure = nullptr;
-    secret_password_clear_sync(&kPasswordSchema, nullptr, &failure, "settings-file",
-                               m_strSettingsFile.c_str(), "value-name", m_strValueName.c_str(),
-                               nullptr);
-    g_clear_error(&failure);
+    call->secret = secret;
+    secret_password_store(
+        &kPasswordSchema, SECRET_COLLECTION_DEFAULT, "Kestrel console password",
+        call->secret.c_str(), call->cancellable,
+        [](GObject* /*source*/, GAsyncResult* result, gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            GError* failure = nullptr;
+            if (secret_password_store_finish(result, &failure) != FALSE) {
+                call->Reply({true, {}, {}, false});
+            } else {
+                call->Reply(Call::Failure(failure));
+            }
+            Call::Finished(call);
+        },
+        call, "settings-file", m_strSettingsFile.c_str(), "value-name", m_strValueName.c_str(),
+        nullptr);
+}
+
+void CKeyringSecretStore::Lookup(Done done) {
+    Call* call = Begin(std::move(done));
+    if (call == nullptr) {
+        return;
+    }
+    secret_password_lookup(
+        &kPasswordSchema, call->cancellable,
+        [](GObject* /*source*/, GAsyncResult* result, gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            GError* failure = nullptr;
+            gchar* found = secret_password_lookup_finish(result, &failure);
+            if (found != nullptr) {
+                call->Reply({true, found, {}, false});
+                secret_password_free(found);
+            } else if (failure != nullptr) {
+                call->Reply(Call::Failure(failure));
+            } else {
+                call->Reply({false, {}, "the keyring holds no such item", false});
+            }
+            Call::Finished(call);
+        },
+        call, "settings-file", m_strSettingsFile.c_str(), "value-name", m_strValueName.c_str(),
+        nullptr);
+}
+
+void CKeyringSecretStore::Clear(Done done) {
+    Call* call = Begin(std::move(done));
+    if (call == nullptr) {
+        return;
+    }
+    secret_password_clear(
+        &kPasswordSchema, call->cancellable,
+        [](GObject* /*source*/, GAsyncResult* result, gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            GError* failure = nullptr;
+            secret_password_clear_finish(result, &failure);
+            if (failure != nullptr) {
+                call->Reply(Call::Failure(failure));
+            } else {
+                call->Reply({true, {}, {}, false});
+            }
+            Call::Finished(call);
+        },
+        call, "settings-file", m_strSettingsFile.c_str(), "value-name", m_strValueName.c_str(),
+        nullptr);
 }
 
 CSodiumSecretStore::CSodiumSecretStore(std::string keyFolder)
     : m_strKeyFolder(std::move(keyFolder)) {}
-
-bool CSodiumSecretStore::Owns(std::string_view value) const {
-    return value.starts_with(kMarker);
-}
 
 std::optional<std::string> CSodiumSecretStore::LoadKey(bool create, std::string& error) const {
     if (!SodiumReady()) {
@@ -262,7 +357,8 @@ std::optional<std::string> CSodiumSecretStore::LoadKey(bool create, std::string&
     return ReadKeyFile(path, error);
 }
 
-std::optional<std::string> CSodiumSecretStore::Seal(std::string_view secret, std::string& error) {
+std::optional<std::string> CSodiumSecretStore::Seal(std::string_view secret,
+                                                    std::string& error) const {
     std::optional<std::string> key = LoadKey(true, error);
     if (!key) {
         return std::nullopt;
@@ -282,7 +378,8 @@ std::optional<std::string> CSodiumSecretStore::Seal(std::string_view secret, std
     return std::string(kMarker) + text;
 }
 
-std::optional<std::string> CSodiumSecretStore::Open(std::string_view value, std::string& error) {
+std::optional<std::string> CSodiumSecretStore::Open(std::string_view value,
+                                                    std::string& error) const {
     const std::string_view text = value.substr(kMarker.size());
     std::vector<unsigned char> sealed(text.size());
     std::size_t length = 0;
@@ -313,68 +410,110 @@ std::optional<std::string> CSodiumSecretStore::Open(std::string_view value, std:
     return secret;
 }
 
-CPasswordVault::CPasswordVault(std::unique_ptr<ISecretStore> keyring,
-                               std::unique_ptr<ISecretStore> keyFile)
+CPasswordVault::CPasswordVault(std::unique_ptr<CKeyringSecretStore> keyring,
+                               std::unique_ptr<CSodiumSecretStore> keyFile)
     : m_pKeyring(std::move(keyring)), m_pKeyFile(std::move(keyFile)) {}
 
-IPasswordStore::Reading CPasswordVault::Read(std::string_view value) {
+void CPasswordVault::Read(std::string_view value, ReadDone done) {
     Reading reading;
-    if (value.empty()) {
-        return reading;
-    }
-    ISecretStore* store = nullptr;
-    for (ISecretStore* candidate : {m_pKeyring.get(), m_pKeyFile.get()}) {
-        if (candidate != nullptr && candidate->Owns(value)) {
-            store = candidate;
+    if (m_strThisRunOnly) {
+        reading.password = *m_strThisRunOnly;
+        reading.found = Found::kThisRunOnly;
+    } else if (value.empty()) {
+        reading.found = Found::kEmpty;
+    } else if (CKeyringSecretStore::Owns(value)) {
+        if (m_pKeyring) {
+            m_pKeyring->Lookup([done = std::move(done)](CKeyringSecretStore::Answer answer) {
+                Reading read;
+                read.found = answer.ok ? Found::kProtected : Found::kUnreadable;
+                read.password = std::move(answer.secret);
+                read.error = std::move(answer.error);
+                read.gaveUp = answer.timedOut;
+                done(std::move(read));
+            });
+            return;
         }
-    }
-    if (store == nullptr) {
+        reading.found = Found::kUnreadable;
+        reading.error = "the keyring is not used by this program's event loop";
+    } else if (CSodiumSecretStore::Owns(value)) {
+        std::optional<std::string> secret;
+        if (m_pKeyFile) {
+            secret = m_pKeyFile->Open(value, reading.error);
+        } else {
+            reading.error = "no key file is used";
+        }
+        reading.found = secret ? Found::kProtected : Found::kUnreadable;
+        reading.password = secret.value_or(std::string());
+    } else {
         reading.password = value;
         reading.found = Found::kPlain;
-        return reading;
     }
-    std::optional<std::string> secret = store->Open(value, reading.error);
-    if (secret) {
-        reading.password = std::move(*secret);
-        reading.found = Found::kProtected;
-    } else {
-        reading.found = Found::kUnreadable;
-    }
-    return reading;
+    done(std::move(reading));
 }
 
-std::optional<std::string> CPasswordVault::Protect(std::string_view password, std::string& error) {
+void CPasswordVault::Protect(std::string_view password, ProtectDone done) {
     if (password.empty()) {
-        if (m_pKeyring) {
-            m_pKeyring->Forget();
+        m_strThisRunOnly.reset();
+        if (!m_pKeyring) {
+            done({std::string(), {}});
+            return;
         }
-        return std::string();
+        // Waits for the item to go, so that a password stored next is not cleared with it.
+        m_pKeyring->Clear([done = std::move(done)](const CKeyringSecretStore::Answer& answer) {
+            done({std::string(), answer.ok ? std::string() : answer.error});
+        });
+        return;
     }
-    std::string keyringError;
-    if (m_pKeyring) {
-        if (std::optional<std::string> value = m_pKeyring->Seal(password, keyringError)) {
-            return value;
+    std::string text(password);
+    if (!m_pKeyring) {
+        done(SealWithKeyFile(text, {}));
+        sodium_memzero(text.data(), text.size());
+        return;
+    }
+    // The key file may need the password after the keyring has failed: the answer keeps a copy.
+    auto onAnswer = [this, text,
+                     done = std::move(done)](const CKeyringSecretStore::Answer& answer) mutable {
+        if (answer.ok) {
+            m_strThisRunOnly.reset();
+            done({std::string(CKeyringSecretStore::kMarker), {}});
+        } else {
+            done(SealWithKeyFile(text, answer.error));
         }
-    }
-    std::string fileError;
+        sodium_memzero(text.data(), text.size());
+    };
+    m_pKeyring->Store(text, std::move(onAnswer));
+    sodium_memzero(text.data(), text.size());
+}
+
+IPasswordStore::Protection CPasswordVault::SealWithKeyFile(const std::string& password,
+                                                           std::string keyringError) {
+    Protection protection;
+    std::string fileError = "no key file is used";
     if (m_pKeyFile) {
-        if (std::optional<std::string> value = m_pKeyFile->Seal(password, fileError)) {
-            return value;
-        }
+        protection.value = m_pKeyFile->Seal(password, fileError);
     }
-    error = keyringError.empty() ? fileError : keyringError + "; " + fileError;
-    return std::nullopt;
+    if (protection.value) {
+        m_strThisRunOnly.reset();
+        protection.error = std::move(keyringError);
+    } else {
+        m_strThisRunOnly = password;
+        protection.error = keyringError.empty() ? fileError : keyringError + "; " + fileError;
+    }
+    return protection;
 }
 
 std::unique_ptr<IPasswordStore> MakePasswordVault(const std::string& settingsFile,
-                                                  const std::string& userFolder) {
+                                                  const std::string& userFolder, KeyringUse keyring,
+                                                  std::chrono::milliseconds bound) {
     std::string folder = userFolder;
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
     // Without a per-user folder the key store refuses rather than use a folder of no one's.
     return std::make_unique<CPasswordVault>(
-        std::make_unique<CKeyringSecretStore>(settingsFile, Options::kConnectPassword.name),
+        keyring == KeyringUse::kAsk ? std::make_unique<CKeyringSecretStore>(
+                                          settingsFile, Options::kConnectPassword.name, bound)
+                                    : nullptr,
         std::make_unique<CSodiumSecretStore>(folder.starts_with('/') ? folder + "/Keys" : ""));
 }
 

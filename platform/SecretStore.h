@@ -8,62 +8,76 @@
 //                             file inside a 0700 folder (libsodium's secretbox: nonce, then the
 //                             authenticated cipher text).
 // The keyring is used when a Secret Service answers on the session bus; else the key file.
+//
+// The keyring is asked without blocking: its answers and its deadlines are sources of the
+// calling thread's GLib main context, which Qt's GLib event dispatcher runs on the UI thread.
+// A keyring that does not answer within the bound counts as a failed one.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/ConnectSettings.h"
 
 namespace kestrel {
 
-// One place a secret can be kept.
-class ISecretStore {
-  public:
-    ISecretStore() = default;
-    ISecretStore(const ISecretStore&) = delete;
-    ISecretStore& operator=(const ISecretStore&) = delete;
-    virtual ~ISecretStore() = default;
-
-    // Whether the settings value was made by this store.
-    virtual bool Owns(std::string_view value) const = 0;
-    // Keeps the secret; returns the settings value that finds it again, or nothing with error.
-    virtual std::optional<std::string> Seal(std::string_view secret, std::string& error) = 0;
-    // The secret behind a value this store made, or nothing with error.
-    virtual std::optional<std::string> Open(std::string_view value, std::string& error) = 0;
-    // Drops what the store keeps for this setting, if anything.
-    virtual void Forget() = 0;
-};
-
 // The desktop keyring's item for one setting of one settings file.
-class CKeyringSecretStore : public ISecretStore {
+class CKeyringSecretStore {
   public:
     static constexpr std::string_view kMarker = "kestrel-keyring:";
 
-    CKeyringSecretStore(std::string settingsFile, std::string valueName);
+    struct Answer {
+        bool ok = false;
+        std::string secret;     // what a lookup found
+        std::string error;      // why it failed; never the secret
+        bool timedOut = false;  // no answer within the bound
+    };
+    using Done = std::function<void(Answer)>;
 
-    bool Owns(std::string_view value) const override;
-    std::optional<std::string> Seal(std::string_view secret, std::string& error) override;
-    std::optional<std::string> Open(std::string_view value, std::string& error) override;
-    void Forget() override;
+    CKeyringSecretStore(std::string settingsFile, std::string valueName,
+                        std::chrono::milliseconds bound);
+    CKeyringSecretStore(const CKeyringSecretStore&) = delete;
+    CKeyringSecretStore& operator=(const CKeyringSecretStore&) = delete;
+    // Answers still pending are dropped: their done never runs.
+    ~CKeyringSecretStore();
+
+    static bool Owns(std::string_view value) { return value == kMarker; }
+    std::chrono::milliseconds Bound() const { return m_bound; }
+
+    // Each runs done exactly once, from the thread's main context (at once when there is no
+    // session bus), at the latest when the bound has passed.
+    void Store(std::string_view secret, Done done);
+    void Lookup(Done done);
+    void Clear(Done done);
+
+    struct Call;  // one request in flight
 
   private:
+    Call* Begin(Done done);
+    void Forget(Call* call);
+
     std::string m_strSettingsFile;
     std::string m_strValueName;
+    std::chrono::milliseconds m_bound;
+    std::vector<Call*> m_pending;
 };
 
 // Secrets sealed with the key in keyFolder/"password.key" (made on first use).
-class CSodiumSecretStore : public ISecretStore {
+class CSodiumSecretStore {
   public:
     static constexpr std::string_view kMarker = "kestrel-sodium:";
     static constexpr const char* kKeyFileName = "password.key";
 
     explicit CSodiumSecretStore(std::string keyFolder);
 
-    bool Owns(std::string_view value) const override;
-    std::optional<std::string> Seal(std::string_view secret, std::string& error) override;
-    std::optional<std::string> Open(std::string_view value, std::string& error) override;
-    void Forget() override {}
+    static bool Owns(std::string_view value) { return value.starts_with(kMarker); }
+    // Keeps the secret; returns the settings value that finds it again, or nothing with error.
+    std::optional<std::string> Seal(std::string_view secret, std::string& error) const;
+    // The secret behind a value this store made, or nothing with error.
+    std::optional<std::string> Open(std::string_view value, std::string& error) const;
 
   private:
     // The key, made when there is none and create is set; nothing with error otherwise.
@@ -73,22 +87,38 @@ class CSodiumSecretStore : public ISecretStore {
 };
 
 // The password of the connect dialog: reads a value of either store (or an old plain one) and
-// seals new passwords in the keyring when it answers, else with the key file.
+// seals new passwords in the keyring when it answers, else with the key file. A password that
+// neither can keep is remembered for the rest of the run and read back instead of the stored
+// value, so it is not lost while the program runs. Without a keyring store (nullptr) values the
+// keyring made are unreadable and new passwords go to the key file.
 class CPasswordVault : public IPasswordStore {
   public:
-    CPasswordVault(std::unique_ptr<ISecretStore> keyring, std::unique_ptr<ISecretStore> keyFile);
+    CPasswordVault(std::unique_ptr<CKeyringSecretStore> keyring,
+                   std::unique_ptr<CSodiumSecretStore> keyFile);
 
-    Reading Read(std::string_view value) override;
-    std::optional<std::string> Protect(std::string_view password, std::string& error) override;
+    void Read(std::string_view value, ReadDone done) override;
+    void Protect(std::string_view password, ProtectDone done) override;
 
   private:
-    std::unique_ptr<ISecretStore> m_pKeyring;
-    std::unique_ptr<ISecretStore> m_pKeyFile;
+    Protection SealWithKeyFile(const std::string& password, std::string keyringError);
+
+    std::unique_ptr<CKeyringSecretStore> m_pKeyring;
+    std::unique_ptr<CSodiumSecretStore> m_pKeyFile;
+    std::optional<std::string> m_strThisRunOnly;
 };
+
+// How long the keyring may take to answer before it counts as failed.
+inline constexpr std::chrono::milliseconds kKeyringBound{10000};
+
+// Whether the keyring can be asked: only when the thread's GLib main context is run by its
+// event loop, else its answers would never come.
+enum class KeyringUse { kAsk, kLeaveAlone };
 
 // The vault of the running program for the settings file at settingsFile: keyring items named
 // after that file, the key file in "<per-user folder>/Keys".
 std::unique_ptr<IPasswordStore> MakePasswordVault(const std::string& settingsFile,
-                                                  const std::string& userFolder);
+                                                  const std::string& userFolder,
+                                                  KeyringUse keyring = KeyringUse::kAsk,
+                                                  std::chrono::milliseconds bound = kKeyringBound);
 
 }  // namespace kestrel

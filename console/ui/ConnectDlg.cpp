@@ -69,7 +69,7 @@ QString CConnectDlg::HeaderMarkup() {
 CConnectDlg::CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passwords,
                          const QFont& dataFont, CRegistryOptions& options)
     : QDialog(parent),
-      m_settings(options, passwords),
+      m_settings(options, passwords, [this] { FollowStage(); }),
       m_bAutoAccept(autoAccept),
       m_pHeader(new CMarkupStatic(this)),
       m_pAddress(new CAddressComboBox(this, [this] { RefillAddressList(); })),
@@ -77,9 +77,12 @@ CConnectDlg::CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passw
       m_pUdpPort(DigitsEdit(this, QStringLiteral("udpPort"))),
       m_pPassword(new QLineEdit(this)),
       m_pAutoConnect(new QCheckBox(QStringLiteral("Auto connect"), this)),
-      m_pConnect(nullptr) {
+      m_pNotice(new QLabel(this)),
+      m_pConnect(nullptr),
+      m_pCancel(nullptr) {
     setWindowTitle(QStringLiteral("Connect"));
-    m_fields = m_settings.Load();
+    m_settings.Load();
+    m_fields = m_settings.Fields();
 
     m_pHeader->setObjectName(QStringLiteral("header"));
     m_pHeader->SetMarkupText(HeaderMarkup());
@@ -100,8 +103,10 @@ CConnectDlg::CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passw
     m_pAddress->setCurrentIndex(0);
     m_pPort->setText(FromUtf8(m_fields.tcpPort));
     m_pUdpPort->setText(FromUtf8(m_fields.udpPort));
-    m_pPassword->setText(FromUtf8(m_fields.password));
     m_pAutoConnect->setChecked(m_fields.autoConnect);
+    m_pNotice->setObjectName(QStringLiteral("notice"));
+    m_pNotice->setWordWrap(true);
+    m_pNotice->setTextFormat(Qt::PlainText);
 
     auto* udpRow = new QHBoxLayout;
     udpRow->addWidget(m_pUdpPort);
@@ -112,6 +117,7 @@ CConnectDlg::CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passw
     form->addRow(QStringLiteral("UDP port:"), udpRow);
     form->addRow(QStringLiteral("Password:"), m_pPassword);
     form->addRow(QString(), m_pAutoConnect);
+    form->addRow(m_pNotice);
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -121,7 +127,7 @@ CConnectDlg::CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passw
     m_pConnect = buttons->addButton(QStringLiteral("Connect"), QDialogButtonBox::AcceptRole);
     m_pConnect->setObjectName(QStringLiteral("connect"));
     m_pConnect->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    m_pCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CConnectDlg::OnOk);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -135,16 +141,49 @@ CConnectDlg::CConnectDlg(QWidget* parent, bool autoAccept, IPasswordStore& passw
         connect(edit, &QLineEdit::textChanged, this, &CConnectDlg::UpdateConnectButton);
     }
     connect(m_pAddress, &QComboBox::editTextChanged, this, &CConnectDlg::UpdateConnectButton);
-    UpdateConnectButton();
+    FollowStage();
 }
 
 void CConnectDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_bAutoAccept && !m_bShownOnce) {
+    m_bShownOnce = true;
+    FollowStage();
+}
+
+void CConnectDlg::reject() {
+    if (m_settings.GetStage() != CConnectSettings::Stage::kStoringPassword) {
+        QDialog::reject();
+    }
+}
+
+void CConnectDlg::FollowStage() {
+    using Stage = CConnectSettings::Stage;
+    const Stage stage = m_settings.GetStage();
+    if (stage == Stage::kSaved) {
+        m_fields = m_settings.Fields();
+        accept();
+        return;
+    }
+    if (!m_bPasswordShown && stage != Stage::kReadingPassword) {
+        m_pPassword->setText(FromUtf8(m_settings.Fields().password));
+        m_bPasswordShown = true;
+    }
+    const QString notice = FromUtf8(m_settings.Notice());
+    m_pNotice->setText(notice);
+    m_pNotice->setVisible(!notice.isEmpty());
+    const bool editing = stage == Stage::kEditing;
+    for (QWidget* field : {static_cast<QWidget*>(m_pAddress), static_cast<QWidget*>(m_pPort),
+                           static_cast<QWidget*>(m_pUdpPort), static_cast<QWidget*>(m_pPassword),
+                           static_cast<QWidget*>(m_pAutoConnect)}) {
+        field->setEnabled(editing || (stage == Stage::kReadingPassword && field != m_pPassword));
+    }
+    m_pCancel->setEnabled(stage != Stage::kStoringPassword);
+    UpdateConnectButton();
+    if (m_bAutoAccept && m_bShownOnce && m_settings.MayConfirmAutomatically()) {
         // Confirms as soon as the dialog's loop runs, whatever the button's state.
+        m_bAutoAccept = false;
         QTimer::singleShot(0, this, &CConnectDlg::OnOk);
     }
-    m_bShownOnce = true;
 }
 
 ConsoleConnectSettings CConnectDlg::TypedFields() const {
@@ -158,7 +197,8 @@ ConsoleConnectSettings CConnectDlg::TypedFields() const {
 }
 
 void CConnectDlg::UpdateConnectButton() {
-    m_pConnect->setEnabled(CanConnect(TrimmedFields(TypedFields())));
+    m_pConnect->setEnabled(m_settings.GetStage() == CConnectSettings::Stage::kEditing &&
+                           CanConnect(TrimmedFields(TypedFields())));
 }
 
 void CConnectDlg::RefillAddressList() {
@@ -180,11 +220,13 @@ void CConnectDlg::RefillAddressList() {
 }
 
 void CConnectDlg::OnOk() {
+    if (m_settings.GetStage() != CConnectSettings::Stage::kEditing) {
+        return;
+    }
     ConsoleConnectSettings typed = TypedFields();
     typed.address = TrimTrailingBlanks(typed.address);
-    m_fields = typed;
-    m_settings.Save(m_fields);
-    accept();
+    m_settings.Save(typed);
+    FollowStage();
 }
 
 }  // namespace kestrel

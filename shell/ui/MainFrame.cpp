@@ -20,6 +20,7 @@
 #include "display/ui/KestrelView.h"
 
 #include "display/ui/SpectrumPanel.h"
+#include "platform/GlibEventLoop.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/SecretStore.h"
 #include "shell/CommandIds.h"
@@ -321,9 +322,19 @@ void CMainFrame::OnConnect() {
 
 bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
     if (!m_pPasswords) {
-        // Keyring items are named after the settings file, so two profiles never share one.
-        m_pPasswords =
-            MakePasswordVault(CQtSettingsStore().FileName(), GetFolderPaths().GetUserFolder());
+        // Keyring items are named after the settings file, so two profiles never share one. The
+        // keyring answers through GLib's main context: without an event loop that runs it, the
+        // keyring is left alone rather than waited for in vain.
+        KeyringUse keyring = KeyringUse::kAsk;
+        if (!QtLoopRunsGlibSources()) {
+            keyring = KeyringUse::kLeaveAlone;
+            GetLogfile().Write(CConnectSettings::kLogSource,
+                               "The keyring is not used: the event loop does not run GLib's "
+                               "sources (is QT_NO_GLIB set?); the password is sealed with the key "
+                               "file");
+        }
+        m_pPasswords = MakePasswordVault(CQtSettingsStore().FileName(),
+                                         GetFolderPaths().GetUserFolder(), keyring);
     }
     const QFont* font = GetAppFont();
     CConnectDlg dialog(this, m_pConnection->IsAutoConnectPending(), *m_pPasswords,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "console/ConnectSettings.h"
 #include "platform/SecretStore.h"
 #include "tests/definitions/LogCapture.h"
+#include "tests/support/KeyringStall.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -49,8 +51,22 @@ class ConnectSettingsTest : public ::testing::Test {
         m_store.CMemorySettingsStore::Write(CRegistryOptions::kSection, name, value, error);
     }
     std::string Seal(const std::string& password) {
-        std::string error;
-        return *m_vault.Protect(password, error);
+        return testing::ProtectNow(m_vault, password).value.value_or("<none>");
+    }
+    // The key file answers at once: loading and saving are done when they return.
+    static ConsoleConnectSettings Loaded(CConnectSettings& settings) {
+        settings.Load();
+        EXPECT_EQ(settings.GetStage(), CConnectSettings::Stage::kEditing);
+        return settings.Fields();
+    }
+    static bool Saved(CConnectSettings& settings, const ConsoleConnectSettings& fields) {
+        settings.Save(fields);
+        EXPECT_EQ(settings.GetStage(), CConnectSettings::Stage::kSaved);
+        return settings.SavedAll();
+    }
+    ConsoleConnectSettings LoadedAgain() {
+        CConnectSettings settings(m_options, m_vault);
+        return Loaded(settings);
     }
 
     testing::CTempDir m_folder;
@@ -61,7 +77,7 @@ class ConnectSettingsTest : public ::testing::Test {
 
 TEST_F(ConnectSettingsTest, FirstRunGivesTheDefaultsAndKeepsConnectDisabled) {
     CConnectSettings settings(m_options, m_vault);
-    const ConsoleConnectSettings fields = settings.Load();
+    const ConsoleConnectSettings fields = Loaded(settings);
     EXPECT_EQ(fields, (ConsoleConnectSettings{"localhost", "50009", "50009", "", false}));
     EXPECT_FALSE(CanConnect(TrimmedFields(fields)));
 }
@@ -71,15 +87,15 @@ TEST_F(ConnectSettingsTest, ReadsAndWritesTheFiveValuesInTheirOrder) {
                                             "CConnectDlg::m_strUDP", kPasswordName,
                                             "CConnectDlg::m_strAddress"};
     CConnectSettings settings(m_options, m_vault);
-    settings.Load();
+    Loaded(settings);
     EXPECT_EQ(m_store.reads, order);
-    EXPECT_TRUE(settings.Save({"console.local", "6000", "6001", "pw", true}));
+    EXPECT_TRUE(Saved(settings, {"console.local", "6000", "6001", "pw", true}));
     EXPECT_EQ(m_store.writes, order);
     EXPECT_EQ(Stored("CConnectDlg::m_strAddress"), "console.local");
     EXPECT_EQ(Stored("CConnectDlg::m_strUDP"), "6001");
 
     CConnectSettings again(m_options, m_vault);
-    EXPECT_EQ(again.Load(), (ConsoleConnectSettings{"console.local", "6000", "6001", "pw", true}));
+    EXPECT_EQ(Loaded(again), (ConsoleConnectSettings{"console.local", "6000", "6001", "pw", true}));
     EXPECT_EQ(again.PasswordFound(), Found::kProtected);
 }
 
@@ -128,33 +144,33 @@ TEST_F(ConnectSettingsTest, TypedAddressJoinsTheListWhichNeverRepeatsANameOrLose
 TEST_F(ConnectSettingsTest, AnOldPlainPasswordIsStoredProtectedAtTheNextOk) {
     Put(kPasswordName, "old secret");
     CConnectSettings settings(m_options, m_vault);
-    ConsoleConnectSettings fields = settings.Load();
+    ConsoleConnectSettings fields = Loaded(settings);
     EXPECT_EQ(fields.password, "old secret");
     EXPECT_EQ(settings.PasswordFound(), Found::kPlain);
 
-    EXPECT_TRUE(settings.Save(fields));
+    EXPECT_TRUE(Saved(settings, fields));
     const std::string stored = Stored(kPasswordName);
     EXPECT_TRUE(stored.starts_with("kestrel-sodium:"));
     EXPECT_EQ(stored.find("old secret"), std::string::npos);
-    EXPECT_EQ(CConnectSettings(m_options, m_vault).Load().password, "old secret");
+    EXPECT_EQ(LoadedAgain().password, "old secret");
 }
 
 TEST_F(ConnectSettingsTest, PasswordIsWrittenOnlyWhenItChanged) {
     const std::string sealed = Seal("secret");
     Put(kPasswordName, sealed);
     CConnectSettings settings(m_options, m_vault);
-    ConsoleConnectSettings fields = settings.Load();
-    EXPECT_TRUE(settings.Save(fields));
+    ConsoleConnectSettings fields = Loaded(settings);
+    EXPECT_TRUE(Saved(settings, fields));
     EXPECT_EQ(Stored(kPasswordName), sealed);  // not sealed again
 
     fields.password = "changed";
-    EXPECT_TRUE(settings.Save(fields));
+    EXPECT_TRUE(Saved(settings, fields));
     EXPECT_NE(Stored(kPasswordName), sealed);
-    EXPECT_EQ(CConnectSettings(m_options, m_vault).Load().password, "changed");
+    EXPECT_EQ(LoadedAgain().password, "changed");
 
     // An empty password is an empty value, in no store.
     fields.password.clear();
-    EXPECT_TRUE(settings.Save(fields));
+    EXPECT_TRUE(Saved(settings, fields));
     EXPECT_EQ(Stored(kPasswordName), "");
 }
 
@@ -163,7 +179,7 @@ TEST_F(ConnectSettingsTest, AnUnreadableValueReadsEmptyOnceAndSurvivesAnAutoAcce
     Put(kPasswordName, damaged);
     const testing::CLogCapture log;
     CConnectSettings settings(m_options, m_vault);
-    ConsoleConnectSettings fields = settings.Load();
+    ConsoleConnectSettings fields = Loaded(settings);
     EXPECT_EQ(fields.password, "");
     EXPECT_EQ(settings.PasswordFound(), Found::kUnreadable);
     const std::vector<std::string> lines = log.Texts("Connect");
@@ -171,25 +187,81 @@ TEST_F(ConnectSettingsTest, AnUnreadableValueReadsEmptyOnceAndSurvivesAnAutoAcce
     EXPECT_NE(lines[0].find("could not be read"), std::string::npos);
 
     // The start-up's auto-accepted OK leaves the stored value as it was...
-    EXPECT_TRUE(settings.Save(fields));
+    EXPECT_TRUE(Saved(settings, fields));
     EXPECT_EQ(Stored(kPasswordName), damaged);
     // ...until the user types a password.
     fields.password = "typed";
-    EXPECT_TRUE(settings.Save(fields));
-    EXPECT_EQ(CConnectSettings(m_options, m_vault).Load().password, "typed");
+    EXPECT_TRUE(Saved(settings, fields));
+    EXPECT_EQ(LoadedAgain().password, "typed");
 }
 
-TEST_F(ConnectSettingsTest, APasswordThatCannotBeProtectedIsNeverStoredInClear) {
+TEST_F(ConnectSettingsTest, APasswordThatCannotBeProtectedIsNeverStoredInClearButKeptForTheRun) {
     Put(kPasswordName, "");
     CPasswordVault nowhere(nullptr, nullptr);
     const testing::CLogCapture log;
     CConnectSettings settings(m_options, nowhere);
-    ConsoleConnectSettings fields = settings.Load();
+    ConsoleConnectSettings fields = Loaded(settings);
     fields.password = "secret";
-    EXPECT_FALSE(settings.Save(fields));
+    EXPECT_FALSE(Saved(settings, fields));
     EXPECT_EQ(Stored(kPasswordName), "");
-    EXPECT_EQ(log.Texts("Connect").size(), 1U);
+    const std::vector<std::string> lines = log.Texts("Connect");
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_NE(lines[0].find("kept for this run only"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("secret"), std::string::npos) << lines[0];
     EXPECT_EQ(Stored("CConnectDlg::m_strAddress"), "localhost");
+
+    // The next dialog of the run still has it, and tries to store it again at its OK.
+    CConnectSettings next(m_options, nowhere);
+    EXPECT_EQ(Loaded(next).password, "secret");
+    EXPECT_EQ(next.PasswordFound(), Found::kThisRunOnly);
+    EXPECT_FALSE(Saved(next, next.Fields()));
+    EXPECT_EQ(log.Texts("Connect").size(), 2U);
+}
+
+// The keyring stopped while the stored password is read: the read gives up after the bound, says
+// so, lets no automatic OK through, and an untouched (empty) field is not saved over the item.
+TEST_F(ConnectSettingsTest, AReadTheKeyringNeverAnswersGivesUpAndLeavesTheStoredPasswordAlone) {
+    if (!testing::KeyringAnswers()) {
+        GTEST_SKIP() << "no unlocked keyring on the session bus (run under with-test-services.sh)";
+    }
+    const auto vault =
+        MakePasswordVault((m_folder / "Kestrel.conf").string(), m_folder.Path().string(),
+                          KeyringUse::kAsk, std::chrono::milliseconds(1000));
+    ASSERT_EQ(testing::ProtectNow(*vault, "kept").value, "kestrel-keyring:");
+    Put(kPasswordName, "kestrel-keyring:");
+    int changes = 0;
+    CConnectSettings settings(m_options, *vault, [&changes] { ++changes; });
+    {
+        const testing::CKeyringStall stall;
+        ASSERT_TRUE(stall.Stalled()) << "no Secret Service process found on the bus";
+        const testing::CLogCapture log;
+        settings.Load();
+        EXPECT_EQ(settings.GetStage(), CConnectSettings::Stage::kReadingPassword);
+        EXPECT_EQ(settings.Notice(), "Waiting for the keyring to give the password...");
+        EXPECT_FALSE(settings.MayConfirmAutomatically());
+        EXPECT_EQ(settings.Fields().address, "localhost");
+
+        ASSERT_TRUE(testing::RunGlibUntil([&settings] {
+            return settings.GetStage() != CConnectSettings::Stage::kReadingPassword;
+        }));
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(settings.Fields().password, "");
+        EXPECT_EQ(settings.PasswordFound(), Found::kUnreadable);
+        EXPECT_FALSE(settings.MayConfirmAutomatically());
+        EXPECT_EQ(settings.Notice(),
+                  "The stored password could not be read: the keyring did not answer within 1 "
+                  "s. Type it again.");
+        EXPECT_EQ(log.Texts("Connect").size(), 1U);
+
+        EXPECT_TRUE(Saved(settings, settings.Fields()));
+        EXPECT_EQ(Stored(kPasswordName), "kestrel-keyring:");
+    }
+    CConnectSettings again(m_options, *vault);
+    again.Load();
+    ASSERT_TRUE(testing::RunGlibUntil(
+        [&again] { return again.GetStage() != CConnectSettings::Stage::kReadingPassword; }));
+    EXPECT_EQ(again.Fields().password, "kept");
+    EXPECT_EQ(testing::ProtectNow(*vault, "").value, std::string());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/SecretStore.h"
+#include "tests/support/KeyringStall.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -56,9 +58,9 @@ struct CNoBus {
     CEnvVar runtime{"XDG_RUNTIME_DIR", nullptr};
 };
 
-bool KeyringAnswers() {
-    return std::getenv("KESTREL_TEST_KEYRING") != nullptr;
-}
+using testing::KeyringAnswers;
+using testing::ProtectNow;
+using testing::ReadNow;
 
 TEST(SodiumSecretStore, SealsInAPrivateKeyFileAndOpensAgain) {
     const testing::CTempDir folder;
@@ -139,8 +141,7 @@ TEST(SodiumSecretStore, UsesNoKeyThatOthersCouldReadOrThatIsALink) {
 TEST(PasswordVault, ReadsEveryKindOfStoredValue) {
     const testing::CTempDir folder;
     CPasswordVault vault(nullptr, std::make_unique<CSodiumSecretStore>((folder / "Keys").string()));
-    std::string error;
-    const std::string sealed = *vault.Protect("secret", error);
+    const std::string sealed = *ProtectNow(vault, "secret").value;
 
     struct Case {
         std::string value;
@@ -154,12 +155,14 @@ TEST(PasswordVault, ReadsEveryKindOfStoredValue) {
         {sealed.substr(0, sealed.size() - 4), Found::kUnreadable, ""},
     };
     for (const Case& c : cases) {
-        const IPasswordStore::Reading reading = vault.Read(c.value);
+        const IPasswordStore::Reading reading = ReadNow(vault, c.value);
         EXPECT_EQ(reading.found, c.found) << c.value;
         EXPECT_EQ(reading.password, c.password) << c.value;
         EXPECT_EQ(reading.error.empty(), c.found != Found::kUnreadable) << c.value;
     }
-    EXPECT_EQ(vault.Protect("", error), std::string());
+    EXPECT_EQ(ProtectNow(vault, "").value, std::string());
+    // Values of the keyring read as unreadable when the keyring is left alone.
+    EXPECT_EQ(ReadNow(vault, "kestrel-keyring:").found, Found::kUnreadable);
 }
 
 TEST(PasswordVault, WithoutASessionBusSealsWithTheKeyFile) {
@@ -167,22 +170,24 @@ TEST(PasswordVault, WithoutASessionBusSealsWithTheKeyFile) {
     const testing::CTempDir folder;
     const std::unique_ptr<IPasswordStore> vault =
         MakePasswordVault((folder / "Kestrel.conf").string(), folder.Path().string());
-    std::string error;
-    const auto value = vault->Protect("secret", error);
-    ASSERT_TRUE(value.has_value()) << error;
+    const IPasswordStore::Protection stored = ProtectNow(*vault, "secret");
+    const std::optional<std::string>& value = stored.value;
+    ASSERT_TRUE(value.has_value()) << stored.error;
     EXPECT_TRUE(value->starts_with("kestrel-sodium:"));
+    EXPECT_NE(stored.error.find("no session bus"), std::string::npos) << stored.error;
     EXPECT_TRUE(std::filesystem::exists(folder / "Keys" / "password.key"));
-    EXPECT_EQ(vault->Read(*value).password, "secret");
+    EXPECT_EQ(ReadNow(*vault, *value).password, "secret");
     // The per-user folder as the folder paths give it, with its slash, finds the same key.
     const auto slashed =
         MakePasswordVault((folder / "Kestrel.conf").string(), folder.Path().string() + "/");
-    EXPECT_EQ(slashed->Read(*value).password, "secret");
+    EXPECT_EQ(ReadNow(*slashed, *value).password, "secret");
     // Without a per-user folder nothing is sealed anywhere else.
     const auto homeless = MakePasswordVault((folder / "Kestrel.conf").string(), "");
-    EXPECT_FALSE(homeless->Protect("secret", error).has_value());
-    EXPECT_NE(error.find("per-user folder"), std::string::npos) << error;
+    const IPasswordStore::Protection nowhere = ProtectNow(*homeless, "secret");
+    EXPECT_FALSE(nowhere.value.has_value());
+    EXPECT_NE(nowhere.error.find("per-user folder"), std::string::npos) << nowhere.error;
     // A value the keyring made reads as unreadable, with the reason.
-    const IPasswordStore::Reading reading = vault->Read("kestrel-keyring:");
+    const IPasswordStore::Reading reading = ReadNow(*vault, "kestrel-keyring:");
     EXPECT_EQ(reading.found, Found::kUnreadable);
     EXPECT_FALSE(reading.error.empty());
 }
@@ -196,22 +201,80 @@ TEST(PasswordVault, KeyringItemsBelongToOneSettingsFileEach) {
     const std::string second = (folder / "two" / "Kestrel.conf").string();
     const auto vaultOne = MakePasswordVault(first, folder.Path().string());
     const auto vaultTwo = MakePasswordVault(second, folder.Path().string());
-    std::string error;
-    const auto valueOne = vaultOne->Protect("first secret", error);
-    ASSERT_TRUE(valueOne.has_value()) << error;
-    EXPECT_EQ(*valueOne, "kestrel-keyring:");
+    const IPasswordStore::Protection storedOne = ProtectNow(*vaultOne, "first secret");
+    ASSERT_TRUE(storedOne.value.has_value()) << storedOne.error;
+    EXPECT_EQ(*storedOne.value, "kestrel-keyring:");
+    EXPECT_EQ(storedOne.error, "");
     EXPECT_FALSE(std::filesystem::exists(folder / "Keys" / "password.key"));
 
-    const auto valueTwo = vaultTwo->Protect("second secret", error);
-    ASSERT_TRUE(valueTwo.has_value()) << error;
-    EXPECT_EQ(vaultOne->Read(*valueOne).password, "first secret");
-    EXPECT_EQ(vaultTwo->Read(*valueTwo).password, "second secret");
+    const IPasswordStore::Protection storedTwo = ProtectNow(*vaultTwo, "second secret");
+    ASSERT_TRUE(storedTwo.value.has_value()) << storedTwo.error;
+    EXPECT_EQ(ReadNow(*vaultOne, *storedOne.value).password, "first secret");
+    EXPECT_EQ(ReadNow(*vaultTwo, *storedTwo.value).password, "second secret");
 
     // An empty password drops the profile's item; the other profile keeps its own.
-    EXPECT_EQ(vaultTwo->Protect("", error), std::string());
-    EXPECT_EQ(vaultTwo->Read(*valueTwo).found, Found::kUnreadable);
-    EXPECT_EQ(vaultOne->Read(*valueOne).password, "first secret");
-    EXPECT_EQ(vaultOne->Protect("", error), std::string());
+    EXPECT_EQ(ProtectNow(*vaultTwo, "").value, std::string());
+    EXPECT_EQ(ReadNow(*vaultTwo, *storedTwo.value).found, Found::kUnreadable);
+    EXPECT_EQ(ReadNow(*vaultOne, *storedOne.value).password, "first secret");
+    EXPECT_EQ(ProtectNow(*vaultOne, "").value, std::string());
+}
+
+// The keyring stopped: a read gives up after the bound, a write falls back to the key file, and
+// nothing waits on the way.
+TEST(PasswordVault, AKeyringThatDoesNotAnswerIsGivenUpOnWithinTheBound) {
+    if (!KeyringAnswers()) {
+        GTEST_SKIP() << "no unlocked keyring on the session bus (run under with-test-services.sh)";
+    }
+    const testing::CTempDir folder;
+    const std::chrono::milliseconds bound(1500);
+    const auto vault = MakePasswordVault((folder / "Kestrel.conf").string(), folder.Path().string(),
+                                         KeyringUse::kAsk, bound);
+    ASSERT_EQ(ProtectNow(*vault, "kept secret").value, "kestrel-keyring:");
+    {
+        testing::CKeyringStall stall;
+        ASSERT_TRUE(stall.Stalled()) << "no Secret Service process found on the bus";
+
+        // Asking returns at once; the answer comes from the loop, not before the bound.
+        std::optional<IPasswordStore::Reading> reading;
+        const auto asked = std::chrono::steady_clock::now();
+        vault->Read("kestrel-keyring:", [&](IPasswordStore::Reading r) { reading = std::move(r); });
+        EXPECT_FALSE(reading.has_value());
+        ASSERT_TRUE(testing::RunGlibUntil([&] { return reading.has_value(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, bound);
+        EXPECT_EQ(reading->found, Found::kUnreadable);
+        EXPECT_TRUE(reading->gaveUp);
+        EXPECT_EQ(reading->password, "");
+        EXPECT_NE(reading->error.find("did not answer within 2 s"), std::string::npos)
+            << reading->error;
+
+        const IPasswordStore::Protection stored = ProtectNow(*vault, "new secret");
+        ASSERT_TRUE(stored.value.has_value()) << stored.error;
+        EXPECT_TRUE(stored.value->starts_with("kestrel-sodium:"));
+        EXPECT_NE(stored.error.find("did not answer"), std::string::npos) << stored.error;
+        EXPECT_EQ(ReadNow(*vault, *stored.value).password, "new secret");
+    }
+    // Answering again, the keyring reads its item (which the abandoned write may have reached).
+    const IPasswordStore::Reading again = ReadNow(*vault, "kestrel-keyring:");
+    EXPECT_EQ(again.found, Found::kProtected) << again.error;
+    EXPECT_FALSE(again.password.empty());
+    EXPECT_EQ(ProtectNow(*vault, "").value, std::string());
+}
+
+// Neither the keyring nor the key file can keep it: the password is read back for the rest of
+// the run, never written anywhere in clear.
+TEST(PasswordVault, APasswordNoStoreCanKeepIsKeptForThisRun) {
+    const CNoBus noBus;
+    const testing::CTempDir folder;
+    const auto homeless = MakePasswordVault((folder / "Kestrel.conf").string(), "");
+    const IPasswordStore::Protection stored = ProtectNow(*homeless, "typed secret");
+    EXPECT_FALSE(stored.value.has_value());
+    EXPECT_NE(stored.error.find("no session bus"), std::string::npos) << stored.error;
+    IPasswordStore::Reading reading = ReadNow(*homeless, "kestrel-sodium:older");
+    EXPECT_EQ(reading.found, Found::kThisRunOnly);
+    EXPECT_EQ(reading.password, "typed secret");
+    // Clearing it forgets it.
+    EXPECT_EQ(ProtectNow(*homeless, "").value, std::string());
+    EXPECT_EQ(ReadNow(*homeless, "").found, Found::kEmpty);
 }
 
 }  // namespace
