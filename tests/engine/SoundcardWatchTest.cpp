@@ -1,6 +1,6 @@
 // The soundcard list kept current by the sound server's change events: against the test
-// services' server for devices that come and go and for a server that stops answering, and
-// against a server of the test's own for one that goes away and comes back.
+// services' server for devices that come and go, and against a server of the test's own for one
+// that stops answering (SIGSTOP) and for one that goes away and comes back.
 #include "engine/SoundcardWatch.h"
 
 #include <gtest/gtest.h>
@@ -94,17 +94,21 @@ TEST_F(SoundcardWatchTest, OutputsThatComeAndGoReachTheListWithoutAskingTheServe
 }
 
 TEST_F(SoundcardWatchTest, AServerThatStopsAnsweringLeavesTheLastListAndIsHeardAgainAfter) {
-    KESTREL_REQUIRE_SOUND_SERVER();
+    if (!testing::CPrivateSoundServer::Available()) {
+        GTEST_SKIP() << "pulseaudio is not installed";
+    }
+    testing::CPrivateSoundServer server;
+    ASSERT_TRUE(server.Start("kestrel_frozen", "Kestrel_Frozen"));
     const CSoundcardWatch watch(m_emptyFolder.Path().string());
-    ASSERT_TRUE(WaitUntil([&] { return Lists(watch, "Kestrel_Test_Sink_16"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Lists(watch, "Kestrel_Frozen"); }));
     const int count = watch.Current()->GetOutputCount();
     {
-        const testing::CFrozenSoundServer frozen;
+        const testing::CFrozenSoundServer frozen(server.PidFile());
         ASSERT_TRUE(frozen.IsFrozen());
         // Longer than the connection's own wait for an answer: still the list as it was.
         std::this_thread::sleep_for(std::chrono::milliseconds(CPulseDeviceWatch::kAnswerMs + 500));
         EXPECT_EQ(watch.Current()->GetOutputCount(), count);
-        EXPECT_TRUE(Lists(watch, "Kestrel_Test_Sink_16"));
+        EXPECT_TRUE(Lists(watch, "Kestrel_Frozen"));
     }
     const testing::CTestSink sink("kestrel_watch_thawed", "Kestrel_Watch_Thawed");
     ASSERT_TRUE(sink.IsLoaded());

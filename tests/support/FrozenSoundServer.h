@@ -1,8 +1,9 @@
 #pragma once
-// The test services' sound server (scripts/with-test-services.sh) stopped with SIGSTOP for as
-// long as the object lives: it keeps its connections and answers nothing, as a hung server does.
-// It is continued when the object goes, and also when the test program dies of a signal first,
-// so that a failing test never leaves the shared server frozen.
+// A sound server stopped with SIGSTOP for as long as the object lives: it keeps its connections
+// and answers nothing, as a hung server does. It is continued when the object goes, and also
+// when the program dies of a signal first, so that a failure never leaves it frozen. Tests
+// freeze a server of their own (CPrivateSoundServer): the test services' shared one
+// (scripts/with-test-services.sh, the default) serves other tests running at the same time.
 #include <signal.h>
 #include <sys/types.h>
 
@@ -17,9 +18,9 @@ namespace kestrel::testing {
 
 class CFrozenSoundServer {
   public:
-    CFrozenSoundServer() {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::ifstream file(std::string(runtime != nullptr ? runtime : "") + "/pulse/pid");
+    // pidFile: the server's pid file; the test services' server's by default.
+    explicit CFrozenSoundServer(const std::string& pidFile = SharedPidFile()) {
+        std::ifstream file(pidFile);
         long pid = 0;
         if (!(file >> pid) || pid <= 0) {
             return;
@@ -48,6 +49,11 @@ class CFrozenSoundServer {
 
     // Whether the server was found and has stopped.
     bool IsFrozen() const { return m_bFrozen; }
+
+    static std::string SharedPidFile() {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        return std::string(runtime != nullptr ? runtime : "") + "/pulse/pid";
+    }
 
   private:
     static constexpr std::array<int, 7> kFatalSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE,

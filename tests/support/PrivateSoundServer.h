@@ -64,6 +64,8 @@ class CPrivateSoundServer {
         return false;
     }
 
+    std::string PidFile() const { return (m_runtime / "pulse" / "pid").string(); }
+
     // Ends the daemon and waits (up to 5 s, then kills it) until it has gone.
     void Stop() {
         std::ifstream file(m_runtime / "pulse" / "pid");

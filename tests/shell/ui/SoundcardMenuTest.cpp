@@ -1,6 +1,7 @@
-// The grid's Soundcard menu on the program's own engine port and the test services' sound
-// server: it shows the server's outputs as its change events last left them, so opening it
-// never waits for the server, not even a server that has stopped answering.
+// The grid's Soundcard menu on the program's own engine port and a sound server of the test's
+// own (it is stopped with SIGSTOP, which the shared one must not be): the menu shows the
+// server's outputs as its change events last left them, so opening it never waits for the
+// server, not even a server that has stopped answering.
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "tests/display/GridSets.h"
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/support/FrozenSoundServer.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -40,7 +42,7 @@ class SoundcardMenuTest : public ::testing::Test {
         GetRegistryOptions().SetStore(&m_store);
         m_defns.Add(testing::MakeSet(
             "Evening",
-            {{.frequency = 7050000, .soundcard = "Kestrel_Test_Sink_2", .soundcardIndex = 2}}));
+            {{.frequency = 7050000, .soundcard = "Kestrel_Menu_2", .soundcardIndex = 1}}));
         GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
         m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns,
                                                 (m_dir / "KestrelChannelDefns.xml").string());
@@ -88,9 +90,18 @@ class SoundcardMenuTest : public ::testing::Test {
             kEventWaitMs);
     }
 
+    // The server answers before the engine's watch is made, with two outputs of its own.
+    static bool StartServer(testing::CPrivateSoundServer& server) {
+        return testing::CPrivateSoundServer::Available() &&
+               server.Start("kestrel_menu_1", "Kestrel_Menu_1");
+    }
+
     CMemorySettingsStore m_store;
     testing::CTempDir m_dir;
     CChannelDefns m_defns;
+    testing::CPrivateSoundServer m_server;
+    const bool m_bServer = StartServer(m_server);
+    testing::CTestSink m_second{"kestrel_menu_2", "Kestrel_Menu_2"};
     CWorkerThreads m_threads;
     CWorkerChannelEngine m_engine{m_threads};
     testing::CFakeConsole m_console;
@@ -98,8 +109,10 @@ class SoundcardMenuTest : public ::testing::Test {
 };
 
 TEST_F(SoundcardMenuTest, AnOutputAddedOrRemovedIsInTheNextMenuWithoutAListingAtTheClick) {
-    KESTREL_REQUIRE_SOUND_SERVER();
-    ASSERT_TRUE(EngineLists("Kestrel_Test_Sink_16"));
+    if (!m_bServer) {
+        GTEST_SKIP() << "no sound server of the test's own (is pulseaudio installed?)";
+    }
+    ASSERT_TRUE(EngineLists("Kestrel_Menu_2"));
     EXPECT_FALSE(Has(OpenMenu(), "Kestrel_Hotplug"));
 
     testing::CTestSink sink("kestrel_hotplug", "Kestrel_Hotplug");
@@ -107,12 +120,12 @@ TEST_F(SoundcardMenuTest, AnOutputAddedOrRemovedIsInTheNextMenuWithoutAListingAt
     ASSERT_TRUE(EngineLists("Kestrel_Hotplug"));
     {
         // A click that asked the server would wait for it now, and find nothing.
-        const testing::CFrozenSoundServer frozen;
+        const testing::CFrozenSoundServer frozen(m_server.PidFile());
         ASSERT_TRUE(frozen.IsFrozen());
         Clock::duration took{};
         const std::vector<std::string> entries = OpenMenu(&took);
         EXPECT_TRUE(Has(entries, "Kestrel_Hotplug"));
-        EXPECT_TRUE(Has(entries, "*Kestrel_Test_Sink_2"));
+        EXPECT_TRUE(Has(entries, "*Kestrel_Menu_2"));
         EXPECT_LT(took, kPromptly);
     }
 
@@ -120,16 +133,18 @@ TEST_F(SoundcardMenuTest, AnOutputAddedOrRemovedIsInTheNextMenuWithoutAListingAt
     ASSERT_TRUE(EngineLists("Kestrel_Hotplug", false));
     const std::vector<std::string> entries = OpenMenu();
     EXPECT_FALSE(Has(entries, "Kestrel_Hotplug"));
-    EXPECT_TRUE(Has(entries, "Kestrel_Test_Sink_16"));
+    EXPECT_TRUE(Has(entries, "Kestrel_Menu_1"));
 }
 
 TEST_F(SoundcardMenuTest, WithTheServerStoppedTheMenuOpensPromptlyWithTheLastList) {
-    KESTREL_REQUIRE_SOUND_SERVER();
-    ASSERT_TRUE(EngineLists("Kestrel_Test_Sink_16"));
+    if (!m_bServer) {
+        GTEST_SKIP() << "no sound server of the test's own (is pulseaudio installed?)";
+    }
+    ASSERT_TRUE(EngineLists("Kestrel_Menu_2"));
     const std::vector<std::string> before = OpenMenu();
-    ASSERT_GE(before.size(), 16U);
+    ASSERT_EQ(before, (std::vector<std::string>{"Kestrel_Menu_1", "*Kestrel_Menu_2"}));
 
-    const testing::CFrozenSoundServer frozen;
+    const testing::CFrozenSoundServer frozen(m_server.PidFile());
     ASSERT_TRUE(frozen.IsFrozen());
     for (int i = 0; i < 3; ++i) {
         Clock::duration took{};
@@ -140,15 +155,17 @@ TEST_F(SoundcardMenuTest, WithTheServerStoppedTheMenuOpensPromptlyWithTheLastLis
     m_view->OpenContextMenu(1, QPoint(10, 10));
     m_view->ExecuteCommand(
         ViewCommand::kSoundcardFirst +
-        static_cast<int>(std::find(before.begin(), before.end(), "Kestrel_Test_Sink_3") -
+        static_cast<int>(std::find(before.begin(), before.end(), "Kestrel_Menu_1") -
                          before.begin()));
     m_view->ContextMenu().Menu().hide();
-    EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Test_Sink_3");
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Menu_1");
 }
 
 // Two cards of one make are two entries; choosing one ticks it alone, by the rule the open uses.
 TEST_F(SoundcardMenuTest, TwinSoundcardsAreListedApartAndTickedAlone) {
-    KESTREL_REQUIRE_SOUND_SERVER();
+    if (!m_bServer) {
+        GTEST_SKIP() << "no sound server of the test's own (is pulseaudio installed?)";
+    }
     const testing::CTestSink second("kestrel_twin_b", "Kestrel_Twin_Card");
     const testing::CTestSink first("kestrel_twin_a", "Kestrel_Twin_Card");
     ASSERT_TRUE(EngineLists("Kestrel_Twin_Card (2)"));
