@@ -233,6 +233,8 @@ int main(int argc, char** argv) {
             (void)std::fprintf(stderr, "the sound server could not be stopped\n");
             return 1;
         }
+        RunEventLoopFor(20);
+        probe.TakeLongest();  // the freezing itself waits on this thread: not counted
         stopped = OpenMenus(view, openings);
         RunEventLoopFor(20);
         stoppedStall = probe.TakeLongest();
