@@ -4,8 +4,17 @@
 // implementations sit in the shell; tests record the calls.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrel {
+
+// A soundcard as the Soundcard submenu lists it; chosen: the one that a channel's stored
+// soundcard name and number find, as an open would.
+struct SoundcardEntry {
+    std::string name;
+    unsigned deviceId = 0;
+    bool chosen = false;
+};
 
 // The engine's channel k (0 .. 14), the one that pane k feeds.
 class IChannelEngine {
@@ -20,6 +29,10 @@ class IChannelEngine {
     // Opens the soundcard by its name, or failing that by its number.
     virtual void OpenSoundcard(int k, const std::string& name, unsigned deviceId) = 0;
     virtual void CloseSoundcard(int k) = 0;
+    // The soundcards a channel can be given, as last known: never waits for the sound server.
+    // chosen marks the one that the stored name and number find, by the rule an open follows.
+    virtual std::vector<SoundcardEntry> Soundcards(const std::string& name,
+                                                   unsigned deviceId) const = 0;
     virtual void SetMode(int k, int mode) = 0;
     // The audio filter's edges in Hz, lower first.
     virtual void SetFilter(int k, int first, int second) = 0;

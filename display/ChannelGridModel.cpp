@@ -518,6 +518,12 @@ void CChannelGridModel::ToggleAudio() {
     }
 }
 
+void CChannelGridModel::TakeSoundcards(int pane) {
+    const CDefnChannel& channel = Pane(pane).channel;
+    m_soundcards = m_engine.Soundcards(channel.m_strSoundcardName,
+                                       static_cast<unsigned>(channel.m_nSoundcardIndex));
+}
+
 void CChannelGridModel::SelectSoundcard(std::size_t index) {
     const int k = m_nSelectedPane;
     CDefnChannel& channel = PaneAt(k).channel;

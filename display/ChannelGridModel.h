@@ -25,14 +25,6 @@
 
 namespace kestrel {
 
-// A soundcard as the Soundcard submenu lists it; chosen: the one the pane's stored soundcard
-// name and number find, as an open would.
-struct SoundcardEntry {
-    std::string name;
-    unsigned deviceId = 0;
-    bool chosen = false;
-};
-
 struct ViewCommandState {
     bool enabled = true;
     bool checked = false;
@@ -94,10 +86,9 @@ class CChannelGridModel {
     void OnFilterDragged(int part, int left, int right);
     // A click on pane at frequency f: the pane and its copy are tuned and the engine follows.
     void TunePane(int pane, std::uint32_t frequency);
-    // The soundcards the Soundcard submenu lists, entry s as command 5320 + s.
-    void SetSoundcards(std::vector<SoundcardEntry> soundcards) {
-        m_soundcards = std::move(soundcards);
-    }
+    // The Soundcard submenu's entries for the pane: the engine's last known soundcards, the one
+    // the pane's channel chooses ticked. Entry s is command 5320 + s until the next call.
+    void TakeSoundcards(int pane);
     const std::vector<SoundcardEntry>& Soundcards() const { return m_soundcards; }
 
     // --- saving

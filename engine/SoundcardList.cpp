@@ -23,17 +23,6 @@ namespace {
 
 constexpr const char* kSource = "Soundcards";
 
-std::string ProgramFolder() {
-    std::array<char, PATH_MAX> path{};
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (length <= 0) {
-        return {};
-    }
-    std::string folder(path.data(), static_cast<std::size_t>(length));
-    folder.erase(folder.find_last_of('/') + 1);
-    return folder;
-}
-
 // The library's names are wide strings: UTF-32 on Linux.
 std::string WideToUtf8(const wchar_t* text) {
     std::string out;
@@ -121,22 +110,36 @@ std::pair<int, int> KernelVersion() {
 
 }  // namespace
 
-CSoundcardList::CSoundcardList(Logging logging) : CSoundcardList(ProgramFolder(), logging) {}
-
-CSoundcardList::CSoundcardList(const std::string& libraryFolder, Logging logging)
-    : m_logging(logging) {
-    LoadLibrary(libraryFolder);
-    Enumerate();
+std::string CSoundcardList::ProgramFolder() {
+    std::array<char, PATH_MAX> path{};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) {
+        return {};
+    }
+    std::string folder(path.data(), static_cast<std::size_t>(length));
+    folder.erase(folder.find_last_of('/') + 1);
+    return folder;
 }
 
-CSoundcardList::~CSoundcardList() {
-    if (m_hLibrary != nullptr) {
-        dlclose(m_hLibrary);
+CSoundcardList::CSoundcardList(Logging logging) : CSoundcardList(ProgramFolder(), logging, true) {}
+
+CSoundcardList::CSoundcardList(const std::string& libraryFolder, Logging logging)
+    : CSoundcardList(libraryFolder, logging, true) {}
+
+CSoundcardList CSoundcardList::WithoutDevices(const std::string& libraryFolder, Logging logging) {
+    return {libraryFolder, logging, false};
+}
+
+CSoundcardList::CSoundcardList(const std::string& libraryFolder, Logging logging, bool enumerate)
+    : m_logging(logging) {
+    LoadLibrary(libraryFolder);
+    if (enumerate) {
+        Enumerate();
     }
 }
 
-void CSoundcardList::Log(const char* source, const std::string& text) const {
-    if (m_logging == Logging::kOn) {
+void CSoundcardList::Log(Logging logging, const char* source, const std::string& text) {
+    if (logging == Logging::kOn) {
         GetLogfile().WriteText(source, text);
     }
 }
@@ -153,31 +156,30 @@ void CSoundcardList::LoadLibrary(const std::string& folder) {
     const bool present = !folder.empty() && stat(path.c_str(), &info) == 0;
     const bool trusted =
         present && S_ISREG(info.st_mode) && (info.st_uid == 0 || info.st_uid == getuid());
-    if (trusted) {
-        m_hLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    Log(kSource, StrFormat("Loading VISTA support DLL, handle = %08X",
-                           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(m_hLibrary))));
+    void* handle = trusted ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    Log(m_logging, kSource,
+        StrFormat("Loading VISTA support DLL, handle = %08X",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle))));
     if (present && !trusted) {
-        Log("", path + " is not owned by root or by the user and is not loaded");
+        Log(m_logging, "", path + " is not owned by root or by the user and is not loaded");
     }
-    if (m_hLibrary == nullptr) {
+    if (handle == nullptr) {
         return;
     }
+    m_library.reset(handle, [](void* library) { dlclose(library); });
     // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): dlsym gives untyped addresses
-    auto* loadData = reinterpret_cast<VoidFn>(dlsym(m_hLibrary, "TernVistaAudioLoadData"));
-    auto* isLoaded = reinterpret_cast<CountFn>(dlsym(m_hLibrary, "TernVistaAudioIsLoaded"));
+    auto* loadData = reinterpret_cast<VoidFn>(dlsym(handle, "TernVistaAudioLoadData"));
+    auto* isLoaded = reinterpret_cast<CountFn>(dlsym(handle, "TernVistaAudioIsLoaded"));
     auto* inputCount =
-        reinterpret_cast<CountFn>(dlsym(m_hLibrary, "TernVistaAudioInputDeviceNameCount"));
-    auto* inputName = reinterpret_cast<NameFn>(dlsym(m_hLibrary, "TernVistaAudioInputDeviceName"));
+        reinterpret_cast<CountFn>(dlsym(handle, "TernVistaAudioInputDeviceNameCount"));
+    auto* inputName = reinterpret_cast<NameFn>(dlsym(handle, "TernVistaAudioInputDeviceName"));
     auto* outputCount =
-        reinterpret_cast<CountFn>(dlsym(m_hLibrary, "TernVistaAudioOutputDeviceNameCount"));
-    auto* outputName =
-        reinterpret_cast<NameFn>(dlsym(m_hLibrary, "TernVistaAudioOutputDeviceName"));
+        reinterpret_cast<CountFn>(dlsym(handle, "TernVistaAudioOutputDeviceNameCount"));
+    auto* outputName = reinterpret_cast<NameFn>(dlsym(handle, "TernVistaAudioOutputDeviceName"));
     // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
     if (loadData == nullptr || isLoaded == nullptr || inputCount == nullptr ||
         inputName == nullptr || outputCount == nullptr || outputName == nullptr) {
-        Log("", "Failed to load VISTA DLL");
+        Log(m_logging, "", "Failed to load VISTA DLL");
         return;
     }
     m_pfnLoadData = loadData;
@@ -186,7 +188,7 @@ void CSoundcardList::LoadLibrary(const std::string& folder) {
     m_pfnInputName = inputName;
     m_pfnOutputCount = outputCount;
     m_pfnOutputName = outputName;
-    Log("", "Loaded OK");
+    Log(m_logging, "", "Loaded OK");
     m_pfnLoadData();
 }
 
@@ -200,18 +202,24 @@ std::vector<std::string> CSoundcardList::CollectNames(CountFn count, NameFn name
 }
 
 void CSoundcardList::Enumerate() {
+    PulseDeviceList devices;
+    std::string error;
+    ListPulseDevices(devices, error);
+    Fill(devices, error, m_logging);
+}
+
+void CSoundcardList::Fill(const PulseDeviceList& devices, const std::string& error,
+                          Logging logging) {
     m_inputNames.clear();
     m_inputIds.clear();
     m_outputNames.clear();
     m_outputIds.clear();
     m_outputDevices.clear();
-    m_strError.clear();
+    m_strError = error;
     m_nDefaultOutput = -1;
     m_bFullNames = false;
-
-    PulseDeviceList devices;
-    if (ListPulseDevices(devices, m_strError) != kAudioOk) {
-        Log("", "No sound devices: " + m_strError);
+    if (!error.empty()) {
+        Log(logging, "", "No sound devices: " + error);
     }
     std::vector<std::string> inputDevices;
     const auto take = [](const std::vector<PulseDevice>& from, std::vector<unsigned>& ids,
@@ -231,7 +239,7 @@ void CSoundcardList::Enumerate() {
     }
 
     const auto [major, minor] = KernelVersion();
-    Log("", StrFormat("OS version %d.%d", major, minor));
+    Log(logging, "", StrFormat("OS version %d.%d", major, minor));
 
     if (IsLibraryUsable()) {
         m_bFullNames = m_pfnIsLoaded() != 0;

@@ -1,18 +1,21 @@
 #pragma once
 // The soundcards a channel can play on (the sound server's outputs) and its inputs, by name and
-// number, at most 30 of each, as they are at the moment the list is made. The names are the
-// devices' descriptions. An optional library in the program folder, libTernVistaAudio.so, may
-// supply longer names: a name is replaced by the one full name that begins with it. Devices that
-// still share a name (two cards of one make) are then told apart as "Name (1)", "Name (2)", ...
-// in the byte order of the server's own names for them, which USB cards get in the order they
-// were found.
+// number, at most 30 of each, as the server listed them. The names are the devices'
+// descriptions. An optional library in the program folder, libTernVistaAudio.so, may supply
+// longer names: a name is replaced by the one full name that begins with it. Devices that still
+// share a name (two cards of one make) are then told apart as "Name (1)", "Name (2)", ... in the
+// byte order of the server's own names for them, which USB cards get in the order they were
+// found.
 //
 // A channel keeps the listed name and the number; both the open and the menu's check mark find
-// the device again by FindOutput.
+// the device again by FindOutput. Copies share the library.
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kestrel {
+
+struct PulseDeviceList;
 
 class CSoundcardList {
   public:
@@ -27,11 +30,19 @@ class CSoundcardList {
     explicit CSoundcardList(Logging logging = Logging::kOn);
     // Looks for the library in the given folder instead.
     explicit CSoundcardList(const std::string& libraryFolder, Logging logging = Logging::kOn);
-    ~CSoundcardList();
-    CSoundcardList(const CSoundcardList&) = delete;
-    CSoundcardList& operator=(const CSoundcardList&) = delete;
+    // Looks for the library in the given folder and lists nothing: Fill gives it its devices.
+    static CSoundcardList WithoutDevices(const std::string& libraryFolder,
+                                         Logging logging = Logging::kOn);
 
+    // The folder of the running program, where the library is looked for by default.
+    static std::string ProgramFolder();
+
+    // Asks the sound server for its devices now (waiting for it, within bounds) and fills the
+    // lists from them.
     void Enumerate();
+    // Fills the lists from the devices the server listed, or, with an error (why there are
+    // none), empties them. Writes the enumeration's log lines when logging is on.
+    void Fill(const PulseDeviceList& devices, const std::string& error, Logging logging);
 
     int GetOutputCount() const { return m_nOutputCount; }
     const std::vector<std::string>& GetOutputNames() const { return m_outputNames; }
@@ -64,8 +75,9 @@ class CSoundcardList {
     using CountFn = int (*)();
     using NameFn = const wchar_t* (*)(int);
 
+    CSoundcardList(const std::string& libraryFolder, Logging logging, bool enumerate);
     void LoadLibrary(const std::string& folder);
-    void Log(const char* source, const std::string& text) const;
+    static void Log(Logging logging, const char* source, const std::string& text);
     static std::vector<std::string> CollectNames(CountFn count, NameFn name);
 
     int m_nInputCount = 0;
@@ -79,8 +91,8 @@ class CSoundcardList {
     std::string m_strError;
     int m_nDefaultOutput = -1;
 
-    const Logging m_logging;
-    void* m_hLibrary = nullptr;
+    Logging m_logging;
+    std::shared_ptr<void> m_library;  // closed when the last copy goes
     bool m_bFullNames = false;
     VoidFn m_pfnLoadData = nullptr;
     CountFn m_pfnIsLoaded = nullptr;

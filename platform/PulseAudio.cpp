@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/Format.h"
+#include "platform/PulseMainLoop.h"
 
 namespace kestrel {
 namespace {
@@ -236,6 +237,10 @@ void OnStreamStateChange(pa_stream*, void* loop) {
 }
 
 }  // namespace
+
+pa_threaded_mainloop* PulseMainLoop() {
+    return CPulseConnection::Get().Loop();
+}
 
 int ListPulseDevices(PulseDeviceList& list, std::string& detail) {
     list = {};

@@ -25,6 +25,8 @@ stop_services() {
     pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid" || true)
   fi
   if [ -n "$pulse_pid" ]; then
+    # A test that froze the server (SIGSTOP) and died before thawing it must not leave it behind.
+    kill -CONT "$pulse_pid" 2>/dev/null || true
     kill "$pulse_pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pulse_pid" 2>/dev/null || break; sleep 0.1; done
   fi

@@ -24,6 +24,18 @@ void CWorkerChannelEngine::CloseSoundcard(int k) {
     }
 }
 
+std::vector<SoundcardEntry> CWorkerChannelEngine::Soundcards(const std::string& name,
+                                                             unsigned deviceId) const {
+    const std::shared_ptr<const CSoundcardList> list = m_soundcards.Current();
+    const int chosen = list->FindOutput(name, deviceId);
+    std::vector<SoundcardEntry> entries;
+    for (std::size_t s = 0; s < list->GetOutputNames().size(); ++s) {
+        entries.push_back(
+            {list->GetOutputNames()[s], list->GetOutputIds()[s], static_cast<int>(s) == chosen});
+    }
+    return entries;
+}
+
 void CWorkerChannelEngine::SetMode(int k, int mode) {
     if (CDemodThread* demod = Demod(k)) {
         demod->PostSetMode(mode);

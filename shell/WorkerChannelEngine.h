@@ -1,10 +1,13 @@
 #pragma once
 // The channel grid's engine port over the application's worker threads: pane k drives
 // "Demod k+1 of 15" and Data Main's channel flag k. Orders to a Demod thread go through its
-// queue; the index, title, offset and flag are plain shared words.
+// queue; the index, title, offset and flag are plain shared words. The soundcards come from a
+// list that the sound server's change events keep current.
 #include <string>
+#include <vector>
 
 #include "display/ChannelEngine.h"
+#include "engine/SoundcardWatch.h"
 #include "shell/WorkerThreads.h"
 
 namespace kestrel {
@@ -16,6 +19,8 @@ class CWorkerChannelEngine final : public IChannelEngine {
     void SetChannel(int k, int index, const std::string& title) override;
     void OpenSoundcard(int k, const std::string& name, unsigned deviceId) override;
     void CloseSoundcard(int k) override;
+    std::vector<SoundcardEntry> Soundcards(const std::string& name,
+                                           unsigned deviceId) const override;
     void SetMode(int k, int mode) override;
     void SetFilter(int k, int first, int second) override;
     void SetOffset(int k, int offsetHz) override;
@@ -27,6 +32,7 @@ class CWorkerChannelEngine final : public IChannelEngine {
     CDemodThread* Demod(int k) const;
 
     CWorkerThreads& m_threads;
+    CSoundcardWatch m_soundcards;
 };
 
 }  // namespace kestrel

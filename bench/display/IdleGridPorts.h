@@ -3,6 +3,7 @@
 // and a console that is linked and reports a fixed stream.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/ChannelEngine.h"
 
@@ -13,6 +14,9 @@ class CIdleEngine : public IChannelEngine {
     void SetChannel(int, int, const std::string&) override {}
     void OpenSoundcard(int, const std::string&, unsigned) override {}
     void CloseSoundcard(int) override {}
+    std::vector<SoundcardEntry> Soundcards(const std::string&, unsigned) const override {
+        return {};
+    }
     void SetMode(int, int) override {}
     void SetFilter(int, int, int) override {}
     void SetOffset(int, int) override {}

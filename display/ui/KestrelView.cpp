@@ -14,7 +14,6 @@
 #include "display/ui/DecoderPane.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/LayoutPicker.h"
-#include "engine/SoundcardList.h"
 #include "shell/CommandRegistry.h"
 
 namespace kestrel {
@@ -150,16 +149,7 @@ void CKestrelView::ToggleAudio(int pane) {
 
 void CKestrelView::OpenContextMenu(int pane, QPoint globalPos) {
     m_model.SelectPane(pane);
-    const CDefnChannel& channel = m_model.Pane(pane).channel;
-    const CSoundcardList soundcards;
-    const int chosen = soundcards.FindOutput(channel.m_strSoundcardName,
-                                             static_cast<unsigned>(channel.m_nSoundcardIndex));
-    std::vector<SoundcardEntry> entries;
-    for (std::size_t s = 0; s < soundcards.GetOutputNames().size(); ++s) {
-        entries.push_back({soundcards.GetOutputNames()[s], soundcards.GetOutputIds()[s],
-                           static_cast<int>(s) == chosen});
-    }
-    m_model.SetSoundcards(std::move(entries));
+    m_model.TakeSoundcards(pane);
     const ContextMenuModel menu = BuildContextMenu(m_model, pane);
     // The range holds both stored edges, so the slider clamps nothing and reports nothing.
     m_pMenu->FilterSlider().SetRange(menu.filter.left, menu.filter.right, menu.filter.min,

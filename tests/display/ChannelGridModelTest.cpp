@@ -445,8 +445,9 @@ TEST_F(ChannelGridModelTest, EachCommandReachesCopyDefinitionFileAndEngine) {
                                 .soundcardIndex = 2,
                                 .bandwidth = 10000}})});
         m_console.centre = 7100000;
-        m_model.SetSoundcards({{"Sink 2", 2}, {"Other & Co", 7}});
+        m_engine.soundcards = {{"Sink 2", 2}, {"Other & Co", 7}};
         m_model.SelectPane(1);
+        m_model.TakeSoundcards(1);
         ASSERT_EQ(c.field(m_model.Pane(1).channel), c.before) << c.what;
         EXPECT_TRUE(m_model.ExecuteCommand(c.id)) << c.what;
         EXPECT_EQ(c.field(m_model.Pane(1).channel), c.after) << c.what << ": copy";

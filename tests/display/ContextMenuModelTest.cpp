@@ -23,7 +23,8 @@ class ContextMenuModelTest : public ::testing::Test {
         m_model.LoadSettings();
         m_model.SetClientSize(604, 300);
         m_model.SelectChannelSet(5100);
-        m_model.SetSoundcards({{"A", 1}, {"B & B", 2, true}});
+        m_engine.soundcards = {{"A", 1}, {"B & B", 2}};
+        m_model.TakeSoundcards(1);
     }
     ~ContextMenuModelTest() override { GetRegistryOptions().SetStore(nullptr); }
 
@@ -88,8 +89,8 @@ TEST_F(ContextMenuModelTest, SubmenusCheckTheChannelsOwnEntries) {
     EXPECT_EQ(menu.bandwidths[6].entries.size(), 4U);  // 61 .. 64
     EXPECT_EQ(CheckedBandwidths(menu), (std::vector<int>{5212}));
 
-    // The view lists the soundcards at each opening, marking the one the pane's choice finds.
-    m_model.SetSoundcards({{"A", 1}, {"B & B", 2}});
+    // The soundcards are taken from the engine at each opening, the pane's own one ticked.
+    m_model.TakeSoundcards(2);
     const ContextMenuModel offGrid = BuildContextMenu(m_model, 2);  // 12.5 kHz, no soundcard
     EXPECT_TRUE(CheckedBandwidths(offGrid).empty());
     EXPECT_TRUE(Checked(offGrid.soundcards).empty());

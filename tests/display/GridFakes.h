@@ -21,6 +21,15 @@ class CRecordingEngine : public IChannelEngine {
         calls.push_back(StrFormat("open %d %s %u", k, name.c_str(), deviceId));
     }
     void CloseSoundcard(int k) override { calls.push_back(StrFormat("close %d", k)); }
+    // Not a call: the soundcards given, the one of the stored name ticked.
+    std::vector<SoundcardEntry> Soundcards(const std::string& name,
+                                           unsigned /*deviceId*/) const override {
+        std::vector<SoundcardEntry> entries = soundcards;
+        for (SoundcardEntry& entry : entries) {
+            entry.chosen = entry.name == name;
+        }
+        return entries;
+    }
     void SetMode(int k, int mode) override { calls.push_back(StrFormat("mode %d %d", k, mode)); }
     void SetFilter(int k, int first, int second) override {
         calls.push_back(StrFormat("filter %d %d %d", k, first, second));
@@ -49,6 +58,7 @@ class CRecordingEngine : public IChannelEngine {
 
     std::vector<std::string> calls;
     std::array<bool, 15> soundcardOpen{};
+    std::vector<SoundcardEntry> soundcards;
 };
 
 class CFakeConsole : public IConsolePort {

@@ -1,5 +1,5 @@
 // The channel grid's window: its panes in the grid, the gestures that reach it, and the context
-// menu with the soundcards of the sound server.
+// menu with the soundcards of its engine.
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -22,7 +22,6 @@
 #include "shell/CommandRegistry.h"
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
-#include "tests/engine/SoundTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -154,58 +153,20 @@ TEST_F(KestrelViewTest, MenuStatesFollowThePane) {
     Menu().hide();
 }
 
-TEST_F(KestrelViewTest, SoundcardsAreListedFromTheSoundServerAtEachOpening) {
-    KESTREL_REQUIRE_SOUND_SERVER();
+// The menu lists the engine's soundcards; choosing one stores its name and number.
+TEST_F(KestrelViewTest, SoundcardsAreTheEnginesWithThePanesOwnTicked) {
+    m_engine.soundcards = {{"Kestrel_Test_Sink_3", 3}, {"Kestrel_Test_Sink_2", 2}};
     m_view->OpenContextMenu(1, QPoint(10, 10));
     QMenu* soundcards = Submenu("Soundcard");
     ASSERT_NE(soundcards, nullptr);
-    ASSERT_GE(soundcards->actions().size(), 16);
-    std::vector<std::string> checked;
-    for (QAction* item : soundcards->actions()) {
-        if (item->isChecked()) {
-            checked.push_back(item->text().toStdString());
-        }
-    }
-    EXPECT_EQ(checked, (std::vector<std::string>{"Kestrel_Test_Sink_2"}));
+    ASSERT_EQ(soundcards->actions().size(), 2);
+    EXPECT_FALSE(soundcards->actions()[0]->isChecked());
+    EXPECT_TRUE(soundcards->actions()[1]->isChecked());
+    soundcards->actions()[0]->trigger();
     Menu().hide();
-
-    // Choosing an entry stores its name and number in the channel (its audio is off: no open).
-    QAction* third = Item(*soundcards, "Kestrel_Test_Sink_3");
-    ASSERT_NE(third, nullptr);
-    m_view->OpenContextMenu(1, QPoint(10, 10));
-    Item(*Submenu("Soundcard"), "Kestrel_Test_Sink_3")->trigger();
     EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Test_Sink_3");
-    EXPECT_TRUE(m_engine.Calls("open").empty());
-    Menu().hide();
-}
-
-// Two cards of one make are two entries; choosing one ticks it alone.
-TEST_F(KestrelViewTest, TwinSoundcardsAreListedApartAndTickedAlone) {
-    KESTREL_REQUIRE_SOUND_SERVER();
-    const testing::CTestSink second("kestrel_twin_b", "Kestrel_Twin_Card");
-    const testing::CTestSink first("kestrel_twin_a", "Kestrel_Twin_Card");
-    const auto checkedItems = [&] {
-        std::vector<std::string> checked;
-        for (QAction* item : Submenu("Soundcard")->actions()) {
-            if (item->isChecked()) {
-                checked.push_back(item->text().toStdString());
-            }
-        }
-        return checked;
-    };
-    m_view->OpenContextMenu(1, QPoint(10, 10));
-    QAction* twin = Item(*Submenu("Soundcard"), "Kestrel_Twin_Card (2)");
-    ASSERT_NE(twin, nullptr);
-    ASSERT_NE(Item(*Submenu("Soundcard"), "Kestrel_Twin_Card (1)"), nullptr);
-    twin->trigger();
-    Menu().hide();
-    EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Twin_Card (2)");
-    EXPECT_EQ(m_view->Model().Pane(1).channel.m_nSoundcardIndex,
-              static_cast<std::int32_t>(second.Index()));
-
-    m_view->OpenContextMenu(1, QPoint(10, 10));
-    EXPECT_EQ(checkedItems(), (std::vector<std::string>{"Kestrel_Twin_Card (2)"}));
-    Menu().hide();
+    EXPECT_EQ(m_view->Model().Pane(1).channel.m_nSoundcardIndex, 3);
+    EXPECT_TRUE(m_engine.Calls("open").empty());  // its audio is off
 }
 
 TEST_F(KestrelViewTest, MenuItemsAndStepButtonsRunTheirCommands) {
