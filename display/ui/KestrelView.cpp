@@ -7,6 +7,7 @@
 #include <span>
 
 #include "controls/ui/RangeSlider.h"
+#include "core/CommandRegistry.h"
 #include "core/RegistryOptions.h"
 #include "definitions/ui/DefnDialogHost.h"
 #include "display/ContextMenuModel.h"
@@ -15,7 +16,6 @@
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/LayoutPicker.h"
 #include "engine/SoundcardList.h"
-#include "shell/CommandRegistry.h"
 
 namespace kestrel {
 
@@ -189,7 +189,7 @@ void CKestrelView::SetHighQuality(bool on) {
     }
 }
 
-void CKestrelView::OnSpectrumFrame(const FftFrameRecord& frame) {
+void CKestrelView::OnSpectrumFrame(const SpectrumFrame& frame) {
     m_model.OnSpectrum({frame.centreFrequency, frame.sampleRate, frame.n, frame.values.data(),
                         frame.values.size()});
 }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/CommandRegistry.h"
+#include "core/CommandRegistry.h"
 
 class QAction;
 
