@@ -1,19 +1,17 @@
 #pragma once
-// One spectrum frame of the whole stream, posted by Data Main with "RegMsgZUZ::nMsgFFTData".
-// The main frame fills in the show flag, centre frequency and sample rate before passing it on;
-// the last receiver frees it with its values.
-#include <cstdint>
+// Data Main's spectrum frame: the frame the display takes, holding its share of the frames'
+// budget while it is in flight and giving its values back to Data Main's pool when it is freed.
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "core/Payload.h"
+#include "core/SpectrumFrame.h"
 #include "engine/BufferPool.h"
 #include "engine/FramesInFlight.h"
 
 namespace kestrel {
 
-class FftFrameRecord final : public Payload {
+class FftFrameRecord final : public SpectrumFrame {
   public:
     using ValuesPool = CBufferPool<std::vector<float>>;
 
@@ -26,15 +24,6 @@ class FftFrameRecord final : public Payload {
         }
     }
 
-    std::uint32_t show = 0;
-    std::uint32_t reserved = 0;
-    std::uint32_t centreFrequency = 0;  // Hz
-    std::uint32_t sampleRate = 0;       // Hz
-    std::uint32_t n = 0;                // number of values
-    std::int64_t created = 0;           // seconds since 1970-01-01 UTC
-    // The spectrum in display units (255 the reference level, 1.59375 units a dB), lowest
-    // frequency first: bins n/2 .. n-1 (from minus half the sample rate), then bins 0 .. n/2-1.
-    std::vector<float> values;
     // Held while Data Main's post is in flight: freeing the record gives its bytes back.
     CFramesInFlight::Ticket inFlight;
     // Where the values go back to when the record is freed (none: they are freed with it).

@@ -1,9 +1,9 @@
 #include "shell/FrameCommands.h"
 
+#include "core/CommandRegistry.h"
 #include "core/RegistryOptions.h"
 #include "display/ViewCommands.h"
 #include "shell/CommandIds.h"
-#include "shell/CommandRegistry.h"
 #include "shell/FrameMessageRouter.h"
 
 namespace kestrel {

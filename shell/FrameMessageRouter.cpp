@@ -73,7 +73,7 @@ void CFrameMessageRouter::OnSampleRate(std::uint32_t sampleRate) {
 }
 
 void CFrameMessageRouter::OnSpectrumFrame(WindowMessage& message) {
-    auto* frame = dynamic_cast<FftFrameRecord*>(message.payload.get());
+    auto* frame = dynamic_cast<SpectrumFrame*>(message.payload.get());
     if (frame == nullptr) {
         message.payload.reset();
         return;

@@ -8,27 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/ConsoleDatagram.h"
 #include "core/SampleSink.h"
 #include "core/WindowMessage.h"
-#include "engine/FftFrameRecord.h"
+#include "display/FrameView.h"
 #include "shell/FftSizeRule.h"
 
 namespace kestrel {
-
-// A multi-channel view: it reads the records during the call and keeps no pointer to them.
-class IFrameView {
-  public:
-    IFrameView() = default;
-    IFrameView(const IFrameView&) = delete;
-    IFrameView& operator=(const IFrameView&) = delete;
-    virtual ~IFrameView() = default;
-
-    virtual void OnSpectrumFrame(const FftFrameRecord& frame) = 0;
-    virtual void OnConsoleSignal(const ConsoleSignalRecord& signal) = 0;
-    // The console reported the stream's centre frequency or sample rate (both as known now).
-    virtual void OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) = 0;
-};
 
 class CFrameMessageRouter {
   public:

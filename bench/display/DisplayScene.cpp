@@ -39,6 +39,7 @@
 #include "display/ui/KestrelView.h"
 #include "display/ui/SpectrumPanel.h"
 #include "display/ui/WaterfallPane.h"
+#include "engine/FftFrameRecord.h"
 #include "platform/QtMessageWindow.h"
 
 namespace kestrel {

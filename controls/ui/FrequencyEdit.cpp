@@ -4,7 +4,7 @@
 #include <QPalette>
 
 #include "controls/ui/CourierFont.h"
-#include "platform/QtMessageWindow.h"
+#include "core/Logfile.h"
 
 namespace kestrel {
 
@@ -20,7 +20,15 @@ CFrequencyEdit::CFrequencyEdit(QWidget* parent)
 }
 
 QEvent::Type CFrequencyEdit::UpdateEventType() {
-    static const QEvent::Type type = EventTypeForName("m_nMsgUpdate");
+    // One event type for every field of the process, taken the first time it is asked for.
+    static const QEvent::Type type = [] {
+        const int number = QEvent::registerEventType();
+        if (number < 0) {
+            GetLogfile().Write("Messages", "No Qt event type left for m_nMsgUpdate");
+            return QEvent::None;
+        }
+        return static_cast<QEvent::Type>(number);
+    }();
     return type;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "controls/ui/RangeSlider.h"
+#include "core/CommandRegistry.h"
 #include "core/RegistryOptions.h"
 #include "definitions/ui/DefnDialogHost.h"
 #include "display/ContextMenuModel.h"
@@ -14,7 +15,6 @@
 #include "display/ui/DecoderPane.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/LayoutPicker.h"
-#include "shell/CommandRegistry.h"
 
 namespace kestrel {
 
@@ -185,7 +185,7 @@ void CKestrelView::SetUnseen(bool unseen) {
     }
 }
 
-void CKestrelView::OnSpectrumFrame(const FftFrameRecord& frame) {
+void CKestrelView::OnSpectrumFrame(const SpectrumFrame& frame) {
     m_model.OnSpectrum({frame.centreFrequency, frame.sampleRate, frame.n, frame.values.data(),
                         frame.values.size()});
 }

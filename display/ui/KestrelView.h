@@ -8,8 +8,8 @@
 #include <string>
 
 #include "display/ChannelGridModel.h"
+#include "display/FrameView.h"
 #include "display/GridPanes.h"
-#include "shell/FrameMessageRouter.h"
 
 namespace kestrel {
 
@@ -56,7 +56,7 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void SetUnseen(bool unseen);
 
     // IFrameView
-    void OnSpectrumFrame(const FftFrameRecord& frame) override;
+    void OnSpectrumFrame(const SpectrumFrame& frame) override;
     void OnConsoleSignal(const ConsoleSignalRecord& signal) override;
     void OnStreamReport(std::uint32_t centreFrequency, std::uint32_t sampleRate) override;
 

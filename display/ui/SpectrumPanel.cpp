@@ -73,7 +73,7 @@ bool CSpectrumPanel::event(QEvent* event) {
         OnCurrSampleRate(static_cast<std::uint32_t>(message.lParam));
     } else if (message.id == RegMsgZUZ::nMsgFFTData) {
         // The panel is the frame's last receiver: it ends here whatever the panes did with it.
-        if (const auto frame = TakePayload<FftFrameRecord>(message.payload)) {
+        if (const auto frame = TakePayload<SpectrumFrame>(message.payload)) {
             OnFftData(*frame);
         }
     }
@@ -99,7 +99,7 @@ void CSpectrumPanel::OnCurrSampleRate(std::uint32_t hz) {
     }
 }
 
-void CSpectrumPanel::OnFftData(const FftFrameRecord& frame) {
+void CSpectrumPanel::OnFftData(const SpectrumFrame& frame) {
     // Its count is its number of values, whatever the header field says.
     const std::span<const float> values(frame.values);
     if (values.empty()) {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/SpectrumFrame.h"
 #include "core/WindowMessage.h"
 #include "display/PanelLayout.h"
-#include "engine/FftFrameRecord.h"
 
 namespace kestrel {
 
@@ -59,7 +59,7 @@ class CSpectrumPanel : public QWidget {
   private:
     void OnCurrFrequency(std::uint32_t hz);
     void OnCurrSampleRate(std::uint32_t hz);
-    void OnFftData(const FftFrameRecord& frame);
+    void OnFftData(const SpectrumFrame& frame);
 
     CPanelScaleRule m_scaleRule;
     // Created in this order: scale, waterfall, spectrum, header; children of the panel.

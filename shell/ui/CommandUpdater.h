@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/CommandRegistry.h"
+#include "core/CommandRegistry.h"
 
 class QAction;
 

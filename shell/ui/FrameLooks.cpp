@@ -8,13 +8,13 @@
 #include <ctime>
 
 #include "controls/ui/MDITabClient.h"
+#include "core/CommandRegistry.h"
 #include "core/FolderPaths.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "platform/ShellOpener.h"
 #include "shell/Branding.h"
 #include "shell/CommandIds.h"
-#include "shell/CommandRegistry.h"
 #include "shell/ThemeTable.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/MainFrame.h"

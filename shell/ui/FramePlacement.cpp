@@ -7,10 +7,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "core/CommandRegistry.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
 #include "shell/CommandIds.h"
-#include "shell/CommandRegistry.h"
 #include "shell/ui/FullScreenDlg.h"
 
 namespace kestrel {

@@ -10,12 +10,12 @@
 #include <QPainter>
 #include <ctime>
 
+#include "core/CommandRegistry.h"
 #include "core/FolderPaths.h"
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
 #include "platform/ShellOpener.h"
 #include "shell/CommandIds.h"
-#include "shell/CommandRegistry.h"
 #include "shell/TextExport.h"
 
 namespace kestrel {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "console/ConsoleConnection.h"
+#include "core/CommandRegistry.h"
 #include "platform/QtMessageWindow.h"
 #include "platform/QtSocketEvents.h"
-#include "shell/CommandRegistry.h"
 #include "shell/CpuMeter.h"
 #include "shell/FrameMessageRouter.h"
 

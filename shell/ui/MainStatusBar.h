@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <map>
 
-#include "shell/CommandRegistry.h"
+#include "core/CommandRegistry.h"
 
 class QLabel;
 class QProgressBar;

@@ -19,8 +19,8 @@
 #include <QToolTip>
 #include <QWidgetAction>
 
+#include "core/CommandRegistry.h"
 #include "display/ui/LayoutPicker.h"
-#include "shell/CommandRegistry.h"
 #include "shell/ui/CommandUpdater.h"
 
 // A static library's resources are registered by hand (outside any namespace).

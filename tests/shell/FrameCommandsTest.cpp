@@ -4,10 +4,10 @@
 
 #include <fstream>
 
+#include "core/CommandRegistry.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "definitions/ChannelDefns.h"
-#include "shell/CommandRegistry.h"
 #include "shell/FrameMessageRouter.h"
 #include "tests/support/TempDir.h"
 

@@ -9,6 +9,7 @@
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
 #include "engine/DataMainThread.h"
+#include "engine/FftFrameRecord.h"
 #include "tests/support/RecordingWindow.h"
 
 namespace kestrel {
@@ -18,7 +19,7 @@ using testing::CRecordingWindow;
 
 class CCountingView : public IFrameView {
   public:
-    void OnSpectrumFrame(const FftFrameRecord& frame) override {
+    void OnSpectrumFrame(const SpectrumFrame& frame) override {
         frames.push_back({frame.show, frame.centreFrequency, frame.sampleRate});
     }
     void OnConsoleSignal(const ConsoleSignalRecord& signal) override { signals.push_back(signal); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "controls/ui/RangeSlider.h"
+#include "core/CommandRegistry.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "display/ContextMenuModel.h"
@@ -19,7 +20,6 @@
 #include "display/ui/KestrelView.h"
 #include "display/ui/SpectrumPane.h"
 #include "display/ui/WaterfallPane.h"
-#include "shell/CommandRegistry.h"
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
 #include "tests/shell/ui/UiTestSupport.h"

@@ -13,6 +13,7 @@
 #include "display/Palettes.h"
 #include "display/ui/SpectrumPanel.h"
 #include "display/ui/WaterfallPane.h"
+#include "engine/FftFrameRecord.h"
 
 namespace kestrel {
 namespace {

@@ -10,6 +10,7 @@
 #include "display/ui/FreqScalePane.h"
 #include "display/ui/SpectrumPane.h"
 #include "display/ui/WaterfallPane.h"
+#include "engine/FftFrameRecord.h"
 #include "platform/QtMessageWindow.h"
 #include "tests/support/PaintRecorder.h"
 

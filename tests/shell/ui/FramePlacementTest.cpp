@@ -17,8 +17,8 @@
 
 #include "controls/ui/MDITabClient.h"
 #include "controls/ui/ThemedButton.h"
+#include "core/CommandRegistry.h"
 #include "shell/CommandIds.h"
-#include "shell/CommandRegistry.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandEvent.h"

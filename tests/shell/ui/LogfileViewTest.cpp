@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/CommandRegistry.h"
 #include "core/FolderPaths.h"
 #include "platform/ShellOpener.h"
 #include "shell/CommandIds.h"
-#include "shell/CommandRegistry.h"
 #include "tests/shell/ui/UiTestSupport.h"
 #include "tests/support/PaintRecorder.h"
 #include "tests/support/RecordingWindow.h"

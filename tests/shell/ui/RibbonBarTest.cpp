@@ -15,8 +15,8 @@
 #include <QToolTip>
 #include <set>
 
+#include "core/CommandRegistry.h"
 #include "display/ui/LayoutPicker.h"
-#include "shell/CommandRegistry.h"
 #include "shell/ui/CommandUpdater.h"
 
 namespace kestrel {
