@@ -4,7 +4,6 @@
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "core/Logfile.h"
 
@@ -29,10 +28,9 @@ struct CDefnsWriter::State {
     std::condition_variable wake;  // a list waits, or closing began
     std::condition_variable idle;  // a write ended
     std::optional<Job> pending;
-    std::vector<Job> dropped;  // freed by the thread, not by the caller
-    bool busy = false;         // a write is going on
-    bool closing = false;      // no more lists are taken; the thread ends once none waits
-    bool reporting = true;     // outcomes go to their done; off once closing gave up waiting
+    bool busy = false;      // a write is going on
+    bool closing = false;   // no more lists are taken; the thread ends once none waits
+    bool reporting = true;  // outcomes go to their done; off once closing gave up waiting
 
     bool Idle() const { return !pending && !busy; }
 };
@@ -55,12 +53,9 @@ void CDefnsWriter::Run(const std::shared_ptr<State>& state) {
         }
         Job job = std::move(*state->pending);
         state->pending.reset();
-        std::vector<Job> dropped = std::move(state->dropped);
-        state->dropped.clear();
         state->busy = true;
         lock.unlock();
 
-        dropped.clear();
         const CDefnsFileResult result = job.list.SaveFile(state->path, state->ops);
         job.list.Clear();
 
@@ -74,17 +69,18 @@ void CDefnsWriter::Run(const std::shared_ptr<State>& state) {
 }
 
 void CDefnsWriter::Write(CChannelDefns list, Done done) {
-    const std::lock_guard<std::mutex> guard(m_state->lock);
-    if (m_state->closing) {
-        GetLogfile().Write(kLogSource,
-                           "The channel definitions were not saved: the program is closing");
-        return;
+    std::optional<Job> replaced;  // freed once the lock is given back
+    {
+        const std::lock_guard<std::mutex> guard(m_state->lock);
+        if (m_state->closing) {
+            GetLogfile().Write(kLogSource,
+                               "The channel definitions were not saved: the program is closing");
+            return;
+        }
+        replaced = std::move(m_state->pending);
+        m_state->pending.emplace(Job{std::move(list), std::move(done)});
+        m_state->wake.notify_one();
     }
-    if (m_state->pending) {
-        m_state->dropped.push_back(std::move(*m_state->pending));
-    }
-    m_state->pending.emplace(Job{std::move(list), std::move(done)});
-    m_state->wake.notify_one();
 }
 
 bool CDefnsWriter::WaitIdle(std::chrono::milliseconds limit) {

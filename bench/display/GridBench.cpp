@@ -4,8 +4,9 @@
 //   ApplySet: a 15-channel set applied to an engine port that takes the orders and does nothing.
 //   StepCommand: a tuning step on 100 sets of 100 channels as the user-interface thread spends
 //     it: the step, and the copy of the whole list handed to the definitions file's writer
-//     thread, which writes it meanwhile (longest_us: the slowest command). With a slow disk, each
-//     flush of the file takes 200 ms.
+//     thread (longest_us: the slowest command). One at a time, each after the writer has written
+//     the one before (clicks); in a burst, while the writer writes (a drag of the filter slider);
+//     and in a burst on a slow disk, where each flush of the file takes 200 ms.
 //   WriteWholeFile: the writer thread's work for one such list: formatting and writing the file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -151,13 +152,16 @@ void ApplySet(benchmark::State& state) {
 BENCHMARK(ApplySet)->Unit(benchmark::kMicrosecond);
 
 // Tuning steps up and down again, each timed alone: the user-interface thread's time.
-void StepCommands(benchmark::State& state, GridFixture& grid) {
+void StepCommands(benchmark::State& state, GridFixture& grid, bool burst) {
     grid.model.SelectPane(3);
     const int up = kStepButtons[0].id;    // 1 Hz up
     const int down = kStepButtons[6].id;  // 1 Hz down
     int step = up;
     double longest = 0.0;
     for (auto _ : state) {
+        if (!burst) {
+            grid.writer.WaitIdle();
+        }
         const auto start = std::chrono::steady_clock::now();
         grid.model.ExecuteCommand(step);
         const double seconds =
@@ -171,14 +175,20 @@ void StepCommands(benchmark::State& state, GridFixture& grid) {
 
 void StepCommand(benchmark::State& state) {
     GridFixture grid(100, 100);
-    StepCommands(state, grid);
+    StepCommands(state, grid, false);
 }
-BENCHMARK(StepCommand)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(StepCommand)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(100);
+
+void StepCommandBurst(benchmark::State& state) {
+    GridFixture grid(100, 100);
+    StepCommands(state, grid, true);
+}
+BENCHMARK(StepCommandBurst)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void StepCommandSlowDisk(benchmark::State& state) {
     CSlowDisk disk;
     GridFixture grid(100, 100, disk);
-    StepCommands(state, grid);
+    StepCommands(state, grid, true);
 }
 BENCHMARK(StepCommandSlowDisk)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
 
