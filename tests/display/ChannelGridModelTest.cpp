@@ -86,7 +86,6 @@ class ChannelGridModelTest : public ::testing::Test {
         if (!testing::DropPermissionOverrides()) {
             std::_Exit(2);
         }
-        // The grid's writer thread starts here: a forked child has only the thread that forked.
         const auto grid = GridSavingTo(m_path);
         grid->ExecuteCommand(5367);
         Settle();
@@ -782,6 +781,8 @@ TEST_F(ChannelGridModelTest, AnEditWithNoSetSelectedThatCannotBeSavedIsSaid) {
 }
 
 TEST_F(ChannelGridModelTest, AReadOnlyFileIsSaidAndLeftAsItIs) {
+    // The writer threads run: the child starts the program afresh rather than fork them away.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     CChannelDefns list;
     list.Add(MakeSet("set", {{.frequency = 7050000}}));
     ASSERT_TRUE(list.SaveFile(m_path).Ok());
