@@ -3,7 +3,6 @@
 // console. Copies are deep: no channel is ever shared between two definitions.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,7 @@ class CChannelDefn {
     void AddChannel(const CDefnChannel& channel);
 
     std::size_t GetChannelCount() const { return m_channels.size(); }
-    // The channel at the index, or null when there is none.
+    // The channel at the index, or null when there is none; valid until the next AddChannel.
     CDefnChannel* GetChannel(std::size_t index);
     const CDefnChannel* GetChannel(std::size_t index) const;
 
@@ -43,7 +42,9 @@ class CChannelDefn {
     std::uint32_t m_nCenterFrequency = 0;  // Hz
 
   private:
-    std::vector<std::unique_ptr<CDefnChannel>> m_channels;
+    // Held by value: copying a set (the whole list is copied for every save) costs one
+    // allocation per set, not one per channel.
+    std::vector<CDefnChannel> m_channels;
 };
 
 }  // namespace kestrel

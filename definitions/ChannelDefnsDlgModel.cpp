@@ -108,7 +108,9 @@ CDefnsFileResult CChannelDefnsDlgModel::SaveAs(const std::string& path, IFileOps
 }
 
 CDefnsFileResult CChannelDefnsDlgModel::SaveAndExit(CChannelDefns& programList,
+                                                    CDefnsWriter& pendingSaves,
                                                     IFileOps& ops) const {
+    pendingSaves.WaitIdle();
     CDefnsFileResult result = m_list.Save(ops);
     if (result.Ok()) {
         programList.Copy(m_list);

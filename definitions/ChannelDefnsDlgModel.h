@@ -7,6 +7,7 @@
 #include <string>
 
 #include "definitions/ChannelDefns.h"
+#include "definitions/DefnsWriter.h"
 
 namespace kestrel {
 
@@ -65,8 +66,9 @@ class CChannelDefnsDlgModel {
     // Writes the whole working list to the file; on failure the old file is intact.
     CDefnsFileResult SaveAs(const std::string& path, IFileOps& ops = GetSystemFileOps()) const;
     // Writes the working list to the per-user file and, only when that worked, makes it the
-    // program's list.
-    CDefnsFileResult SaveAndExit(CChannelDefns& programList,
+    // program's list. The lists handed to the writer before are written first, so none of them
+    // can overwrite this one.
+    CDefnsFileResult SaveAndExit(CChannelDefns& programList, CDefnsWriter& pendingSaves,
                                  IFileOps& ops = GetSystemFileOps()) const;
 
   private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "console/ConsoleXml.h"
 #include "core/DemodMode.h"
@@ -25,13 +26,54 @@ CDefnChannel ConsoleChannel() {
 
 }  // namespace
 
+// Carries the writer's outcomes to the user-interface thread and into the model; once the model
+// has gone, to nowhere.
+class CChannelGridModel::CSaveResults : public std::enable_shared_from_this<CSaveResults> {
+  public:
+    CSaveResults(CChannelGridModel& model, IUiCallQueue& ui) : m_pModel(&model), m_ui(ui) {}
+
+    // On the writer thread.
+    void Deliver(const CDefnsFileResult& result) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_pModel != nullptr) {
+            m_ui.Post([self = shared_from_this(), result] { self->Hand(result); });
+        }
+    }
+    // On the user-interface thread, as the model goes.
+    void Detach() {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_pModel = nullptr;
+    }
+
+  private:
+    void Hand(const CDefnsFileResult& result) {
+        CChannelGridModel* model = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            model = m_pModel;
+        }
+        if (model != nullptr) {
+            model->OnSaveResult(result);
+        }
+    }
+
+    std::mutex m_lock;
+    CChannelGridModel* m_pModel;
+    IUiCallQueue& m_ui;
+};
+
 CChannelGridModel::CChannelGridModel(IChannelEngine& engine, IConsolePort& console,
-                                     CChannelDefns& defns, std::string definitionsPath)
+                                     CChannelDefns& defns, CDefnsWriter& writer, IUiCallQueue& ui)
     : m_engine(engine),
       m_console(console),
       m_defns(defns),
-      m_strDefinitionsPath(std::move(definitionsPath)) {
+      m_writer(writer),
+      m_pSaveResults(std::make_shared<CSaveResults>(*this, ui)) {
     m_nPaneDefn.fill(-1);
+}
+
+CChannelGridModel::~CChannelGridModel() {
+    m_pSaveResults->Detach();
 }
 
 void CChannelGridModel::LoadSettings() {
@@ -323,7 +365,10 @@ void CChannelGridModel::SaveChannelSet() {
 }
 
 void CChannelGridModel::SaveList() {
-    OnSaveResult(m_defns.SaveFile(m_strDefinitionsPath));
+    // The copy is the writer's own; the file is formatted and written on its thread.
+    m_writer.Write(
+        CChannelDefns(m_defns),
+        [results = m_pSaveResults](const CDefnsFileResult& result) { results->Deliver(result); });
 }
 
 void CChannelGridModel::OnSaveResult(const CDefnsFileResult& result) {

@@ -3,20 +3,25 @@
 // panes' states, applying a set to the channel engine, the pane and set commands, the spectrum
 // slices and the console pane. Everything runs on the user-interface thread.
 //
-// A set is remembered by its index in the program's list; saves write the working set there.
+// A set is remembered by its index in the program's list; saves write the working set there and
+// hand a copy of the whole list to the definitions file's writer thread, whose outcome comes back
+// on the user-interface thread.
 // With no selected set, pane commands change the working set only, and Edit or Add Console
 // insert the edited set at the front of the list and select it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/ConsoleDatagram.h"
+#include "core/UiCallQueue.h"
 #include "definitions/ChannelDefn.h"
 #include "definitions/ChannelDefns.h"
+#include "definitions/DefnsWriter.h"
 #include "display/ChannelEngine.h"
 #include "display/DecoderPaneState.h"
 #include "display/GridLayout.h"
@@ -35,9 +40,13 @@ class CChannelGridModel {
     static constexpr std::size_t kMaxTitleBytes = 511;
     static constexpr const char* kConsoleTitle = "Console";
 
-    // definitionsPath: the file every save writes the whole list to.
+    // writer: where every save hands the whole list; ui: where its outcome is handed back. Both
+    // outlive the model.
     CChannelGridModel(IChannelEngine& engine, IConsolePort& console, CChannelDefns& defns,
-                      std::string definitionsPath);
+                      CDefnsWriter& writer, IUiCallQueue& ui);
+    ~CChannelGridModel();
+    CChannelGridModel(const CChannelGridModel&) = delete;
+    CChannelGridModel& operator=(const CChannelGridModel&) = delete;
 
     void SetPanes(IGridPanes* panes) { m_pPanes = panes; }
     // Rows, columns, ratio and console pane from the settings (clamped).
@@ -92,9 +101,9 @@ class CChannelGridModel {
     const std::vector<SoundcardEntry>& Soundcards() const { return m_soundcards; }
 
     // --- saving
-    // The outcome of a save of the definitions file (logged by the save). The first failure of
-    // a run is shown; the next are not, until a save succeeds. The list keeps the edits either
-    // way, so the next save that succeeds writes them.
+    // The outcome of a save of the definitions file (logged by the save), on the user-interface
+    // thread. The first failure of a run is shown; the next are not, until a save succeeds. The
+    // list keeps the edits either way, so the next save that succeeds writes them.
     void OnSaveResult(const CDefnsFileResult& result);
     // The update pass: each pane takes whether its channel's soundcard is open, and a header
     // whose speaker changes is redrawn.
@@ -124,6 +133,8 @@ class CChannelGridModel {
     static int OffsetHz(std::uint32_t frequency, std::uint32_t centre);
 
   private:
+    class CSaveResults;
+
     DecoderPaneState& PaneAt(int pane) { return m_panes.at(static_cast<std::size_t>(pane)); }
     void ShowPaneChannel(int pane, const CDefnChannel& channel, std::uint32_t span,
                          std::uint32_t centre, const std::string& title, bool active);
@@ -154,7 +165,8 @@ class CChannelGridModel {
     IChannelEngine& m_engine;
     IConsolePort& m_console;
     CChannelDefns& m_defns;
-    std::string m_strDefinitionsPath;
+    CDefnsWriter& m_writer;
+    std::shared_ptr<CSaveResults> m_pSaveResults;  // shared with the saves not yet reported
     IGridPanes* m_pPanes = nullptr;
 
     CChannelDefn m_CurrentDefn;

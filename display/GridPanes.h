@@ -35,7 +35,8 @@ class IGridPanes {
     // The selected set's title, for the window's caption.
     virtual void SetTitleShown(const std::string& title) = 0;
     // A save of the definitions file failed: the text, for an error box. Called once per run of
-    // failures, possibly from inside a drag in the pane's menu.
+    // failures, from the writer's outcome handed back to the event loop, never from inside a
+    // command.
     virtual void ShowSaveFailure(const std::string& text) = 0;
 };
 

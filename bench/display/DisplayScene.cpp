@@ -200,12 +200,13 @@ WindowMessage NumberMessage(unsigned id, std::uint32_t value) {
 int RunCase(const SceneCase& sceneCase, double seconds, double warmup, int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    CDefnsWriter writer("");  // the scene's commands save nothing
     QWidget window;
     window.resize(1920, 400 + 1080);
     auto* panel = new CSpectrumPanel(&window);
     panel->setGeometry(0, 0, 1920, 400);
     CGridScene scene;
-    auto* grid = new CKestrelView(scene.engine, scene.console, scene.defns, "", &window);
+    auto* grid = new CKestrelView(scene.engine, scene.console, scene.defns, writer, &window);
     grid->setGeometry(0, 400, 1920, 1080);
     window.show();
     grid->InitialUpdate();

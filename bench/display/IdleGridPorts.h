@@ -1,10 +1,13 @@
 #pragma once
 // Ports for the channel grid in benchmarks: an engine that takes every order and does nothing,
-// and a console that is linked and reports a fixed stream.
+// a console that is linked and reports a fixed stream, and a user-interface queue that drops the
+// calls handed back to it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/UiCallQueue.h"
 #include "display/ChannelEngine.h"
 
 namespace kestrel::bench {
@@ -35,6 +38,11 @@ class CStreamConsole : public IConsolePort {
   private:
     std::uint32_t m_nCentre;
     std::uint32_t m_nRate;
+};
+
+class CDroppedCalls : public IUiCallQueue {
+  public:
+    bool Post(std::function<void()>) override { return true; }
 };
 
 }  // namespace kestrel::bench

@@ -6,8 +6,9 @@
 //      every soundcard is open and the events it caused are handled (the panes' painting and the
 //      log window's lines included), and how long each soundcard took to open, measured when its
 //      Demod thread logs "Ready".
-//   2. Save: a tuning step on a pane, which writes the whole definitions file (100 sets of 15
-//      channels): its time on the UI thread, and that of the save alone.
+//   2. Save: a tuning step on a pane, which hands the whole list (100 sets of 15 channels) to the
+//      definitions file's writer thread: its time on the UI thread, and that of the writer's save
+//      alone.
 // --applies N (default 10) and --saves N (default 20). Runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM names another.
 #include <time.h>
@@ -203,6 +204,7 @@ struct Bench {
     std::string path = (std::filesystem::temp_directory_path() /
                         StrFormat("kestrel-apply-bench-%d.xml", static_cast<int>(getpid())))
                            .string();
+    CDefnsWriter writer{path};
 
     ~Bench() {
         AppClosingFlag() = true;
@@ -210,6 +212,7 @@ struct Bench {
         threads.StopAll();
         deliveryWindow.Detach();
         SetMainWindow(nullptr);
+        writer.Close();
         std::filesystem::remove(path);
     }
 
@@ -259,7 +262,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    CKestrelView view(bench.engine, bench.console, bench.defns, bench.path);
+    CKestrelView view(bench.engine, bench.console, bench.defns, bench.writer);
     view.resize(1920, 1080);
     view.show();
     bench.timing.Reset();
@@ -306,7 +309,8 @@ int main(int argc, char** argv) {
         saveCpuMs.push_back(ThreadCpuMs() - cpuStart);
         RunEventLoopFor(20);
     }
-    // The save alone, as the pane commands make it.
+    // The save alone, as the writer thread makes it.
+    bench.writer.WaitIdle();
     std::vector<double> fileWallMs;
     std::vector<double> fileCpuMs;
     for (int i = 0; i < saves; ++i) {
@@ -337,8 +341,8 @@ int main(int argc, char** argv) {
     print("its processor time on the UI thread", saveCpuMs);
     print("the save alone (wall)", fileWallMs);
     print("the save alone, processor time", fileCpuMs);
-    const Summary save = Summarise(fileWallMs);
-    (void)std::printf("  a save over 50 ms of UI-thread time: %s typically, %s at worst\n",
-                      save.median > 50.0 ? "yes" : "no", save.max > 50.0 ? "yes" : "no");
+    const Summary save = Summarise(saveWallMs);
+    (void)std::printf("  a pane command over 1 ms on the UI thread: %s typically, %s at worst\n",
+                      save.median > 1.0 ? "yes" : "no", save.max > 1.0 ? "yes" : "no");
     return failed == 0 ? 0 : 1;
 }

@@ -36,8 +36,12 @@ class CWaitCursor {
 }  // namespace
 
 CChannelDefnsDlg::CChannelDefnsDlg(QWidget* parent, CChannelDefns& programList,
-                                   IDefnDialogHost& host)
-    : QDialog(parent), m_model(programList), m_programList(programList), m_host(host) {
+                                   CDefnsWriter& pendingSaves, IDefnDialogHost& host)
+    : QDialog(parent),
+      m_model(programList),
+      m_programList(programList),
+      m_pendingSaves(pendingSaves),
+      m_host(host) {
     setWindowTitle(QString::fromLatin1(CChannelDefnsDlgModel::kCaption));
     setSizeGripEnabled(false);
     BuildToolBar();
@@ -142,7 +146,7 @@ void CChannelDefnsDlg::OnSaveAndExit() {
     CDefnsFileResult result;
     {
         const CWaitCursor wait;
-        result = m_model.SaveAndExit(m_programList);
+        result = m_model.SaveAndExit(m_programList, m_pendingSaves);
     }
     if (!result.Ok()) {
         m_host.ShowError(this, QString::fromLatin1(CChannelDefnsDlgModel::kCaption),

@@ -22,7 +22,9 @@ class CChannelDefnsDlg : public QDialog {
   public:
     static constexpr const char* kPlacementSection = "CChannelDefnsDlg";
 
-    CChannelDefnsDlg(QWidget* parent, CChannelDefns& programList, IDefnDialogHost& host);
+    // pendingSaves: the program's writer of the per-user file, whose lists go before this one's.
+    CChannelDefnsDlg(QWidget* parent, CChannelDefns& programList, CDefnsWriter& pendingSaves,
+                     IDefnDialogHost& host);
     ~CChannelDefnsDlg() override;
     CChannelDefnsDlg(const CChannelDefnsDlg&) = delete;
     CChannelDefnsDlg& operator=(const CChannelDefnsDlg&) = delete;
@@ -58,6 +60,7 @@ class CChannelDefnsDlg : public QDialog {
 
     CChannelDefnsDlgModel m_model;
     CChannelDefns& m_programList;
+    CDefnsWriter& m_pendingSaves;
     IDefnDialogHost& m_host;
     bool m_bFilling = false;
     QToolBar* m_pToolBar = nullptr;

@@ -60,8 +60,8 @@ bool EditChannelDefn(QWidget* parent, CChannelDefn& defn) {
     return GetDefnDialogHost().EditDefinition(parent, defn);
 }
 
-bool EditChannelDefns(QWidget* parent) {
-    CChannelDefnsDlg dialog(parent, GetChannelDefns(), GetDefnDialogHost());
+bool EditChannelDefns(QWidget* parent, CDefnsWriter& pendingSaves) {
+    CChannelDefnsDlg dialog(parent, GetChannelDefns(), pendingSaves, GetDefnDialogHost());
     return dialog.exec() == QDialog::Accepted;
 }
 

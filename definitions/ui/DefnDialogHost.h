@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "definitions/ChannelDefn.h"
+#include "definitions/DefnsWriter.h"
 
 class QWidget;
 
@@ -37,7 +38,8 @@ IDefnDialogHost& GetDefnDialogHost();
 // replaced by the edited copy (at least 100 channels), when the user saved.
 bool EditChannelDefn(QWidget* parent, CChannelDefn& defn);
 // Opens the list of definitions (the view's "Channel Definitions"): true when it ended with
-// "Save and Exit", that is when the program's list was replaced and written to its file.
-bool EditChannelDefns(QWidget* parent);
+// "Save and Exit", that is when the program's list was replaced and written to its file, after
+// the lists the writer still held.
+bool EditChannelDefns(QWidget* parent, CDefnsWriter& pendingSaves);
 
 }  // namespace kestrel

@@ -19,9 +19,10 @@
 namespace kestrel {
 
 CKestrelView::CKestrelView(IChannelEngine& engine, IConsolePort& console, CChannelDefns& defns,
-                           std::string definitionsPath, QWidget* parent)
+                           CDefnsWriter& writer, QWidget* parent)
     : QWidget(parent),
-      m_model(engine, console, defns, std::move(definitionsPath)),
+      m_writer(writer),
+      m_model(engine, console, defns, writer, m_uiCalls),
       m_pMenu(new CGridContextMenu(this)) {
     m_model.LoadSettings();
     for (int i = 0; i < kMaxPanes; ++i) {
@@ -41,6 +42,7 @@ CKestrelView::CKestrelView(IChannelEngine& engine, IConsolePort& console, CChann
 }
 
 CKestrelView::~CKestrelView() {
+    m_uiCalls.Detach();
     m_model.SetPanes(nullptr);
 }
 
@@ -66,7 +68,7 @@ bool CKestrelView::ExecuteCommand(int id) {
             }
             return true;
         case ViewCommand::kChannelDefinitions:
-            if (EditChannelDefns(this)) {
+            if (EditChannelDefns(this, m_writer)) {
                 m_model.OnDefinitionsChanged();
             }
             return true;
@@ -237,17 +239,10 @@ void CKestrelView::SetTitleShown(const std::string& title) {
 }
 
 void CKestrelView::ShowSaveFailure(const std::string& text) {
-    // A save can run inside a handler of the menu's slider while it is dragged: the box opens
-    // once that handler has returned, never within it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, message = QString::fromStdString(text)] {
-            QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message,
-                            QMessageBox::Ok, this);
-            box.setTextFormat(Qt::PlainText);  // the path and the system's text, never markup
-            box.exec();
-        },
-        Qt::QueuedConnection);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);  // the path and the system's text, never markup
+    box.exec();
 }
 
 }  // namespace kestrel

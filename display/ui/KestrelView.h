@@ -10,6 +10,7 @@
 #include "display/ChannelGridModel.h"
 #include "display/FrameView.h"
 #include "display/GridPanes.h"
+#include "platform/QtCallQueue.h"
 
 namespace kestrel {
 
@@ -21,9 +22,9 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     Q_OBJECT
 
   public:
-    // definitionsPath: the file the program's list of sets is saved to.
+    // writer: the definitions file's writer, which saves the program's list of sets.
     CKestrelView(IChannelEngine& engine, IConsolePort& console, CChannelDefns& defns,
-                 std::string definitionsPath, QWidget* parent = nullptr);
+                 CDefnsWriter& writer, QWidget* parent = nullptr);
     ~CKestrelView() override;
     CKestrelView(const CKestrelView&) = delete;
     CKestrelView& operator=(const CKestrelView&) = delete;
@@ -83,6 +84,8 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     void EditSet(CChannelDefn set);
     void ToggleAudio(int pane);
 
+    CDefnsWriter& m_writer;
+    CQtCallQueue m_uiCalls{this};  // the writer's outcomes come back through it
     CChannelGridModel m_model;
     std::array<CDecoderPane*, kMaxPanes> m_panes{};
     CGridContextMenu* m_pMenu;

@@ -241,8 +241,10 @@ void CMainFrame::CreateWaterfallDock() {
 void CMainFrame::OpenDocuments() {
     m_pGridEngine = std::make_unique<CWorkerChannelEngine>(m_threads);
     m_pGridConsole = std::make_unique<CConsoleLinkPort>(*m_pConnection, m_router);
-    m_pGridView = new CKestrelView(*m_pGridEngine, *m_pGridConsole, GetChannelDefns(),
-                                   CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()));
+    m_pDefnsWriter =
+        std::make_unique<CDefnsWriter>(CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()));
+    m_pGridView =
+        new CKestrelView(*m_pGridEngine, *m_pGridConsole, GetChannelDefns(), *m_pDefnsWriter);
     m_pGridView->setObjectName(QStringLiteral("ChannelGrid"));
     m_pUpdater->AddPass([this] {
         if (m_pGridView != nullptr) {
@@ -405,6 +407,9 @@ void CMainFrame::Shutdown() {
         timer->stop();
     }
     m_threads.StopAll();
+    if (m_pDefnsWriter != nullptr) {
+        m_pDefnsWriter->Close();  // the last save, for at most its bound (logged past it)
+    }
     QGuiApplication::restoreOverrideCursor();
 }
 

@@ -11,6 +11,7 @@
 
 #include "console/ConsoleConnection.h"
 #include "core/CommandRegistry.h"
+#include "definitions/DefnsWriter.h"
 #include "platform/QtMessageWindow.h"
 #include "platform/QtSocketEvents.h"
 #include "shell/CpuMeter.h"
@@ -60,7 +61,8 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     void AutoConnectAtStart();
 
     // The shut-down: running flag off, closing flag on, disconnect, every worker drained and
-    // stopped in order. Runs once; the window's close runs it.
+    // stopped in order, then the definitions file's last save waited for (at most 5 s). Runs
+    // once; the window's close runs it.
     void Shutdown();
 
     CCommandRegistry& Commands() { return m_commands; }
@@ -132,7 +134,9 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     QDockWidget* m_pWaterfallDock = nullptr;
     CSpectrumPanel* m_pSpectrumPanel = nullptr;
     CChildFrame* m_pChannels = nullptr;
-    // The channel grid drives the engine's channels and the console through these two ports.
+    // The channel grid drives the engine's channels and the console through these two ports,
+    // and saves the definitions file through its writer thread.
+    std::unique_ptr<CDefnsWriter> m_pDefnsWriter;
     std::unique_ptr<CWorkerChannelEngine> m_pGridEngine;
     std::unique_ptr<CConsoleLinkPort> m_pGridConsole;
     CKestrelView* m_pGridView = nullptr;

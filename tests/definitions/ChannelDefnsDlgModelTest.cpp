@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FolderPaths.h"
 #include "definitions/ChannelDefnsDlgModel.h"
 #include "tests/definitions/FailingFileOps.h"
 #include "tests/definitions/FileTestUtil.h"
+#include "tests/definitions/GatedFileOps.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -211,19 +214,46 @@ TEST_F(DefnsListModelTest, SaveAndExitReplacesTheProgramListOnlyWhenWritten) {
     CChannelDefnsDlgModel model(program);
     model.Add(Defn("Added", 100));
 
+    CDefnsWriter noPendingSaves(ownFile.string());
     CFailingFileOps failing(FailStep::kRename, EACCES);
-    const CDefnsFileResult failed = model.SaveAndExit(program, failing);
+    const CDefnsFileResult failed = model.SaveAndExit(program, noPendingSaves, failing);
     EXPECT_FALSE(failed.Ok());
     EXPECT_FALSE(failed.strError.empty());
     EXPECT_TRUE(program == List({"Net"}));
     EXPECT_EQ(ReadWholeFile(ownFile), before);
 
-    ASSERT_TRUE(model.SaveAndExit(program).Ok());
+    ASSERT_TRUE(model.SaveAndExit(program, noPendingSaves).Ok());
     EXPECT_TRUE(program == model.WorkingList());
     CChannelDefns read;
     ASSERT_TRUE(read.Load().Ok());
     EXPECT_TRUE(read == model.WorkingList());
     EXPECT_EQ(read.GetAt(1)->GetChannelCount(), 100U);
+}
+
+TEST_F(DefnsListModelTest, SaveAndExitIsWrittenAfterTheListsTheWriterHolds) {
+    CChannelDefns program = List({"Net"});
+    ASSERT_TRUE(program.Save().Ok());
+    testing::CGatedFileOps slowDisk;
+    CDefnsWriter writer(ownFile.string(), slowDisk);
+    slowDisk.ShutGate();
+    writer.Write(List({"Grid 1"}), nullptr);
+    slowDisk.WaitArrivals(1);                 // being written
+    writer.Write(List({"Grid 2"}), nullptr);  // waiting
+
+    CChannelDefnsDlgModel model(program);
+    model.Add(Defn("Dialog", 3));
+    std::thread disk([&slowDisk] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        slowDisk.OpenGate();
+    });
+    const CDefnsFileResult saved = model.SaveAndExit(program, writer);
+    disk.join();
+    ASSERT_TRUE(saved.Ok());
+    ASSERT_TRUE(writer.WaitIdle());
+    slowDisk.WaitRenames(2);
+    CChannelDefns read;
+    ASSERT_TRUE(read.Load().Ok());
+    EXPECT_TRUE(read == model.WorkingList()) << read.GetAt(0)->m_strTitle;
 }
 
 TEST_F(DefnsListModelTest, CancelLeavesListAndFileUntouched) {

@@ -20,6 +20,7 @@
 #include "tests/definitions/PermissionOverrides.h"
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
+#include "tests/support/PumpedCallQueue.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -60,18 +61,50 @@ class ChannelGridModelTest : public ::testing::Test {
         m_panes.calls.clear();
     }
 
-    // The list as the definitions file holds it now.
-    CChannelDefns ReadFile(const std::string& path) const {
+    // Every save handed to the writers so far has been written, and its outcome handed back to
+    // this thread, the grid's user-interface thread.
+    void Settle() {
+        m_writer.WaitIdle();
+        if (m_pOtherWriter != nullptr) {
+            m_pOtherWriter->WaitIdle();
+        }
+        m_ui.RunPosted();
+    }
+
+    // The list as the definitions file holds it once the saves so far are written.
+    CChannelDefns ReadFile(const std::string& path) {
+        Settle();
         CChannelDefns file;
         file.LoadFile(path);
         return file;
     }
-    CChannelDefns ReadFile() const { return ReadFile(m_path); }
+    CChannelDefns ReadFile() { return ReadFile(m_path); }
+
+    // In a child process that has given up root's permission overrides: a step on a read-only
+    // file is said once and kept in the list. Exits with 0 when it was.
+    [[noreturn]] void StepOnReadOnlyFileInChild() {
+        if (!testing::DropPermissionOverrides()) {
+            std::_Exit(2);
+        }
+        const auto grid = GridSavingTo(m_path);
+        grid->ExecuteCommand(5367);
+        Settle();
+        grid->ExecuteCommand(5367);
+        Settle();
+        const bool said =
+            m_panes.saveFailures.size() == 1 && m_panes.saveFailures[0].find(
+                                                    "failed while opening the file for writing: "
+                                                    "Permission denied") != std::string::npos;
+        const bool kept = m_defns.GetAt(0)->GetChannel(0)->m_nFrequency == 7052000U;
+        std::_Exit(said && kept ? 0 : 1);
+    }
 
     // A second grid on the same ports that saves to path: the set "set" of one channel at
     // 7 050 000 Hz is selected, the channel shows on pane 1 and that pane is selected.
     std::unique_ptr<CChannelGridModel> GridSavingTo(const std::string& path) {
-        auto grid = std::make_unique<CChannelGridModel>(m_engine, m_console, m_defns, path);
+        m_pOtherWriter = std::make_unique<CDefnsWriter>(path);
+        auto grid = std::make_unique<CChannelGridModel>(m_engine, m_console, m_defns,
+                                                        *m_pOtherWriter, m_ui);
         grid->SetPanes(&m_panes);
         m_defns.Add(MakeSet("set", {{.frequency = 7050000}}));
         GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, true);
@@ -90,7 +123,10 @@ class ChannelGridModelTest : public ::testing::Test {
     CRecordingEngine m_engine;
     CFakeConsole m_console;
     CRecordingPanes m_panes;
-    CChannelGridModel m_model{m_engine, m_console, m_defns, m_path};
+    testing::CPumpedCallQueue m_ui;
+    CDefnsWriter m_writer{m_path};
+    std::unique_ptr<CDefnsWriter> m_pOtherWriter;
+    CChannelGridModel m_model{m_engine, m_console, m_defns, m_writer, m_ui};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -663,6 +699,7 @@ TEST_F(ChannelGridModelTest, DeletedSetReturnsOnlyThroughAnEditOk) {
     m_model.ExecuteCommand(5367);
     EXPECT_EQ(m_model.CurrentSet().GetChannel(0)->m_nFrequency, 3001000U);
     EXPECT_EQ(m_defns.GetCount(), 1U) << "pane commands change the working set only";
+    Settle();
     EXPECT_FALSE(std::filesystem::exists(m_path));
 
     m_model.AcceptEditedSet(m_model.SetForEdit());
@@ -715,13 +752,22 @@ TEST_F(ChannelGridModelTest, AFailedSaveIsSaidOncePerRunAndTheEditsWaitForTheNex
     const auto grid = GridSavingTo(path);
     testing::CLogCapture log;
 
-    // A run of failures from pane commands and an Edit: every one logged, one said.
+    // The outcome comes back through the user-interface thread's queue, and only there.
     grid->ExecuteCommand(5367);  // +1 kHz
+    m_pOtherWriter->WaitIdle();
+    EXPECT_TRUE(m_panes.saveFailures.empty());
+    EXPECT_EQ(m_ui.RunPosted(), 1);
+    EXPECT_EQ(m_panes.saveFailures.size(), 1U);
+
+    // A run of failures from pane commands and an Edit: every one logged, one said.
     grid->ExecuteCommand(5367);
+    Settle();
     grid->ExecuteCommand(5066);  // AM
+    Settle();
     CChannelDefn edited = grid->SetForEdit();
     edited.GetChannel(0)->m_strTitle = "renamed";
     grid->AcceptEditedSet(edited);
+    Settle();
     const std::string reason =
         "Saving \"" + path + "\" failed while creating a temporary file: No such file or directory";
     EXPECT_EQ(log.Texts("FileWriter"), std::vector<std::string>(4, reason));
@@ -743,7 +789,9 @@ TEST_F(ChannelGridModelTest, AFailedSaveIsSaidOncePerRunAndTheEditsWaitForTheNex
     // A new run of failures is said again, once.
     std::filesystem::remove_all(folder);
     grid->ExecuteCommand(5367);
+    Settle();
     grid->ExecuteCommand(5367);
+    Settle();
     EXPECT_EQ(m_panes.saveFailures.size(), 2U);
 
     // Another writer's result takes the same road: a success ends the run.
@@ -755,38 +803,27 @@ TEST_F(ChannelGridModelTest, AFailedSaveIsSaidOncePerRunAndTheEditsWaitForTheNex
 
 TEST_F(ChannelGridModelTest, AnEditWithNoSetSelectedThatCannotBeSavedIsSaid) {
     const std::string path = (m_dir / "missing" / "KestrelChannelDefns.xml").string();
-    CChannelGridModel grid(m_engine, m_console, m_defns, path);
+    CDefnsWriter writer(path);
+    CChannelGridModel grid(m_engine, m_console, m_defns, writer, m_ui);
     grid.SetPanes(&m_panes);
     CChannelDefn edited = grid.SetForEdit();
     edited.m_strTitle = "first";
     grid.AcceptEditedSet(edited);
+    writer.WaitIdle();
+    m_ui.RunPosted();
     EXPECT_EQ(m_defns.GetCount(), 1U) << "the list keeps the set";
     EXPECT_EQ(m_panes.saveFailures.size(), 1U);
 }
 
-// In a child process that has given up root's permission overrides: a step on a read-only file
-// is said once and kept in the list. Exits with 0 when it was.
-[[noreturn]] void StepOnReadOnlyFile(CChannelGridModel& grid, const CChannelDefns& defns,
-                                     const std::vector<std::string>& saveFailures) {
-    if (!testing::DropPermissionOverrides()) {
-        std::_Exit(2);
-    }
-    grid.ExecuteCommand(5367);
-    grid.ExecuteCommand(5367);
-    const bool said = saveFailures.size() == 1 && saveFailures[0].find(
-                                                      "failed while opening the file for writing: "
-                                                      "Permission denied") != std::string::npos;
-    const bool kept = defns.GetAt(0)->GetChannel(0)->m_nFrequency == 7052000U;
-    std::_Exit(said && kept ? 0 : 1);
-}
-
 TEST_F(ChannelGridModelTest, AReadOnlyFileIsSaidAndLeftAsItIs) {
-    const auto grid = GridSavingTo(m_path);
-    ASSERT_TRUE(m_defns.SaveFile(m_path).Ok());
+    // The writer threads run: the child starts the program afresh rather than fork them away.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CChannelDefns list;
+    list.Add(MakeSet("set", {{.frequency = 7050000}}));
+    ASSERT_TRUE(list.SaveFile(m_path).Ok());
     const std::string before = testing::ReadWholeFile(m_path);
     ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
-    EXPECT_EXIT(StepOnReadOnlyFile(*grid, m_defns, m_panes.saveFailures),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(StepOnReadOnlyFileInChild(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testing::ReadWholeFile(m_path), before);
     EXPECT_EQ(testing::FolderNames(m_dir.Path()),
               std::vector<std::string>{"KestrelChannelDefns.xml"});

@@ -6,6 +6,7 @@
 #include "display/ContextMenuModel.h"
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
+#include "tests/support/PumpedCallQueue.h"
 
 namespace kestrel {
 namespace {
@@ -51,7 +52,9 @@ class ContextMenuModelTest : public ::testing::Test {
     CChannelDefns m_defns;
     testing::CRecordingEngine m_engine;
     testing::CFakeConsole m_console;
-    CChannelGridModel m_model{m_engine, m_console, m_defns, ""};
+    testing::CPumpedCallQueue m_ui;
+    CDefnsWriter m_writer{""};
+    CChannelGridModel m_model{m_engine, m_console, m_defns, m_writer, m_ui};
 };
 
 TEST_F(ContextMenuModelTest, ConsolePaneAgainstAChannelPane) {

@@ -58,7 +58,7 @@ class DefnsListTest : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(ownFile); }
 
     void Open() {
-        dialog = std::make_unique<CChannelDefnsDlg>(nullptr, program, host);
+        dialog = std::make_unique<CChannelDefnsDlg>(nullptr, program, writer, host);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -71,6 +71,7 @@ class DefnsListTest : public ::testing::Test {
 
     std::string ownFile;
     CChannelDefns program;
+    CDefnsWriter writer{CChannelDefnsDlgModel::OwnFilePath()};
     CScriptedHost host;
     std::unique_ptr<CChannelDefnsDlg> dialog;
 };

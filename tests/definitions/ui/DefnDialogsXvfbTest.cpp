@@ -84,7 +84,8 @@ TEST(DefnDialogsOnX, EditAFrequencyAndSaveBothDialogs) {
         list->Commands().at(4)->trigger();    // Edit
         list->Commands().front()->trigger();  // Save and Exit
     });
-    EXPECT_TRUE(EditChannelDefns(nullptr));
+    CDefnsWriter writer(CChannelDefnsDlgModel::OwnFilePath());
+    EXPECT_TRUE(EditChannelDefns(nullptr, writer));
     EXPECT_TRUE(editorSeen);
 
     CChannelDefns read;

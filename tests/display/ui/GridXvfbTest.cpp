@@ -39,7 +39,8 @@ TEST(GridXvfbTest, FifteenPanesAndADragOfTheFilterSliderInTheMenu) {
     testing::CRecordingEngine engine;
     testing::CFakeConsole console;
     {
-        CKestrelView view(engine, console, defns, "");
+        CDefnsWriter writer("");
+        CKestrelView view(engine, console, defns, writer);
         view.resize(1200, 800);
         view.move(0, 0);
         view.show();

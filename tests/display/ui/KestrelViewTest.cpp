@@ -42,8 +42,7 @@ class KestrelViewTest : public ::testing::Test {
                                          .bandwidth = 12000},
                                         {.frequency = 7060000, .bandwidth = 12500}}));
         GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
-        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns,
-                                                (m_dir / "KestrelChannelDefns.xml").string());
+        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns, m_writer);
         m_view->resize(604, 300);
         m_view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
@@ -74,6 +73,7 @@ class KestrelViewTest : public ::testing::Test {
     CChannelDefns m_defns;
     testing::CRecordingEngine m_engine;
     testing::CFakeConsole m_console;
+    CDefnsWriter m_writer{(m_dir / "KestrelChannelDefns.xml").string()};
     std::unique_ptr<CKestrelView> m_view;
 };
 
@@ -219,7 +219,8 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
             const std::filesystem::path file = dir / "KestrelChannelDefns.xml";
             testing::CRecordingEngine engine;
             testing::CFakeConsole console;
-            CKestrelView view(engine, console, defns, file.string());
+            CDefnsWriter writer(file.string());
+            CKestrelView view(engine, console, defns, writer);
             view.resize(604, 300);
             view.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -239,6 +240,7 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
             menu.hide();
             EXPECT_EQ(reports.count(), 0);
             EXPECT_TRUE(engine.Calls("filter").empty());
+            writer.WaitIdle();
             EXPECT_FALSE(std::filesystem::exists(file));
             EXPECT_EQ(view.Model().Pane(1).channel, stored);
 
@@ -275,6 +277,7 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
             const auto [first, second] = CChannelGridModel::EngineFilterEdges(c.mode, low, high);
             EXPECT_EQ(engine.Calls("filter"),
                       (std::vector<std::string>{StrFormat("filter 1 %d %d", first, second)}));
+            writer.WaitIdle();
             CChannelDefns saved;
             ASSERT_TRUE(saved.LoadFile(file.string()).Ok());
             ASSERT_EQ(saved.GetCount(), 1U);
@@ -286,7 +289,8 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
 
 TEST_F(KestrelViewTest, AFailedSaveShowsOnePlainErrorBoxOnceTheCommandIsOver) {
     const std::string path = (m_dir / "missing" / "KestrelChannelDefns.xml").string();
-    CKestrelView view(m_engine, m_console, m_defns, path);
+    CDefnsWriter writer(path);
+    CKestrelView view(m_engine, m_console, m_defns, writer);
     view.resize(604, 300);
     view.show();
     view.InitialUpdate();

@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTabBar>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "console/UdpListener.h"
 #include "controls/ui/MDITabClient.h"
 #include "controls/ui/ThemedButton.h"
+#include "core/FolderPaths.h"
 #include "core/RegisteredMessages.h"
 #include "core/VersionInfo.h"
 #include "definitions/ChannelDefns.h"
@@ -324,6 +327,41 @@ TEST_F(MainFrameTest, CloseStopsEveryWorker) {
     for (int i = 0; i < CWorkerThreads::kDemodCount; ++i) {
         EXPECT_FALSE(threads->Demod(i).IsRunning()) << i;
     }
+}
+
+TEST_F(MainFrameTest, CloseWaitsForTheLastSaveOfTheDefinitions) {
+    const std::filesystem::path start = std::filesystem::current_path();
+    ASSERT_TRUE(GetFolderPaths().CreateUserFolder());  // which also moves into it
+    std::filesystem::current_path(start);
+    // 100 sets of 100 channels: a write of the file takes a while.
+    GetChannelDefns().Clear();
+    for (int s = 0; s < 100; ++s) {
+        CChannelDefn set;
+        set.m_strTitle = "Set " + std::to_string(s);
+        for (int i = 0; i < 100; ++i) {
+            CDefnChannel channel;
+            channel.m_bEnable = true;
+            channel.m_nFrequency = 7000000 + static_cast<std::uint32_t>(i) * 1000;
+            set.AddChannel(channel);
+        }
+        GetChannelDefns().Add(set);
+    }
+    Build();
+    CChannelGridModel& grid = frame->ChannelGrid()->Model();
+    ASSERT_TRUE(grid.SelectChannelSet(5100));
+    grid.SelectPane(grid.ShowConsole() ? 1 : 0);
+    for (int i = 0; i < 5; ++i) {
+        grid.ExecuteCommand(5367);  // +1 kHz each
+    }
+    frame->close();
+
+    const std::string path = CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder());
+    CChannelDefns file;
+    ASSERT_TRUE(file.LoadFile(path).Ok());
+    ASSERT_EQ(file.GetCount(), 100U);
+    EXPECT_EQ(file.GetAt(0)->GetChannel(0)->m_nFrequency, 7005000U);
+    GetChannelDefns().Clear();
+    std::filesystem::remove(path);
 }
 
 TEST_F(MainFrameTest, FileNewAndOpenBringTheChannelsForward) {
