@@ -28,6 +28,7 @@
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "definitions/ChannelDefns.h"
+#include "definitions/DefnsWriter.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
 #include "engine/SoundcardList.h"
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
     CWorkerThreads threads;
     CWorkerChannelEngine engine(threads);
     bench::CStreamConsole console(7100000, 2000000);
-    CKestrelView view(engine, console, defns, "");
+    CDefnsWriter writer("");  // the menu's commands save nothing
+    CKestrelView view(engine, console, defns, writer);
     view.resize(1920, 1080);
     view.show();
     view.InitialUpdate();

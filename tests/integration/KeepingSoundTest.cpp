@@ -17,6 +17,7 @@
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
 #include "definitions/ChannelDefns.h"
+#include "definitions/DefnsWriter.h"
 #include "display/ChannelGridModel.h"
 #include "display/ViewCommands.h"
 #include "shell/HeadlessApp.h"
@@ -26,6 +27,8 @@
 #include "tests/display/GridSets.h"
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/support/ProgressWatcher.h"
+#include "tests/support/PumpedCallQueue.h"
+#include "tests/support/PumpedCallQueue.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
 #include "tests/support/TempDir.h"
@@ -228,7 +231,9 @@ TEST_F(KeepingSoundTest, ApplyingTheSetAgainAndANewLayoutKeepTheSoundGoing) {
     CWorkerChannelEngine engine(m_app->Threads());
     testing::CFakeConsole console;
     console.linkOpen = false;
-    CChannelGridModel grid(engine, console, defns, (folder.Path() / "defns.xml").string());
+    CDefnsWriter writer((folder.Path() / "defns.xml").string());
+    testing::CPumpedCallQueue ui;
+    CChannelGridModel grid(engine, console, defns, writer, ui);
     GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, true);
     GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 1);
     GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 3);

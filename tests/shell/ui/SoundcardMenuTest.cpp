@@ -14,6 +14,7 @@
 
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
+#include "definitions/DefnsWriter.h"
 #include "display/ViewCommands.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
@@ -44,8 +45,7 @@ class SoundcardMenuTest : public ::testing::Test {
             "Evening",
             {{.frequency = 7050000, .soundcard = "Kestrel_Menu_2", .soundcardIndex = 1}}));
         GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
-        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns,
-                                                (m_dir / "KestrelChannelDefns.xml").string());
+        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns, m_writer);
         m_view->resize(604, 300);
         m_view->show();
         m_view->InitialUpdate();
@@ -99,6 +99,7 @@ class SoundcardMenuTest : public ::testing::Test {
     CMemorySettingsStore m_store;
     testing::CTempDir m_dir;
     CChannelDefns m_defns;
+    CDefnsWriter m_writer{(m_dir / "KestrelChannelDefns.xml").string()};
     testing::CPrivateSoundServer m_server;
     const bool m_bServer = StartServer(m_server);
     testing::CTestSink m_second{"kestrel_menu_2", "Kestrel_Menu_2"};
