@@ -28,7 +28,6 @@
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/PumpedCallQueue.h"
-#include "tests/support/PumpedCallQueue.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
 #include "tests/support/TempDir.h"
