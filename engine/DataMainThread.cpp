@@ -176,8 +176,10 @@ ComplexFloat* CDataMainThread::GatherSpace(std::size_t count) {
         m_channelActive.begin(), m_channelActive.end(),
         [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); });
     if (!IsDemodulating() || !anyActive) {
-        // Nothing gathered while nobody listens may reach a channel later.
+        // Nothing gathered while nobody listens may reach a channel later, so no channel's
+        // stream follows on past here.
         m_nGathered = 0;
+        m_followsOn.fill(false);
         return m_converted.data();
     }
     if (m_gathered.capacity() < kHandOverPairs + kChunkPairs) {
@@ -206,10 +208,14 @@ void CDataMainThread::HandOverGathered() {
     m_nGathered = 0;
     const std::uint32_t rate = GetSampleRate();
     for (int i = 0; i < kChannelCount; ++i) {
-        ISampleReceiver* receiver = m_receivers[static_cast<std::size_t>(i)];
-        if (receiver != nullptr && IsChannelActive(i)) {
-            receiver->PostSamples(block, rate);
+        const auto at = static_cast<std::size_t>(i);
+        ISampleReceiver* receiver = m_receivers[at];
+        const bool handed = receiver != nullptr && IsChannelActive(i);
+        if (handed) {
+            receiver->PostSamples(block, rate,
+                                  m_followsOn[at] ? HandOver::kContinues : HandOver::kFresh);
         }
+        m_followsOn[at] = handed;
     }
 }
 

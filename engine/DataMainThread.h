@@ -2,7 +2,9 @@
 // "Data Main": takes the raw sample blocks the UDP listener stages, converts them to complex
 // floats on the 16-bit scale, makes the spectrum of the whole stream for the main frame, and
 // hands the channels what they need: while demodulation is on and a channel is active, every
-// 65536 or more pairs gathered go, as one shared read-only block, to each active channel.
+// 65536 or more pairs gathered go, as one shared read-only block, to each active channel. A block
+// that does not follow on from the last one a channel was handed (the channel was off, or nobody
+// listened and the pairs went nowhere) is marked so, and the channel lets go of what it held.
 //
 // Threads: the work runs on the "Data Main" thread. The demodulation switch, the channel flags
 // and the sample rate are atomics that other threads write at any time; a flag cleared during a
@@ -29,6 +31,10 @@ namespace kestrel {
 using SampleBlock = std::vector<ComplexFloat>;
 using SharedSampleBlock = std::shared_ptr<const SampleBlock>;
 
+// Whether a hand-over follows on from the last block the channel was handed, or starts its stream
+// afresh after a stretch it did not get.
+enum class HandOver : std::uint8_t { kContinues, kFresh };
+
 // What Data Main hands samples to: a channel thread.
 class ISampleReceiver {
   public:
@@ -37,7 +43,8 @@ class ISampleReceiver {
     ISampleReceiver& operator=(const ISampleReceiver&) = delete;
     virtual ~ISampleReceiver() = default;
 
-    virtual void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) = 0;
+    virtual void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate,
+                             HandOver handOver) = 0;
 };
 
 class CDataMainThread final : public CMsgThread, public ISampleSink {
@@ -109,6 +116,9 @@ class CDataMainThread final : public CMsgThread, public ISampleSink {
     std::atomic<bool> m_bDemodulate{false};
     std::array<std::atomic<bool>, kChannelCount> m_channelActive{};
     std::array<ISampleReceiver*, kChannelCount> m_receivers{};
+    // Per channel: it was handed the last block, and every pair gathered since is on its way to
+    // it; else its next block starts afresh.
+    std::array<bool, kChannelCount> m_followsOn{};
     std::atomic<std::uint32_t> m_nSampleRate{0};
 
     CSpectrum::Size m_size;  // as last set; n = 0 until the first size arrives

@@ -24,7 +24,8 @@ CDemodThread::~CDemodThread() {
     m_soundcard.Close(true);
 }
 
-void CDemodThread::PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) {
+void CDemodThread::PostSamples(SharedSampleBlock block, std::uint32_t sampleRate,
+                               HandOver handOver) {
     if (!block) {
         return;
     }
@@ -32,12 +33,16 @@ void CDemodThread::PostSamples(SharedSampleBlock block, std::uint32_t sampleRate
     bool post = false;
     {
         const std::lock_guard<std::mutex> lock(m_backlogLock);
-        m_backlog.push_back({std::move(block), sampleRate});
+        m_backlog.push_back({std::move(block), sampleRate, handOver});
         m_nBacklogBytes += bytes;
         // Keep the newest: a channel that has fallen behind catches up with the stream.
         while (m_nBacklogBytes > kMaxBacklogBytes && m_backlog.size() > 1) {
             m_nBacklogBytes -= m_backlog.front().block->size() * sizeof(ComplexFloat);
+            const HandOver dropped = m_backlog.front().handOver;
             m_backlog.pop_front();
+            if (dropped == HandOver::kFresh) {
+                m_backlog.front().handOver = HandOver::kFresh;  // the fresh start still holds
+            }
             ++m_nDropped;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -108,7 +113,7 @@ void CDemodThread::Process(CThreadMsg& item) {
                 m_backlog.pop_front();
                 m_nBacklogBytes -= pending.block->size() * sizeof(ComplexFloat);
             }
-            FeedSamples(pending.block, pending.sampleRate);
+            FeedSamples(pending.block, pending.sampleRate, pending.handOver);
             return;
         }
         case TM_OPEN_SOUNDCARD:
@@ -164,7 +169,15 @@ void CDemodThread::KeepSoundcardOpen() {
                      CSoundcardOutput::FailureLog::kQuiet);
 }
 
-void CDemodThread::FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate) {
+void CDemodThread::FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate,
+                               HandOver handOver) {
+    // Pairs held from before a stretch the channel did not get, or at another sample rate, are
+    // not the same stream as this block: the next unit starts with it.
+    if (handOver == HandOver::kFresh || sampleRate != m_nGatheredRate) {
+        m_held.clear();
+        m_nGathered = 0;
+        m_nGatheredRate = sampleRate;
+    }
     const std::size_t size = block->size();
     std::size_t from = 0;
     while (from < size) {

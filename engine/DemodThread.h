@@ -2,8 +2,10 @@
 // One channel's worker, "Demod n of 15": cuts the samples Data Main hands it into units of
 // exactly 65536 pairs, runs the channel's chain on each, and plays the 48000 Hz result on the
 // channel's soundcard. A unit that spans blocks runs from the blocks themselves, which it holds
-// until then: no unit is copied. The view opens and closes the soundcard and sets the filter, the
-// mode, the tuning offset and the channel's index and title.
+// until then: no unit is copied. A unit holds one stretch of the stream at one sample rate: the
+// pairs held are let go when a block starts the stream afresh (the channel was off) or comes at
+// another rate. The view opens and closes the soundcard and sets the filter, the mode, the tuning
+// offset and the channel's index and title.
 //
 // While the last soundcard request was an open and the soundcard is not open (the open failed,
 // or the device went away), the thread tries the open again every kSoundcardRetry; an open of
@@ -46,7 +48,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     CDemodThread& operator=(const CDemodThread&) = delete;
 
     // Any thread; each queues one work item (the samples wait in the backlog).
-    void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) override;
+    void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate, HandOver handOver) override;
     void PostOpenSoundcard(std::string deviceName, unsigned deviceId);
     void PostCloseSoundcard();
     void PostSetFilter(int first, int second);
@@ -74,6 +76,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     struct PendingBlock {
         SharedSampleBlock block;
         std::uint32_t sampleRate = 0;
+        HandOver handOver = HandOver::kContinues;
     };
 
     // The rest of a block, from a given pair, waiting to begin (or continue) the next unit.
@@ -93,7 +96,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     // The soundcard is wanted: a device that went away is closed, one that is not open is
     // tried again, quietly unless it opens.
     void KeepSoundcardOpen();
-    void FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate);
+    void FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate, HandOver handOver);
     void RunUnit(std::uint32_t sampleRate);
     // Hands the soundcard the channel's index and title when they have changed.
     void UpdateSoundcardChannel();
@@ -103,6 +106,7 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     std::optional<SoundcardChoice> m_wantedSoundcard;  // the last request, while it was an open
     std::vector<HeldPiece> m_held;  // in stream order, fewer than a unit's pairs in all
     std::size_t m_nGathered = 0;
+    std::uint32_t m_nGatheredRate = 0;             // the sample rate the held pairs came with
     std::vector<CDemodChannel::UnitPiece> m_unit;  // the pieces of the unit being run
     std::vector<std::int16_t> m_audio;
     std::atomic<std::uint64_t> m_nUnits{0};

@@ -33,7 +33,7 @@ class CCountingWindow : public IMessageWindow {
 
 class CCountingReceiver : public ISampleReceiver {
   public:
-    void PostSamples(SharedSampleBlock, std::uint32_t) override { ++blocks; }
+    void PostSamples(SharedSampleBlock, std::uint32_t, HandOver) override { ++blocks; }
     std::atomic<std::uint64_t> blocks{0};
 };
 

@@ -20,22 +20,30 @@ namespace {
 
 class CRecordingReceiver : public ISampleReceiver {
   public:
-    void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate) override {
+    void PostSamples(SharedSampleBlock block, std::uint32_t sampleRate,
+                     HandOver handOver) override {
         const std::lock_guard<std::mutex> lock(m_lock);
         m_blocks.emplace_back(std::move(block), sampleRate);
+        m_handOvers.push_back(handOver);
     }
     std::vector<std::pair<SharedSampleBlock, std::uint32_t>> Blocks() {
         const std::lock_guard<std::mutex> lock(m_lock);
         return m_blocks;
     }
+    std::vector<HandOver> HandOvers() {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_handOvers;
+    }
     void Clear() {
         const std::lock_guard<std::mutex> lock(m_lock);
         m_blocks.clear();
+        m_handOvers.clear();
     }
 
   private:
     std::mutex m_lock;
     std::vector<std::pair<SharedSampleBlock, std::uint32_t>> m_blocks;
+    std::vector<HandOver> m_handOvers;
 };
 
 // Raw 16-bit I/Q bytes of pairs (i, -i) numbered from first.
@@ -311,6 +319,50 @@ TEST_F(DataMainThreadTest, NothingIsGatheredWhileNobodyListens) {
     EXPECT_EQ(Frames().size(), (60000u * 3 + 80000) / 1024);
 }
 
+// A channel's block is marked fresh when the channel did not get every pair since its last one:
+// it was off for a hand-over, or nobody listened and the pairs went nowhere. A channel that
+// stayed on is never marked so, or it would lose the pairs it holds towards its next unit.
+TEST_F(DataMainThreadTest, ABlockAfterPairsAChannelDidNotGetIsMarkedFresh) {
+    m_thread.PostFftSize(1024, 0);
+    m_thread.SetDemodulation(true);
+    m_thread.SetChannelActive(0, true);
+    m_thread.SetChannelActive(1, true);
+    int first = 0;
+    const auto post = [&](int blocks) {  // five blocks make one hand-over of 80000 pairs
+        for (int b = 0; b < blocks; ++b) {
+            m_thread.PostSamples(Block16(16000, first), 16000 * 4, 2);
+            first += 16000;
+        }
+        Drain();
+    };
+    post(5);  // the first blocks either channel gets
+    post(5);
+    m_thread.SetChannelActive(1, false);
+    post(5);  // channel 1 misses this one
+    m_thread.SetChannelActive(1, true);
+    post(5);
+    m_thread.SetChannelActive(1, false);  // off and on again within one gathering: nothing missed
+    post(2);
+    m_thread.SetChannelActive(1, true);
+    post(3);
+    m_thread.SetDemodulation(false);  // demodulation off: the pairs go nowhere
+    post(1);
+    m_thread.SetDemodulation(true);
+    post(5);
+    m_thread.SetChannelActive(0, false);  // nobody listens
+    m_thread.SetChannelActive(1, false);
+    post(1);
+    m_thread.SetChannelActive(0, true);
+    post(5);
+
+    using enum HandOver;
+    EXPECT_EQ(m_receivers[0].HandOvers(),
+              (std::vector<HandOver>{kFresh, kContinues, kContinues, kContinues, kContinues, kFresh,
+                                     kFresh}));
+    EXPECT_EQ(m_receivers[1].HandOvers(),
+              (std::vector<HandOver>{kFresh, kContinues, kFresh, kContinues, kFresh}));
+}
+
 TEST_F(DataMainThreadTest, ABlockEveryChannelHasLetGoOfCarriesALaterHandOver) {
     m_thread.PostFftSize(1024, 0);
     m_thread.SetDemodulation(true);
@@ -364,7 +416,8 @@ TEST_F(DataMainThreadTest, ABlockEveryChannelHasLetGoOfCarriesALaterHandOver) {
 // Which blocks reached a channel: the runs of equal in-phase values, in order.
 class CRunReceiver : public ISampleReceiver {
   public:
-    void PostSamples(SharedSampleBlock block, std::uint32_t /*sampleRate*/) override {
+    void PostSamples(SharedSampleBlock block, std::uint32_t /*sampleRate*/,
+                     HandOver /*handOver*/) override {
         const std::lock_guard<std::mutex> lock(m_lock);
         for (const ComplexFloat& pair : *block) {
             if (m_runs.empty() || m_runs.back().first != pair.real()) {

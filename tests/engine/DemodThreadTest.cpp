@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -77,6 +78,26 @@ SharedSampleBlock Pairs(std::size_t count) {
     return std::make_shared<const SampleBlock>(count, ComplexFloat(1000, -1000));
 }
 
+// Pairs of whole numbers from -2048 to 2047, a different stream for each seed.
+std::vector<ComplexFloat> Noise(std::size_t count, std::uint32_t seed) {
+    std::vector<ComplexFloat> stream(count);
+    std::uint32_t x = seed;
+    for (ComplexFloat& pair : stream) {
+        x = x * 1664525U + 1013904223U;
+        pair = {static_cast<float>(x >> 20) - 2048.0F, static_cast<float>(x & 0xFFFU) - 2048.0F};
+    }
+    return stream;
+}
+
+// Runs one unit through a chain of the test's own and appends the 16-bit audio it makes.
+void AppendUnitAudio(CDemodChannel& reference, const ComplexFloat* unit, int sampleRate,
+                     std::vector<std::int16_t>& audio) {
+    reference.Process(unit, static_cast<int>(kUnitPairs), sampleRate);
+    const std::size_t at = audio.size();
+    audio.resize(at + static_cast<std::size_t>(reference.GetAudioCount()));
+    ConvertAudio16(reference.GetAudio(), audio.size() - at, audio.data() + at);
+}
+
 class DemodThreadTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -98,7 +119,7 @@ class DemodThreadTest : public ::testing::Test {
 
 TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
     EXPECT_EQ(m_thread.GetName(), "Demod 4 of 15");
-    m_thread.PostSamples(Pairs(70000), 192000);
+    m_thread.PostSamples(Pairs(70000), 192000, HandOver::kContinues);
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 1u);
     EXPECT_EQ(m_thread.Gathered(), 4464u);
@@ -113,13 +134,15 @@ TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
     EXPECT_GT(audio[3], 4 * 16384 - 4096);  // about four times fewer samples than pairs
     EXPECT_EQ(m_written.load(), audio[0] / 2048 * 4096u);
 
-    m_thread.PostSamples(Pairs(70000), 192000);  // completes a unit after 61072 pairs
+    m_thread.PostSamples(Pairs(70000), 192000,
+                         HandOver::kContinues);  // completes a unit after 61072 pairs
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 2u);
     EXPECT_EQ(m_thread.Gathered(), 8928u);
 
-    m_thread.PostSamples(Pairs(65536 - 8928), 192000);
-    m_thread.PostSamples(Pairs(65536), 192000);  // exactly one unit into an empty gathering
+    m_thread.PostSamples(Pairs(65536 - 8928), 192000, HandOver::kContinues);
+    m_thread.PostSamples(Pairs(65536), 192000,
+                         HandOver::kContinues);  // exactly one unit into an empty gathering
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 4u);
     EXPECT_EQ(m_thread.Gathered(), 0u);
@@ -130,12 +153,7 @@ TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
 // themselves and the channel plays exactly what a chain of its own makes of the whole units.
 TEST_F(DemodThreadTest, UnitsSpanningBlocksPlayWhatWholeUnitsGive) {
     constexpr std::size_t kUnits = 5;
-    std::vector<ComplexFloat> stream(kUnits * kUnitPairs);
-    std::uint32_t x = 0x2545F491U;
-    for (ComplexFloat& pair : stream) {
-        x = x * 1664525U + 1013904223U;
-        pair = {static_cast<float>(x >> 20) - 2048.0F, static_cast<float>(x & 0xFFFU) - 2048.0F};
-    }
+    const std::vector<ComplexFloat> stream = Noise(kUnits * kUnitPairs, 0x2545F491U);
     const auto setUp = [](CDemodChannel& channel) {
         channel.SetOffset(-20000);
         channel.SetMode(DemodMode::kUsb);
@@ -145,10 +163,7 @@ TEST_F(DemodThreadTest, UnitsSpanningBlocksPlayWhatWholeUnitsGive) {
     setUp(reference);
     std::vector<std::int16_t> expected;
     for (std::size_t u = 0; u < kUnits; ++u) {
-        reference.Process(stream.data() + u * kUnitPairs, static_cast<int>(kUnitPairs), 192000);
-        std::vector<std::int16_t> audio(static_cast<std::size_t>(reference.GetAudioCount()));
-        ConvertAudio16(reference.GetAudio(), audio.size(), audio.data());
-        expected.insert(expected.end(), audio.begin(), audio.end());
+        AppendUnitAudio(reference, stream.data() + u * kUnitPairs, 192000, expected);
     }
 
     m_thread.GetChannel().SetOffset(-20000);
@@ -160,14 +175,14 @@ TEST_F(DemodThreadTest, UnitsSpanningBlocksPlayWhatWholeUnitsGive) {
     for (const std::size_t n : blocks) {
         m_thread.PostSamples(
             std::make_shared<const SampleBlock>(stream.begin() + at, stream.begin() + at + n),
-            192000);
+            192000, HandOver::kContinues);
         at += n;
     }
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 4u);
     EXPECT_EQ(m_thread.Gathered(), at - 4 * kUnitPairs);
     m_thread.PostSamples(std::make_shared<const SampleBlock>(stream.begin() + at, stream.end()),
-                         192000);
+                         192000, HandOver::kContinues);
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), kUnits);
     EXPECT_EQ(m_thread.Gathered(), 0u);
@@ -180,8 +195,115 @@ TEST_F(DemodThreadTest, UnitsSpanningBlocksPlayWhatWholeUnitsGive) {
                             [](std::int16_t v) { return v != 0; }));
 }
 
+// Raw 16-bit values of pairs [from, from + count) of a stream, as the listener stages them.
+std::unique_ptr<RawSampleBlock> Raw16(const std::vector<ComplexFloat>& stream, std::size_t from,
+                                      std::size_t count) {
+    auto block = RawSampleBlock::Allocate(count * 4);
+    for (std::size_t p = 0; p < count; ++p) {
+        const std::int16_t values[2] = {static_cast<std::int16_t>(stream[from + p].real()),
+                                        static_cast<std::int16_t>(stream[from + p].imag())};
+        std::memcpy(block->Data() + 4 * p, values, 4);
+    }
+    return block;
+}
+
+class CIgnoringReceiver : public ISampleReceiver {
+  public:
+    void PostSamples(SharedSampleBlock, std::uint32_t, HandOver) override {}
+};
+
+// Pairs a channel holds towards its next unit never share a unit with pairs from after a
+// stretch it did not get, nor with pairs at another sample rate: after the channel was off, or
+// the rate changed, its first unit is the first 65536 pairs it is handed, played exactly as a
+// chain of its own makes them.
+TEST(DemodThreadFreshStart, TheFirstUnitAfterTheChannelWasOffOrTheRateChangedHoldsOnlyNewPairs) {
+    struct Case {
+        const char* name;
+        bool turnedOff;
+        bool otherListens;  // while it is off, so Data Main goes on handing blocks over
+        std::uint32_t newRate;
+    };
+    const Case cases[] = {
+        {"off and on again, nobody else listening", true, false, 192000},
+        {"off and on again while another channel listens, at another rate", true, true, 96000},
+        {"on throughout, at another rate", false, false, 96000},
+    };
+    constexpr int kChannel = 3;
+    constexpr int kOther = 9;
+    constexpr std::size_t kBlockPairs = 16000;  // five make one hand-over of 80000 pairs
+    constexpr std::size_t kHandOver = 5 * kBlockPairs;
+    const std::vector<ComplexFloat> before = Noise(kHandOver, 11);
+    const std::vector<ComplexFloat> meanwhile = Noise(kHandOver, 22);
+    // Two hand-overs: the chain's output trails its input by about a unit.
+    const std::vector<ComplexFloat> after = Noise(2 * kHandOver, 33);
+    testing::CRecordingWindow window;
+    SetMainWindow(&window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDemodChannel reference;
+        reference.SetOffset(-20000);
+        reference.SetMode(DemodMode::kUsb);
+        reference.SetFilter(300, 2700);
+        std::vector<std::int16_t> expected;
+        AppendUnitAudio(reference, before.data(), 192000, expected);
+        reference.SetOffset(15000);
+        AppendUnitAudio(reference, after.data(), static_cast<int>(c.newRate), expected);
+        AppendUnitAudio(reference, after.data() + kUnitPairs, static_cast<int>(c.newRate),
+                        expected);
+
+        Played played;
+        CDemodThread channel(kChannel + 1, 15, std::make_unique<CCountingDevice>(played));
+        CIgnoringReceiver other;
+        CDataMainThread dataMain;
+        dataMain.SetChannelReceiver(kChannel, &channel);
+        dataMain.SetChannelReceiver(kOther, &other);
+        ASSERT_TRUE(channel.Start());
+        ASSERT_TRUE(dataMain.Start());
+        channel.PostOpenSoundcard("Speakers", 3);
+        channel.PostSetMode(DemodMode::kUsb);
+        channel.PostSetFilter(300, 2700);
+        channel.GetChannel().SetOffset(-20000);
+        dataMain.SampleRateWord().store(192000);
+        dataMain.PostFftSize(1024, 0);
+        dataMain.SetDemodulation(true);
+        dataMain.SetChannelActive(kChannel, true);
+        const auto handOver = [&](const std::vector<ComplexFloat>& stream) {
+            for (std::size_t at = 0; at < stream.size(); at += kBlockPairs) {
+                dataMain.PostSamples(Raw16(stream, at, kBlockPairs), kBlockPairs * 4, 2);
+            }
+            ASSERT_TRUE(dataMain.WaitQueueEmpty(20000));
+            ASSERT_TRUE(channel.WaitQueueEmpty(20000));
+        };
+
+        handOver(before);
+        ASSERT_EQ(channel.UnitsRun(), 1u);
+        ASSERT_EQ(channel.Gathered(), kHandOver - kUnitPairs);  // left over
+        if (c.turnedOff) {
+            dataMain.SetChannelActive(kChannel, false);
+            dataMain.SetChannelActive(kOther, c.otherListens);
+            dataMain.SampleRateWord().store(c.newRate);
+            handOver(meanwhile);
+        }
+        channel.GetChannel().SetOffset(15000);
+        dataMain.SampleRateWord().store(c.newRate);
+        dataMain.SetChannelActive(kChannel, true);
+        handOver(after);
+        EXPECT_EQ(channel.UnitsRun(), 3u);
+        EXPECT_EQ(channel.Gathered(), after.size() - 2 * kUnitPairs);  // of the new pairs only
+        dataMain.Stop();
+        channel.Stop();
+
+        const std::lock_guard<std::mutex> lock(played.lock);
+        ASSERT_EQ(played.samples.size(), expected.size() / 2048 * 2048);
+        ASSERT_GT(played.samples.size(), expected.size() * 2 / 3);  // the new units' audio too
+        EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), expected.begin()));
+    }
+    SetMainWindow(nullptr);
+}
+
 TEST_F(DemodThreadTest, AUnitWithoutOutputWritesNothing) {
-    m_thread.PostSamples(Pairs(65536), 0);  // no sample rate: the chain gives nothing
+    m_thread.PostSamples(Pairs(65536), 0,
+                         HandOver::kContinues);  // no sample rate: the chain gives nothing
     Drain();
     EXPECT_EQ(m_thread.UnitsRun(), 1u);
     EXPECT_EQ(m_written.load(), 0u);
@@ -190,7 +312,7 @@ TEST_F(DemodThreadTest, AUnitWithoutOutputWritesNothing) {
 // The chain logs through the thread it runs on: its lines reach the main window under the
 // thread's name.
 TEST_F(DemodThreadTest, TheChainsLinesTravelThroughItsThread) {
-    m_thread.PostSamples(Pairs(65536), 4000);  // below the lowest stream rate
+    m_thread.PostSamples(Pairs(65536), 4000, HandOver::kContinues);  // below the lowest stream rate
     Drain();
     std::vector<std::string> lines;
     for (const auto& [source, text] : m_window.LogLines(RegMsgZUZ::nMsgSendLogfile)) {
@@ -202,7 +324,7 @@ TEST_F(DemodThreadTest, TheChainsLinesTravelThroughItsThread) {
 }
 
 TEST_F(DemodThreadTest, ModeItemsReachTheChainAndOthersChangeNothing) {
-    m_thread.PostSamples(Pairs(1000), 96000);
+    m_thread.PostSamples(Pairs(1000), 96000, HandOver::kContinues);
     m_thread.PostSetMode(DemodMode::kWUsb);
     m_thread.PostSetFilter(300, 2700);
     m_thread.Post(TM_RESERVED_21, 5, 6, "x");
@@ -222,7 +344,7 @@ TEST_F(DemodThreadTest, AChannelThatFallsBehindDropsItsOldestBlocks) {
         const std::lock_guard<std::mutex> lock(SoundcardLock());
         m_thread.PostOpenSoundcard("Speakers", 3);
         for (int b = 0; b < 40; ++b) {
-            m_thread.PostSamples(Pairs(131072), 192000);  // 1 MB each
+            m_thread.PostSamples(Pairs(131072), 192000, HandOver::kContinues);  // 1 MB each
         }
         EXPECT_EQ(m_thread.DroppedBlocks(), 8u);
     }
@@ -237,6 +359,26 @@ TEST_F(DemodThreadTest, AChannelThatFallsBehindDropsItsOldestBlocks) {
               1);
 }
 
+// A block that starts the stream afresh may be dropped while the channel is behind; the block
+// that takes its place starts afresh in its stead.
+TEST_F(DemodThreadTest, AFreshStartOutlivesItsBlockDroppedFromTheBacklog) {
+    m_thread.PostSamples(Pairs(1000), 192000, HandOver::kContinues);
+    Drain();
+    ASSERT_EQ(m_thread.Gathered(), 1000u);
+    {
+        const std::lock_guard<std::mutex> lock(SoundcardLock());
+        m_thread.PostOpenSoundcard("Speakers", 3);
+        m_thread.PostSamples(Pairs(131072), 192000, HandOver::kFresh);  // 1 MB each
+        for (int b = 0; b < 32; ++b) {
+            m_thread.PostSamples(Pairs(131072), 192000, HandOver::kContinues);
+        }
+        EXPECT_EQ(m_thread.DroppedBlocks(), 1u);
+    }
+    Drain();
+    EXPECT_EQ(m_thread.UnitsRun(), 64u);
+    EXPECT_EQ(m_thread.Gathered(), 0u);  // the 1000 pairs held before were let go
+}
+
 // However long the channel is held up, its queue holds no more sample items than blocks wait,
 // so an item posted after them is not kept waiting behind ever more of them.
 TEST_F(DemodThreadTest, AChannelHeldUpKeepsItsQueueBounded) {
@@ -245,7 +387,7 @@ TEST_F(DemodThreadTest, AChannelHeldUpKeepsItsQueueBounded) {
         m_thread.PostOpenSoundcard("Speakers", 3);
         const SharedSampleBlock block = Pairs(131072);  // 1 MB, the same block each time
         for (int b = 0; b < 400; ++b) {
-            m_thread.PostSamples(block, 192000);
+            m_thread.PostSamples(block, 192000, HandOver::kContinues);
         }
         EXPECT_EQ(m_thread.DroppedBlocks(), 368u);
         EXPECT_LE(m_thread.GetQueueLength(), 32u + 2u);  // the blocks kept, and the opens
@@ -267,7 +409,7 @@ TEST_F(DemodThreadTest, UnitsAreCountedForAnyThread) {
         }
     });
     for (int b = 0; b < 4; ++b) {
-        m_thread.PostSamples(Pairs(65536), 96000);
+        m_thread.PostSamples(Pairs(65536), 96000, HandOver::kContinues);
     }
     Drain();
     done = true;
@@ -298,9 +440,9 @@ TEST_F(DemodThreadTest, AnOpenOfTheDeviceAlreadyOpenKeepsItPlaying) {
     Drain();
     ASSERT_TRUE(m_thread.Soundcard().IsOpen());
     m_thread.PostSetMode(DemodMode::kUsb);
-    m_thread.PostSamples(Pairs(65536), 96000);
+    m_thread.PostSamples(Pairs(65536), 96000, HandOver::kContinues);
     m_thread.PostOpenSoundcard("Speakers", 3);
-    m_thread.PostSamples(Pairs(65536), 96000);
+    m_thread.PostSamples(Pairs(65536), 96000, HandOver::kContinues);
     Drain();
     EXPECT_EQ(m_played.opens.load(), 1);
     EXPECT_TRUE(m_thread.Soundcard().IsOpen());
