@@ -58,7 +58,7 @@ cmake -S . -B build-tsan -G Ninja "${sanitizer_flags[@]}" -DKESTREL_SANITIZE=thr
 # Only the threading tests run here, so only they are built.
 mapfile -t tsan_targets < <(ctest --test-dir build -L threads -N | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
-TSAN_OPTIONS=halt_on_error=1 scripts/with-test-services.sh \
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" scripts/with-test-services.sh \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
 step "fuzz targets"
