@@ -94,6 +94,7 @@ class CTestSink {
 
     bool IsLoaded() const { return !m_strModule.empty(); }
     const std::string& Name() const { return m_strName; }
+    const std::string& Description() const { return m_strDescription; }
     // The server's number for it now.
     std::uint32_t Index() const { return SinkNumber(m_strName).value_or(PA_INVALID_INDEX); }
 

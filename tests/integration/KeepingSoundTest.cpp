@@ -41,37 +41,14 @@ using testing::CSinkListener;
 
 constexpr int kRate = 192000;
 
-// A null sink of the test's own on the private server, unloaded when the object goes.
-class CTestSink {
-  public:
-    explicit CTestSink(int n)
-        : m_strName("kestrel_keep_" + std::to_string(getpid()) + "_" + std::to_string(n)),
-          m_strDescription("Kestrel_Keep_" + std::to_string(getpid()) + "_" + std::to_string(n)) {}
-    ~CTestSink() { Unload(); }
-    CTestSink(const CTestSink&) = delete;
-    CTestSink& operator=(const CTestSink&) = delete;
+using testing::CTestSink;
 
-    bool Load() {
-        const std::string module = testing::RunCommand(
-            "pactl load-module module-null-sink sink_name=" + m_strName +
-            " rate=48000 channels=1 sink_properties=device.description=" + m_strDescription);
-        m_strModule = module.substr(0, module.find_first_not_of("0123456789"));
-        return !m_strModule.empty();
-    }
-    void Unload() {
-        if (!m_strModule.empty()) {
-            testing::RunCommand("pactl unload-module " + m_strModule);
-            m_strModule.clear();
-        }
-    }
-    const std::string& Name() const { return m_strName; }
-    const std::string& Description() const { return m_strDescription; }
-
-  private:
-    std::string m_strName;
-    std::string m_strDescription;
-    std::string m_strModule;
-};
+// A null sink of the test's own on the private server (loaded at once), named apart from any
+// other test process's.
+std::unique_ptr<CTestSink> OwnSink(int n) {
+    const std::string tag = std::to_string(getpid()) + "_" + std::to_string(n);
+    return std::make_unique<CTestSink>("kestrel_keep_" + tag, "Kestrel_Keep_" + tag);
+}
 
 class KeepingSoundTest : public ::testing::Test {
   protected:
@@ -138,7 +115,8 @@ class KeepingSoundTest : public ::testing::Test {
     }
     // Loads the sink that channel 0 wants: within a try (2 s) its soundcard is open, and it plays.
     void LoadAndHear(CTestSink& sink) {
-        ASSERT_TRUE(sink.Load());
+        sink.Load();
+        ASSERT_TRUE(sink.IsLoaded());
         const auto reopened = WaitSoundcard(0, true, std::chrono::seconds(20));
         ASSERT_TRUE(Demod(0).Soundcard().IsOpen());
         EXPECT_LT(reopened, std::chrono::seconds(3));
@@ -164,7 +142,9 @@ class KeepingSoundTest : public ::testing::Test {
 // again, quietly, until the card appears; then the channel plays on it.
 TEST_F(KeepingSoundTest, ASoundcardThatIsNotThereIsOpenedOnceItAppears) {
     KESTREL_REQUIRE_SOUND_SERVER();
-    CTestSink sink(1);
+    const std::unique_ptr<CTestSink> card = OwnSink(1);
+    CTestSink& sink = *card;
+    sink.Unload();  // not there yet
     StartConsole(1);
     m_app->ApplyChannel({0, "Later", ToneOffset(0) - 1000, DemodMode::kUsb, 300, 2700,
                          sink.Description(), 4000000});
@@ -182,8 +162,9 @@ TEST_F(KeepingSoundTest, ASoundcardThatIsNotThereIsOpenedOnceItAppears) {
 // The card goes away while the channel plays, and comes back: the channel plays on it again.
 TEST_F(KeepingSoundTest, ASoundcardLostWhilePlayingPlaysAgainWhenItIsBack) {
     KESTREL_REQUIRE_SOUND_SERVER();
-    CTestSink sink(2);
-    ASSERT_TRUE(sink.Load());
+    const std::unique_ptr<CTestSink> card = OwnSink(2);
+    CTestSink& sink = *card;
+    ASSERT_TRUE(sink.IsLoaded());
     StartConsole(1);
     m_app->ApplyChannel({0, "Pulled", ToneOffset(0) - 1000, DemodMode::kUsb, 300, 2700,
                          sink.Description(), 4000000});
@@ -207,8 +188,8 @@ TEST_F(KeepingSoundTest, ApplyingTheSetAgainAndANewLayoutKeepTheSoundGoing) {
     constexpr int kChannels = 2;
     std::vector<std::unique_ptr<CTestSink>> sinks;
     for (int k = 0; k < kChannels; ++k) {
-        sinks.push_back(std::make_unique<CTestSink>(10 + k));
-        ASSERT_TRUE(sinks.back()->Load());
+        sinks.push_back(OwnSink(10 + k));
+        ASSERT_TRUE(sinks.back()->IsLoaded());
     }
     StartConsole(kChannels);
 
