@@ -92,7 +92,7 @@ bool CConsoleConnection::BeginAutoConnect() {
 
 void CConsoleConnection::SetAutoConnect(bool on) {
     m_bAutoConnect = on;
-    GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, on);
+    Options::Set(Options::kMainAutoConnect, on);
 }
 
 void CConsoleConnection::Connect(const ConsoleConnectSettings& settings) {

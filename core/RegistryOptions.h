@@ -111,6 +111,17 @@ inline std::string Get(const StringOption& option) {
     return GetRegistryOptions().GetString(option.name, option.fallback);
 }
 
+// Each returns whether the value was written.
+inline bool Set(const IntOption& option, int value) {
+    return GetRegistryOptions().WriteInt(option.name, value);
+}
+inline bool Set(const BoolOption& option, bool value) {
+    return GetRegistryOptions().WriteBool(option.name, value);
+}
+inline bool Set(const StringOption& option, std::string_view value) {
+    return GetRegistryOptions().WriteString(option.name, value);
+}
+
 }  // namespace Options
 
 }  // namespace kestrel

@@ -104,28 +104,28 @@ std::vector<RibbonListItem> CFrameCommands::ListItems(unsigned listId, const CCh
 
 void CFrameCommands::OnHighQuality() {
     m_bHighQuality = !m_bHighQuality;
-    GetRegistryOptions().WriteBool(Options::kMainHighQuality.name, m_bHighQuality);
+    Options::Set(Options::kMainHighQuality, m_bHighQuality);
     m_host.ApplyHighQuality(m_bHighQuality);
 }
 
 void CFrameCommands::OnEnhanced() {
     // The FFT size and overlap follow at the next sample-rate report.
     const bool enhanced = !Enhanced();
-    GetRegistryOptions().WriteBool(Options::kMainEnhanced.name, enhanced);
+    Options::Set(Options::kMainEnhanced, enhanced);
     m_router.SetEnhanced(enhanced);
 }
 
 void CFrameCommands::OnPalette(unsigned id) {
     // Choosing the palette in use writes and applies it again.
     m_nPalette = static_cast<int>(id - RibbonId::kPaletteFirst);
-    GetRegistryOptions().WriteInt(Options::kMainPalette.name, m_nPalette);
+    Options::Set(Options::kMainPalette, m_nPalette);
     m_host.ApplyPalette(m_nPalette);
 }
 
 void CFrameCommands::OnWaterfallSpeed(unsigned id) {
     // The speed takes effect at the next sample-rate report.
     const int speed = static_cast<int>(id - RibbonId::kSpeedFirst);
-    GetRegistryOptions().WriteInt(Options::kMainWaterfallSpeed.name, speed);
+    Options::Set(Options::kMainWaterfallSpeed, speed);
     m_router.SetWaterfallSpeed(speed);
 }
 

@@ -83,7 +83,7 @@ void CFrameLooks::ApplyTheme(int theme) {
     if (CMainStatusBar* status = m_frame.StatusBar()) {
         CThemeStyle::Apply(theme, *status, true);
     }
-    GetRegistryOptions().WriteInt(Options::kMainTheme.name, theme);
+    Options::Set(Options::kMainTheme, theme);
     QGuiApplication::restoreOverrideCursor();
 }
 

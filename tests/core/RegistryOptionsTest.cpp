@@ -170,10 +170,15 @@ TEST_F(RegistryOptionsTest, TheProgramWideOptionsAndTheirDefaults) {
     EXPECT_TRUE(Options::Get(Options::kViewShowConsole));
     EXPECT_FALSE(Options::Get(Options::kMainDemodEnable));
 
-    EXPECT_TRUE(GetRegistryOptions().WriteInt(Options::kMainPalette.name, 7));
+    EXPECT_TRUE(Options::Set(Options::kMainPalette, 7));
     EXPECT_EQ(Options::Get(Options::kMainPalette), 7);
     EXPECT_EQ(store.Read("Options", "CMainFrame::Palette"), "7");
+    EXPECT_TRUE(Options::Set(Options::kViewShowConsole, false));
+    EXPECT_EQ(store.Read("Options", "CKestrelView::m_bShowConsole"), "0");
+    EXPECT_TRUE(Options::Set(Options::kConnectAddress, "radio.local"));
+    EXPECT_EQ(Options::Get(Options::kConnectAddress), "radio.local");
     GetRegistryOptions().SetStore(nullptr);
+    EXPECT_FALSE(Options::Set(Options::kMainPalette, 8)) << "no store: the write fails";
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ class FrameCommandsTest : public ::testing::Test {
 };
 
 TEST_F(FrameCommandsTest, StoredSettingsAreReadOnceAndReachTheRouter) {
-    GetRegistryOptions().WriteBool(Options::kMainEnhanced.name, true);
-    GetRegistryOptions().WriteInt(Options::kMainWaterfallSpeed.name, 2);
-    GetRegistryOptions().WriteInt(Options::kMainPalette.name, 1);
+    Options::Set(Options::kMainEnhanced, true);
+    Options::Set(Options::kMainWaterfallSpeed, 2);
+    Options::Set(Options::kMainPalette, 1);
     const CFrameCommands& frame = Make();
     EXPECT_TRUE(frame.Enhanced());
     EXPECT_EQ(frame.WaterfallSpeed(), 2);
@@ -129,7 +129,7 @@ TEST_F(FrameCommandsTest, HelpDocumentsOpenByTheirPlaceInTheLastList) {
 }
 
 TEST_F(FrameCommandsTest, UpdateRules) {
-    GetRegistryOptions().WriteInt(Options::kMainWaterfallSpeed.name, 0);
+    Options::Set(Options::kMainWaterfallSpeed, 0);
     Make();
     const auto shown = [this](unsigned id) {
         const CommandState state = registry.Query(id);

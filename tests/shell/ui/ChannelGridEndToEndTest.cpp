@@ -265,16 +265,15 @@ class ChannelGridEndToEndTest : public ::testing::Test {
         ASSERT_TRUE(m_simulator->Start(error)) << error;
 
         const std::string udp = std::to_string(testing::FreePort(SOCK_DGRAM));
-        GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
-        GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
-        GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
-        GetRegistryOptions().WriteString(Options::kConnectPort.name,
-                                         std::to_string(m_simulator->Port()));
-        GetRegistryOptions().WriteString(Options::kConnectUdp.name, udp);
-        GetRegistryOptions().WriteBool(Options::kMainDemodEnable.name, true);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 2);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 3);
-        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
+        Options::Set(Options::kMainAutoConnect, true);
+        Options::Set(Options::kConnectAutoConnect, true);
+        Options::Set(Options::kConnectAddress, "127.0.0.1");
+        Options::Set(Options::kConnectPort, std::to_string(m_simulator->Port()));
+        Options::Set(Options::kConnectUdp, udp);
+        Options::Set(Options::kMainDemodEnable, true);
+        Options::Set(Options::kViewDecoderRows, 2);
+        Options::Set(Options::kViewDecoderColumns, 3);
+        Options::Set(Options::kViewSelectionTitle, "Evening");
         GetChannelDefns().Clear();
         GetChannelDefns().Add(StoredSet(sink1Number));
         // The per-user folder the program makes at start, where pane commands save the sets.

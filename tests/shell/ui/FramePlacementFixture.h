@@ -29,7 +29,7 @@ inline void Save(const QRect& rect, int zoom) {
     GetRegistryOptions().WriteRect(
         Options::kMainWindowRect,
         {rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()});
-    GetRegistryOptions().WriteInt(Options::kMainWindowZoom.name, zoom);
+    Options::Set(Options::kMainWindowZoom, zoom);
 }
 
 class PlacementFrameTest : public ::testing::Test {

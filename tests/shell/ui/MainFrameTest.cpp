@@ -87,12 +87,12 @@ class MainFrameTest : public ::testing::Test {
     // text.
     std::string AutoConnect(int tcpPort = 0) {
         const std::string udpText = std::to_string(testing::FreePort(SOCK_DGRAM));
-        GetRegistryOptions().WriteBool(Options::kMainAutoConnect.name, true);
-        GetRegistryOptions().WriteBool(Options::kConnectAutoConnect.name, true);
-        GetRegistryOptions().WriteString(Options::kConnectAddress.name, "127.0.0.1");
-        GetRegistryOptions().WriteString(
-            Options::kConnectPort.name, std::to_string(tcpPort != 0 ? tcpPort : simulator->Port()));
-        GetRegistryOptions().WriteString(Options::kConnectUdp.name, udpText);
+        Options::Set(Options::kMainAutoConnect, true);
+        Options::Set(Options::kConnectAutoConnect, true);
+        Options::Set(Options::kConnectAddress, "127.0.0.1");
+        Options::Set(Options::kConnectPort,
+                     std::to_string(tcpPort != 0 ? tcpPort : simulator->Port()));
+        Options::Set(Options::kConnectUdp, udpText);
         Build();
         EXPECT_TRUE(threads->StartAll());
         frame->AutoConnectAtStart();

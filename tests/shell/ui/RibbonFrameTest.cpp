@@ -54,7 +54,7 @@ class RibbonFrameTest : public ::testing::Test {
     void SetUp() override {
         testing::ResetAppState(&settings);
         SetShellOpener(&opener);
-        GetRegistryOptions().WriteBool(Options::kMainDemodEnable.name, true);
+        Options::Set(Options::kMainDemodEnable, true);
         CChannelDefn set;
         set.m_strTitle = "Evening & Night";
         GetChannelDefns().Insert(0, set);

@@ -81,7 +81,7 @@ TEST(ThemeLook, EachThemeHasItsOwnBarsAndIsSavedAtOnce) {
     for (int theme = 0; theme < CThemeTable::kCount; ++theme) {
         SCOPED_TRACE(theme);
         // Start from another value, so that the write is seen.
-        GetRegistryOptions().WriteInt(Options::kMainTheme.name, -5);
+        Options::Set(Options::kMainTheme, -5);
         frame.Updater().Execute(kFirst + static_cast<unsigned>(theme));
         EXPECT_EQ(Options::Get(Options::kMainTheme), theme);
         std::vector<bool> expected(CThemeTable::kLastCommand - kFirst + 1, false);
@@ -164,7 +164,7 @@ TEST(ThemeLook, TheTabRowsTextAndChevronStandOutInEveryLook) {
 
 TEST(ThemeLook, ASavedNumberOutsideTheTableShowsTheFirstLookChecksNothingAndStays) {
     testing::LooksFrame looks;
-    GetRegistryOptions().WriteInt(Options::kMainTheme.name, 42);
+    Options::Set(Options::kMainTheme, 42);
     CMainFrame& frame = looks.Build();
     EXPECT_EQ(CheckMarks(frame), std::vector<bool>(CThemeTable::kLastCommand - kFirst + 1, false));
     EXPECT_EQ(Options::Get(Options::kMainTheme), 42);
