@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 #include "console/ConsoleXml.h"
 #include "core/DemodMode.h"
 #include "core/Logfile.h"
-#include "core/RegistryOptions.h"
 #include "core/StringHelper.h"
 #include "display/DecoderPaneLayout.h"
 #include "display/ViewCommands.h"
@@ -26,61 +24,27 @@ CDefnChannel ConsoleChannel() {
 
 }  // namespace
 
-// Carries the writer's outcomes to the user-interface thread and into the model; once the model
-// has gone, to nowhere.
-class CChannelGridModel::CSaveResults : public std::enable_shared_from_this<CSaveResults> {
-  public:
-    CSaveResults(CChannelGridModel& model, IUiCallQueue& ui) : m_pModel(&model), m_ui(ui) {}
-
-    // On the writer thread.
-    void Deliver(const CDefnsFileResult& result) {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        if (m_pModel != nullptr) {
-            m_ui.Post([self = shared_from_this(), result] { self->Hand(result); });
-        }
-    }
-    // On the user-interface thread, as the model goes.
-    void Detach() {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        m_pModel = nullptr;
-    }
-
-  private:
-    void Hand(const CDefnsFileResult& result) {
-        CChannelGridModel* model = nullptr;
-        {
-            const std::lock_guard<std::mutex> guard(m_lock);
-            model = m_pModel;
-        }
-        if (model != nullptr) {
-            model->OnSaveResult(result);
-        }
-    }
-
-    std::mutex m_lock;
-    CChannelGridModel* m_pModel;
-    IUiCallQueue& m_ui;
-};
-
 CChannelGridModel::CChannelGridModel(IChannelEngine& engine, IConsolePort& console,
-                                     CChannelDefns& defns, CDefnsWriter& writer, IUiCallQueue& ui)
+                                     IGridSettings& settings, CChannelDefns& defns,
+                                     CDefnsWriter& writer, IUiCallQueue& ui)
     : m_engine(engine),
       m_console(console),
+      m_settings(settings),
       m_defns(defns),
-      m_writer(writer),
-      m_pSaveResults(std::make_shared<CSaveResults>(*this, ui)) {
+      m_chooser(defns, writer, settings, ui) {
     m_nPaneDefn.fill(-1);
 }
 
-CChannelGridModel::~CChannelGridModel() {
-    m_pSaveResults->Detach();
+void CChannelGridModel::SetPanes(IGridPanes* panes) {
+    m_pPanes = panes != nullptr ? panes : &NoGridPanes();
+    m_chooser.SetPanes(*m_pPanes);
 }
 
 void CChannelGridModel::LoadSettings() {
-    m_nRows = ClampDecoderRows(Options::Get(Options::kViewDecoderRows));
-    m_nColumns = ClampDecoderColumns(Options::Get(Options::kViewDecoderColumns));
-    m_nRatio = Options::Get(Options::kViewRatio);
-    m_bShowConsole = Options::Get(Options::kViewShowConsole);
+    m_nRows = ClampDecoderRows(m_settings.DecoderRows());
+    m_nColumns = ClampDecoderColumns(m_settings.DecoderColumns());
+    m_nRatio = m_settings.Ratio();
+    m_bShowConsole = m_settings.ShowConsole();
     for (DecoderPaneState& pane : m_panes) {
         pane.ratio = m_nRatio;
     }
@@ -108,14 +72,10 @@ void CChannelGridModel::LayoutPanes() {
         if (!pane.active && !tooSmall && pane.channel.m_bAudio) {
             // The hidden pane goes silent; its definition and its soundcard stay as they are.
             pane.channel.m_bAudio = false;
-            if (m_pPanes != nullptr) {
-                m_pPanes->PaneHeaderChanged(i);
-            }
+            m_pPanes->PaneHeaderChanged(i);
         }
     }
-    if (m_pPanes != nullptr) {
-        m_pPanes->GridLaidOut(m_cells);
-    }
+    m_pPanes->GridLaidOut(m_cells);
     if (tooSmall) {
         return;
     }
@@ -133,7 +93,7 @@ void CChannelGridModel::RefreshSoundcardStates() {
         }
         const bool speakerWas = pane.SpeakerOn();
         pane.soundcardOpen = open;
-        if (pane.SpeakerOn() != speakerWas && m_pPanes != nullptr) {
+        if (pane.SpeakerOn() != speakerWas) {
             m_pPanes->PaneHeaderChanged(i);
         }
     }
@@ -145,8 +105,7 @@ void CChannelGridModel::SetLayoutCell(int cell) {
     }
     m_nRows = cell / kMaxDecoderColumns + 1;
     m_nColumns = cell % kMaxDecoderColumns + 1;
-    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, m_nRows);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, m_nColumns);
+    m_settings.SetDecoderLayout(m_nRows, m_nColumns);
     LayoutPanes();
 }
 
@@ -154,43 +113,20 @@ void CChannelGridModel::SetLayoutCell(int cell) {
 // Selecting, applying and saving a set
 
 bool CChannelGridModel::SelectChannelSet(int id) {
-    std::optional<std::size_t> index;
-    if (id == 0) {
-        const std::string title = Options::Get(Options::kViewSelectionTitle);
-        for (std::size_t i = 0; i < m_defns.GetCount(); ++i) {
-            if (m_defns.GetAt(i)->m_strTitle == title) {
-                index = i;
-                break;
-            }
-        }
-    } else {
-        index = SetForCommand(id, m_defns.GetCount());
-    }
-    if (!index) {
-        return false;
-    }
-    SelectIndex(*index);
-    m_CurrentDefn.Copy(*m_defns.GetAt(*index));
-    ApplyChannelSet();
-    return true;
-}
-
-void CChannelGridModel::SelectIndex(std::size_t index) {
-    m_selectedSet = index;
-    ShowSelectedTitle(m_defns.GetAt(index)->m_strTitle);
-}
-
-void CChannelGridModel::ShowSelectedTitle(const std::string& title) {
-    if (m_pPanes != nullptr) {
-        m_pPanes->SetTitleShown(title);
-    }
-    GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, title);
+    return TakeSet(m_chooser.Choose(id));
 }
 
 void CChannelGridModel::OnDefinitionsChanged() {
-    if (!SelectChannelSet(0)) {
-        m_selectedSet.reset();
+    TakeSet(m_chooser.OnDefinitionsChanged());
+}
+
+bool CChannelGridModel::TakeSet(const CChannelDefn* set) {
+    if (set == nullptr) {
+        return false;
     }
+    m_CurrentDefn.Copy(*set);
+    ApplyChannelSet();
+    return true;
 }
 
 void CChannelGridModel::ApplyChannelSet() {
@@ -213,12 +149,7 @@ void CChannelGridModel::ApplyChannelSet() {
                         channel.m_strTitle, true);
         m_engine.SetChannel(k, k, EngineTitle(channel.m_strTitle));
         SendModeAndFilter(k, channel);
-        if (channel.m_bAudio && !channel.m_strSoundcardName.empty()) {
-            m_engine.OpenSoundcard(k, channel.m_strSoundcardName,
-                                   static_cast<unsigned>(channel.m_nSoundcardIndex));
-        } else {
-            m_engine.CloseSoundcard(k);
-        }
+        FollowSoundcard(k, channel);
         m_engine.SetChannelActive(k, channel.m_bAudio);
         SetDecodeOffset(k, channel.m_nFrequency);
         m_nPaneDefn[static_cast<std::size_t>(k)] = static_cast<int>(i);
@@ -249,17 +180,22 @@ void CChannelGridModel::ShowPaneChannel(int pane, const CDefnChannel& channel, s
     UpdatePane(pane);
 }
 
-void CChannelGridModel::UpdatePane(int pane) {
-    if (m_pPanes != nullptr) {
-        m_pPanes->PaneUpdated(pane);
+void CChannelGridModel::FollowSoundcard(int pane, const CDefnChannel& channel) {
+    if (channel.m_bAudio && !channel.m_strSoundcardName.empty()) {
+        m_engine.OpenSoundcard(pane, channel.m_strSoundcardName,
+                               static_cast<unsigned>(channel.m_nSoundcardIndex));
+    } else {
+        m_engine.CloseSoundcard(pane);
     }
+}
+
+void CChannelGridModel::UpdatePane(int pane) {
+    m_pPanes->PaneUpdated(pane);
 }
 
 void CChannelGridModel::SetPaneFrequency(int pane, std::uint32_t frequency) {
     PaneAt(pane).centre = frequency;
-    if (m_pPanes != nullptr) {
-        m_pPanes->PaneTuned(pane);
-    }
+    m_pPanes->PaneTuned(pane);
 }
 
 void CChannelGridModel::SendModeAndFilter(int pane, const CDefnChannel& channel) {
@@ -345,45 +281,17 @@ void CChannelGridModel::OnStreamReport() {
     }
 }
 
-void CChannelGridModel::WriteBack(int pane) {
-    const int index = PaneDefn(pane);
-    if (index < 0) {
-        return;
+void CChannelGridModel::CommitPane(int pane, Redraw redraw) {
+    if (redraw == Redraw::kPane) {
+        UpdatePane(pane);
     }
-    CDefnChannel* definition = m_CurrentDefn.GetChannel(static_cast<std::size_t>(index));
+    const int index = PaneDefn(pane);
+    CDefnChannel* definition =
+        index < 0 ? nullptr : m_CurrentDefn.GetChannel(static_cast<std::size_t>(index));
     if (definition != nullptr) {
         definition->Copy(Pane(pane).channel);
     }
-}
-
-void CChannelGridModel::SaveChannelSet() {
-    if (!m_selectedSet || *m_selectedSet >= m_defns.GetCount()) {
-        return;
-    }
-    m_defns.GetAt(*m_selectedSet)->Copy(m_CurrentDefn);
-    SaveList();
-}
-
-void CChannelGridModel::SaveList() {
-    // The copy is the writer's own; the file is formatted and written on its thread.
-    m_writer.Write(
-        CChannelDefns(m_defns),
-        [results = m_pSaveResults](const CDefnsFileResult& result) { results->Deliver(result); });
-}
-
-void CChannelGridModel::OnSaveResult(const CDefnsFileResult& result) {
-    if (result.Ok()) {
-        m_bSaveFailureShown = false;
-        return;
-    }
-    if (m_bSaveFailureShown || m_pPanes == nullptr) {
-        return;
-    }
-    m_bSaveFailureShown = true;
-    m_pPanes->ShowSaveFailure(
-        "The channel definitions could not be saved.\n\n" + result.strError +
-        "\n\nYour changes are kept while Kestrel runs, and the next save that succeeds writes "
-        "them. Until then this is not said again.");
+    m_chooser.Save(m_CurrentDefn);
 }
 
 CChannelDefn CChannelGridModel::SetForAddConsole() const {
@@ -402,16 +310,7 @@ CChannelDefn CChannelGridModel::SetForAddConsole() const {
 
 void CChannelGridModel::AcceptEditedSet(const CChannelDefn& edited) {
     m_CurrentDefn.Copy(edited);
-    if (m_selectedSet && *m_selectedSet < m_defns.GetCount()) {
-        if (m_defns.GetAt(*m_selectedSet)->m_strTitle != edited.m_strTitle) {
-            ShowSelectedTitle(edited.m_strTitle);
-        }
-        SaveChannelSet();
-    } else {
-        m_defns.Insert(0, m_CurrentDefn);
-        SelectIndex(0);
-        SaveList();
-    }
+    m_chooser.SaveEdited(m_CurrentDefn);
     ApplyChannelSet();
 }
 
@@ -423,15 +322,11 @@ void CChannelGridModel::OnSpectrum(const SpectrumFrameView& frame) {
         DecoderPaneState& pane = PaneAt(i);
         const SpectrumSlice slice = LocateSlice(frame, pane.centre, pane.span);
         if (slice.inside) {
-            if (m_pPanes != nullptr) {
-                m_pPanes->PaneFed(i, frame.values + slice.start, slice, ShowsWaterfall(pane.ratio));
-            }
+            m_pPanes->PaneFed(i, frame.values + slice.start, slice, ShowsWaterfall(pane.ratio));
             pane.hasSpectrum = true;
         } else if (pane.hasSpectrum) {
             pane.hasSpectrum = false;
-            if (m_pPanes != nullptr) {
-                m_pPanes->PaneSpectrumCleared(i, false);
-            }
+            m_pPanes->PaneSpectrumCleared(i, false);
         }
     }
 }
@@ -448,7 +343,7 @@ void CChannelGridModel::OnConsoleSignal(const ConsoleSignalRecord& signal) {
     if (sameBand && channel.m_nMode == signal.mode) {
         return;
     }
-    if (!sameBand && m_pPanes != nullptr) {
+    if (!sameBand) {
         m_pPanes->PaneSpectrumCleared(0, true);
     }
     channel.m_nBandwidthHz = bandwidth;
@@ -541,9 +436,7 @@ void CChannelGridModel::ToggleEnable() {
     const int k = m_nSelectedPane;
     DecoderPaneState& pane = PaneAt(k);
     pane.channel.m_bEnable = !pane.channel.m_bEnable;
-    UpdatePane(k);
-    WriteBack(k);
-    SaveChannelSet();
+    CommitPane(k, Redraw::kPane);
     ApplyChannelSet();
 }
 
@@ -551,16 +444,9 @@ void CChannelGridModel::ToggleAudio() {
     const int k = m_nSelectedPane;
     CDefnChannel& channel = PaneAt(k).channel;
     channel.m_bAudio = !channel.m_bAudio;
-    UpdatePane(k);
-    WriteBack(k);
+    CommitPane(k, Redraw::kPane);
     m_engine.SetChannelActive(k, channel.m_bAudio);
-    SaveChannelSet();
-    if (channel.m_bAudio && !channel.m_strSoundcardName.empty()) {
-        m_engine.OpenSoundcard(k, channel.m_strSoundcardName,
-                               static_cast<unsigned>(channel.m_nSoundcardIndex));
-    } else {
-        m_engine.CloseSoundcard(k);
-    }
+    FollowSoundcard(k, channel);
 }
 
 void CChannelGridModel::TakeSoundcards(int pane) {
@@ -574,21 +460,17 @@ void CChannelGridModel::SelectSoundcard(std::size_t index) {
     CDefnChannel& channel = PaneAt(k).channel;
     channel.m_strSoundcardName = m_soundcards[index].name;
     channel.m_nSoundcardIndex = static_cast<std::int32_t>(m_soundcards[index].deviceId);
-    WriteBack(k);
+    CommitPane(k, Redraw::kNothing);
     if (channel.m_bAudio) {
-        m_engine.OpenSoundcard(k, channel.m_strSoundcardName,
-                               static_cast<unsigned>(channel.m_nSoundcardIndex));
+        FollowSoundcard(k, channel);  // a silent channel opens nothing
     }
-    SaveChannelSet();
 }
 
 void CChannelGridModel::SetMode(int mode) {
     const int k = m_nSelectedPane;
     CDefnChannel& channel = PaneAt(k).channel;
     channel.m_nMode = mode;
-    UpdatePane(k);
-    WriteBack(k);
-    SaveChannelSet();
+    CommitPane(k, Redraw::kPane);
     SendModeAndFilter(k, channel);
 }
 
@@ -599,9 +481,7 @@ void CChannelGridModel::SetBandwidth(int khz) {
     pane.channel.m_nBandwidthHz = bandwidth;
     pane.span = bandwidth;
     SetPaneFrequency(k, pane.channel.m_nFrequency);
-    UpdatePane(k);
-    WriteBack(k);
-    SaveChannelSet();
+    CommitPane(k, Redraw::kPane);
 }
 
 void CChannelGridModel::Step(std::int32_t stepHz) {
@@ -613,9 +493,7 @@ void CChannelGridModel::Step(std::int32_t stepHz) {
     }
     channel.m_nFrequency = static_cast<std::uint32_t>(target);
     SetPaneFrequency(k, channel.m_nFrequency);
-    UpdatePane(k);
-    WriteBack(k);
-    SaveChannelSet();
+    CommitPane(k, Redraw::kPane);
     if (FeedsEngine(k)) {
         SetDecodeOffset(k, channel.m_nFrequency);
     }
@@ -645,25 +523,22 @@ void CChannelGridModel::OnFilterDragged(int part, int left, int right) {
     }
     channel.m_nFilterLow = low;
     channel.m_nFilterHigh = high;
-    WriteBack(k);
+    CommitPane(k, Redraw::kNothing);
     const auto [first, second] = EngineFilterEdges(channel.m_nMode, low, high);
     m_engine.SetFilter(k, first, second);
-    SaveChannelSet();
 }
 
 void CChannelGridModel::ToggleShowConsole() {
     m_bShowConsole = !m_bShowConsole;
-    GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, m_bShowConsole);
+    m_settings.SetShowConsole(m_bShowConsole);
     PaneAt(0).headerColour = m_bShowConsole ? kConsoleHeaderColour : kPaneHeaderColour;
-    if (m_pPanes != nullptr) {
-        m_pPanes->PaneHeaderChanged(0);
-    }
+    m_pPanes->PaneHeaderChanged(0);
     ApplyChannelSet();
 }
 
 void CChannelGridModel::SetRatio(int ratio) {
     m_nRatio = ratio;
-    GetRegistryOptions().WriteInt(Options::kViewRatio.name, ratio);
+    m_settings.SetRatio(ratio);
     for (int i = 0; i < kMaxPanes; ++i) {
         PaneAt(i).ratio = ratio;
         UpdatePane(i);

@@ -3,15 +3,12 @@
 // panes' states, applying a set to the channel engine, the pane and set commands, the spectrum
 // slices and the console pane. Everything runs on the user-interface thread.
 //
-// A set is remembered by its index in the program's list; saves write the working set there and
-// hand a copy of the whole list to the definitions file's writer thread, whose outcome comes back
-// on the user-interface thread.
-// With no selected set, pane commands change the working set only, and Edit or Add Console
-// insert the edited set at the front of the list and select it.
+// Which set of the program's list is selected, and the saves of that list, are the set chooser's
+// (ChannelSetChooser.h). With no selected set, pane commands change the working set only, and
+// Edit or Add Console insert the edited set at the front of the list and select it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,9 +20,11 @@
 #include "definitions/ChannelDefns.h"
 #include "definitions/DefnsWriter.h"
 #include "display/ChannelEngine.h"
+#include "display/ChannelSetChooser.h"
 #include "display/DecoderPaneState.h"
 #include "display/GridLayout.h"
 #include "display/GridPanes.h"
+#include "display/GridSettings.h"
 #include "display/SpectrumSlice.h"
 
 namespace kestrel {
@@ -40,15 +39,16 @@ class CChannelGridModel {
     static constexpr std::size_t kMaxTitleBytes = 511;
     static constexpr const char* kConsoleTitle = "Console";
 
-    // writer: where every save hands the whole list; ui: where its outcome is handed back. Both
-    // outlive the model.
-    CChannelGridModel(IChannelEngine& engine, IConsolePort& console, CChannelDefns& defns,
-                      CDefnsWriter& writer, IUiCallQueue& ui);
-    ~CChannelGridModel();
+    // writer: where every save hands the whole list; ui: where its outcome is handed back. The
+    // ports, the list, the writer and the queue outlive the model.
+    CChannelGridModel(IChannelEngine& engine, IConsolePort& console, IGridSettings& settings,
+                      CChannelDefns& defns, CDefnsWriter& writer, IUiCallQueue& ui);
+    ~CChannelGridModel() = default;
     CChannelGridModel(const CChannelGridModel&) = delete;
     CChannelGridModel& operator=(const CChannelGridModel&) = delete;
 
-    void SetPanes(IGridPanes* panes) { m_pPanes = panes; }
+    // The panes' window; nullptr: none, and the panes' calls go nowhere.
+    void SetPanes(IGridPanes* panes);
     // Rows, columns, ratio and console pane from the settings (clamped).
     void LoadSettings();
 
@@ -104,7 +104,7 @@ class CChannelGridModel {
     // The outcome of a save of the definitions file (logged by the save), on the user-interface
     // thread. The first failure of a run is shown; the next are not, until a save succeeds. The
     // list keeps the edits either way, so the next save that succeeds writes them.
-    void OnSaveResult(const CDefnsFileResult& result);
+    void OnSaveResult(const CDefnsFileResult& result) { m_chooser.OnSaveResult(result); }
     // The update pass: each pane takes whether its channel's soundcard is open, and a header
     // whose speaker changes is redrawn.
     void RefreshSoundcardStates();
@@ -115,7 +115,7 @@ class CChannelGridModel {
     }
     const CChannelDefn& CurrentSet() const { return m_CurrentDefn; }
     int PaneDefn(int pane) const { return m_nPaneDefn.at(static_cast<std::size_t>(pane)); }
-    std::optional<std::size_t> SelectedSet() const { return m_selectedSet; }
+    std::optional<std::size_t> SelectedSet() const { return m_chooser.Chosen(); }
     bool ShowConsole() const { return m_bShowConsole; }
     bool IsConsolePane(int pane) const { return pane == 0 && m_bShowConsole; }
     int Ratio() const { return m_nRatio; }
@@ -133,8 +133,6 @@ class CChannelGridModel {
     static int OffsetHz(std::uint32_t frequency, std::uint32_t centre);
 
   private:
-    class CSaveResults;
-
     DecoderPaneState& PaneAt(int pane) { return m_panes.at(static_cast<std::size_t>(pane)); }
     void ShowPaneChannel(int pane, const CDefnChannel& channel, std::uint32_t span,
                          std::uint32_t centre, const std::string& title, bool active);
@@ -146,11 +144,14 @@ class CChannelGridModel {
     bool FeedsEngine(int pane) const;
     void SendOffsets();
     void SendSetFrequency();
-    void WriteBack(int pane);
-    void SaveChannelSet();
-    void SaveList();
-    void SelectIndex(std::size_t index);
-    void ShowSelectedTitle(const std::string& title);
+    // The set chosen becomes the working set and is applied; false for none.
+    bool TakeSet(const CChannelDefn* set);
+    // Opens the pane's soundcard when its channel plays on a named one, closes it otherwise.
+    void FollowSoundcard(int pane, const CDefnChannel& channel);
+    // A command changed the selected pane's channel copy: the pane redraws (unless only what it
+    // does not show changed), the copy goes into the working set and the set is saved.
+    enum class Redraw { kPane, kNothing };
+    void CommitPane(int pane, Redraw redraw);
 
     void ToggleEnable();
     void ToggleAudio();
@@ -164,13 +165,12 @@ class CChannelGridModel {
 
     IChannelEngine& m_engine;
     IConsolePort& m_console;
-    CChannelDefns& m_defns;
-    CDefnsWriter& m_writer;
-    std::shared_ptr<CSaveResults> m_pSaveResults;  // shared with the saves not yet reported
-    IGridPanes* m_pPanes = nullptr;
+    IGridSettings& m_settings;
+    const CChannelDefns& m_defns;
+    CChannelSetChooser m_chooser;
+    IGridPanes* m_pPanes = &NoGridPanes();
 
     CChannelDefn m_CurrentDefn;
-    std::optional<std::size_t> m_selectedSet;
     std::array<DecoderPaneState, kMaxPanes> m_panes{};
     std::array<int, kMaxPanes> m_nPaneDefn{};
     std::vector<SoundcardEntry> m_soundcards;
@@ -184,7 +184,6 @@ class CChannelGridModel {
     GridCells m_cells;
     std::uint32_t m_nOffsetCentre = 0;  // the centre the offsets were last worked out from
     bool m_bSetFrequencyPending = false;
-    bool m_bSaveFailureShown = false;  // since the last save that succeeded
 };
 
 }  // namespace kestrel

@@ -40,4 +40,24 @@ class IGridPanes {
     virtual void ShowSaveFailure(const std::string& text) = 0;
 };
 
+// The panes of a grid that has no window (yet, or any more): every call does nothing.
+class CNoGridPanes final : public IGridPanes {
+  public:
+    void PaneUpdated(int /*pane*/) override {}
+    void PaneTuned(int /*pane*/) override {}
+    void PaneHeaderChanged(int /*pane*/) override {}
+    void PaneSpectrumCleared(int /*pane*/, bool /*history*/) override {}
+    void PaneFed(int /*pane*/, const float* /*bins*/, const SpectrumSlice& /*slice*/,
+                 bool /*waterfall*/) override {}
+    void GridLaidOut(const GridCells& /*cells*/) override {}
+    void SetTitleShown(const std::string& /*title*/) override {}
+    void ShowSaveFailure(const std::string& /*text*/) override {}
+};
+
+// The one receiver that does nothing, shared: it holds no state.
+inline IGridPanes& NoGridPanes() {
+    static CNoGridPanes none;
+    return none;
+}
+
 }  // namespace kestrel

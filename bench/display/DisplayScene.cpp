@@ -41,6 +41,7 @@
 #include "display/ui/WaterfallPane.h"
 #include "engine/FftFrameRecord.h"
 #include "platform/QtMessageWindow.h"
+#include "shell/OptionsGridSettings.h"
 
 namespace kestrel {
 namespace {
@@ -103,10 +104,10 @@ std::vector<std::vector<float>> SyntheticFrames(std::size_t bins) {
 struct CGridScene {
     CGridScene() {
         GetRegistryOptions().SetStore(&settings);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 3);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 5);
-        GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, false);
-        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Scene");
+        Options::Set(Options::kViewDecoderRows, 3);
+        Options::Set(Options::kViewDecoderColumns, 5);
+        Options::Set(Options::kViewShowConsole, false);
+        Options::Set(Options::kViewSelectionTitle, "Scene");
         CChannelDefn set;
         set.m_strTitle = "Scene";
         for (int i = 0; i < kStacks; ++i) {
@@ -126,6 +127,7 @@ struct CGridScene {
     CGridScene& operator=(const CGridScene&) = delete;
 
     CMemorySettingsStore settings;
+    COptionsGridSettings gridSettings;
     CChannelDefns defns;
     bench::CIdleEngine engine;
     bench::CStreamConsole console{kCentre, static_cast<std::uint32_t>(kStreamRate)};
@@ -206,7 +208,8 @@ int RunCase(const SceneCase& sceneCase, double seconds, double warmup, int argc,
     auto* panel = new CSpectrumPanel(&window);
     panel->setGeometry(0, 0, 1920, 400);
     CGridScene scene;
-    auto* grid = new CKestrelView(scene.engine, scene.console, scene.defns, writer, &window);
+    auto* grid = new CKestrelView(scene.engine, scene.console, scene.gridSettings, scene.defns,
+                                  writer, &window);
     grid->setGeometry(0, 400, 1920, 1080);
     window.show();
     grid->InitialUpdate();

@@ -25,6 +25,7 @@
 #include "core/SettingsStore.h"
 #include "display/ChannelGridModel.h"
 #include "display/ViewCommands.h"
+#include "shell/OptionsGridSettings.h"
 
 namespace kestrel {
 namespace {
@@ -96,9 +97,9 @@ struct GridFixture {
     explicit GridFixture(int sets, int channels = 15, IFileOps& ops = GetSystemFileOps())
         : writer(path, ops) {
         GetRegistryOptions().SetStore(&store);
-        GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, false);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 3);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 5);
+        Options::Set(Options::kViewShowConsole, false);
+        Options::Set(Options::kViewDecoderRows, 3);
+        Options::Set(Options::kViewDecoderColumns, 5);
         for (int i = 0; i < sets; ++i) {
             defns.Add(Channels(StrFormat("Set %d", i), channels));
         }
@@ -116,6 +117,7 @@ struct GridFixture {
     GridFixture& operator=(const GridFixture&) = delete;
 
     CMemorySettingsStore store;
+    COptionsGridSettings settings;
     CChannelDefns defns;
     bench::CIdleEngine engine;
     bench::CStreamConsole console{kCentre, kRate};
@@ -125,7 +127,7 @@ struct GridFixture {
                            .string();
     CDefnsWriter writer;
     bench::CDroppedCalls ui;
-    CChannelGridModel model{engine, console, defns, writer, ui};
+    CChannelGridModel model{engine, console, settings, defns, writer, ui};
 };
 
 void SliceAndFeed(benchmark::State& state) {

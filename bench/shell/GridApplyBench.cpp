@@ -40,6 +40,7 @@
 #include "display/ViewCommands.h"
 #include "display/ui/KestrelView.h"
 #include "platform/QtMessageWindow.h"
+#include "shell/OptionsGridSettings.h"
 #include "shell/WorkerChannelEngine.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/LogfileView.h"
@@ -193,6 +194,7 @@ struct Bench {
     Bench& operator=(const Bench&) = delete;
 
     CMemorySettingsStore settings;
+    COptionsGridSettings gridSettings;
     CChannelDefns defns;
     CWorkerThreads threads;
     CWorkerChannelEngine engine{threads};
@@ -248,10 +250,10 @@ int main(int argc, char** argv) {
 
     Bench bench;
     GetRegistryOptions().SetStore(&bench.settings);
-    GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, false);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 3);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 5);
-    GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Set 1");
+    Options::Set(Options::kViewShowConsole, false);
+    Options::Set(Options::kViewDecoderRows, 3);
+    Options::Set(Options::kViewDecoderColumns, 5);
+    Options::Set(Options::kViewSelectionTitle, "Set 1");
     for (int n = 0; n < kSets; ++n) {
         bench.defns.Add(FifteenChannels(n));
     }
@@ -262,7 +264,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    CKestrelView view(bench.engine, bench.console, bench.defns, bench.writer);
+    CKestrelView view(bench.engine, bench.console, bench.gridSettings, bench.defns, bench.writer);
     view.resize(1920, 1080);
     view.show();
     bench.timing.Reset();

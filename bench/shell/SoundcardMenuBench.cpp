@@ -32,6 +32,7 @@
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
 #include "engine/SoundcardList.h"
+#include "shell/OptionsGridSettings.h"
 #include "shell/WorkerChannelEngine.h"
 #include "shell/WorkerThreads.h"
 #include "tests/support/FrozenSoundServer.h"
@@ -192,16 +193,17 @@ int main(int argc, char** argv) {
 
     CMemorySettingsStore settings;
     GetRegistryOptions().SetStore(&settings);
-    GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, false);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 3);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 5);
+    Options::Set(Options::kViewShowConsole, false);
+    Options::Set(Options::kViewDecoderRows, 3);
+    Options::Set(Options::kViewDecoderColumns, 5);
     CChannelDefns defns;
     defns.Add(FifteenChannels());
     CWorkerThreads threads;
     CWorkerChannelEngine engine(threads);
     bench::CStreamConsole console(7100000, 2000000);
     CDefnsWriter writer("");  // the menu's commands save nothing
-    CKestrelView view(engine, console, defns, writer);
+    COptionsGridSettings gridSettings;
+    CKestrelView view(engine, console, gridSettings, defns, writer);
     view.resize(1920, 1080);
     view.show();
     view.InitialUpdate();

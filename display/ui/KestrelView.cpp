@@ -18,11 +18,11 @@
 
 namespace kestrel {
 
-CKestrelView::CKestrelView(IChannelEngine& engine, IConsolePort& console, CChannelDefns& defns,
-                           CDefnsWriter& writer, QWidget* parent)
+CKestrelView::CKestrelView(IChannelEngine& engine, IConsolePort& console, IGridSettings& settings,
+                           CChannelDefns& defns, CDefnsWriter& writer, QWidget* parent)
     : QWidget(parent),
       m_writer(writer),
-      m_model(engine, console, defns, writer, m_uiCalls),
+      m_model(engine, console, settings, defns, writer, m_uiCalls),
       m_pMenu(new CGridContextMenu(this)) {
     m_model.LoadSettings();
     for (int i = 0; i < kMaxPanes; ++i) {

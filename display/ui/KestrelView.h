@@ -23,8 +23,8 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
 
   public:
     // writer: the definitions file's writer, which saves the program's list of sets.
-    CKestrelView(IChannelEngine& engine, IConsolePort& console, CChannelDefns& defns,
-                 CDefnsWriter& writer, QWidget* parent = nullptr);
+    CKestrelView(IChannelEngine& engine, IConsolePort& console, IGridSettings& settings,
+                 CChannelDefns& defns, CDefnsWriter& writer, QWidget* parent = nullptr);
     ~CKestrelView() override;
     CKestrelView(const CKestrelView&) = delete;
     CKestrelView& operator=(const CKestrelView&) = delete;

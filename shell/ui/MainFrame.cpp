@@ -26,6 +26,7 @@
 #include "shell/CommandIds.h"
 #include "shell/ConsoleLinkPort.h"
 #include "shell/FrameCommands.h"
+#include "shell/OptionsGridSettings.h"
 #include "shell/RibbonModel.h"
 #include "shell/WorkerChannelEngine.h"
 #include "shell/WorkerThreads.h"
@@ -241,10 +242,11 @@ void CMainFrame::CreateWaterfallDock() {
 void CMainFrame::OpenDocuments() {
     m_pGridEngine = std::make_unique<CWorkerChannelEngine>(m_threads);
     m_pGridConsole = std::make_unique<CConsoleLinkPort>(*m_pConnection, m_router);
+    m_pGridSettings = std::make_unique<COptionsGridSettings>();
     m_pDefnsWriter =
         std::make_unique<CDefnsWriter>(CChannelDefns::FilePathIn(GetFolderPaths().GetUserFolder()));
-    m_pGridView =
-        new CKestrelView(*m_pGridEngine, *m_pGridConsole, GetChannelDefns(), *m_pDefnsWriter);
+    m_pGridView = new CKestrelView(*m_pGridEngine, *m_pGridConsole, *m_pGridSettings,
+                                   GetChannelDefns(), *m_pDefnsWriter);
     m_pGridView->setObjectName(QStringLiteral("ChannelGrid"));
     m_pUpdater->AddPass([this] {
         if (m_pGridView != nullptr) {
@@ -350,7 +352,7 @@ bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
 
 void CMainFrame::OnDemodEnable() {
     m_bDemodEnable = !m_bDemodEnable;
-    GetRegistryOptions().WriteBool(Options::kMainDemodEnable.name, m_bDemodEnable);
+    Options::Set(Options::kMainDemodEnable, m_bDemodEnable);
     m_threads.DataMain().SetDemodulation(m_bDemodEnable);
 }
 

@@ -30,6 +30,7 @@ class CRibbonBar;
 class CConsoleLinkPort;
 class CFramePlacement;
 class CKestrelView;
+class COptionsGridSettings;
 class CWorkerChannelEngine;
 class CLogfileFrame;
 class CMDITabClient;
@@ -135,10 +136,12 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     CSpectrumPanel* m_pSpectrumPanel = nullptr;
     CChildFrame* m_pChannels = nullptr;
     // The channel grid drives the engine's channels and the console through these two ports,
-    // and saves the definitions file through its writer thread.
+    // keeps its settings through the third, and saves the definitions file through its writer
+    // thread.
     std::unique_ptr<CDefnsWriter> m_pDefnsWriter;
     std::unique_ptr<CWorkerChannelEngine> m_pGridEngine;
     std::unique_ptr<CConsoleLinkPort> m_pGridConsole;
+    std::unique_ptr<COptionsGridSettings> m_pGridSettings;
     CKestrelView* m_pGridView = nullptr;
     CLogfileFrame* m_pLogfile = nullptr;
     std::unique_ptr<CFramePlacement> m_pPlacement;  // monitors, saved place, full screen

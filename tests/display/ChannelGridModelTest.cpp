@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "controls/RangeSliderModel.h"
-#include "core/RegistryOptions.h"
-#include "core/SettingsStore.h"
 #include "display/ChannelGridModel.h"
 #include "display/ViewCommands.h"
 #include "tests/definitions/FileTestUtil.h"
@@ -28,6 +26,7 @@ namespace {
 
 using testing::CFakeConsole;
 using testing::ChannelSpec;
+using testing::CMemoryGridSettings;
 using testing::CRecordingEngine;
 using testing::CRecordingPanes;
 using testing::MakeChannel;
@@ -35,11 +34,7 @@ using testing::MakeSet;
 
 class ChannelGridModelTest : public ::testing::Test {
   protected:
-    ChannelGridModelTest() {
-        GetRegistryOptions().SetStore(&m_store);
-        m_model.SetPanes(&m_panes);
-    }
-    ~ChannelGridModelTest() override { GetRegistryOptions().SetStore(nullptr); }
+    ChannelGridModelTest() { m_model.SetPanes(&m_panes); }
 
     // The grid at 1 x 3 in a 604 x 300 client, console pane as stored, sets in the list.
     void Start(std::vector<CChannelDefn> sets, bool showConsole = true, int rows = 1,
@@ -47,14 +42,13 @@ class ChannelGridModelTest : public ::testing::Test {
         for (const CChannelDefn& set : sets) {
             m_defns.Add(set);
         }
-        GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, showConsole);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, rows);
-        GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, columns);
+        m_settings.showConsole = showConsole;
+        m_settings.rows = rows;
+        m_settings.columns = columns;
         m_model.LoadSettings();
         m_model.SetClientSize(604 * columns / 3 + 8, 300 * rows);
         if (m_defns.GetCount() > 0) {
-            GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name,
-                                             m_defns.GetAt(0)->m_strTitle);
+            m_settings.selectionTitle = m_defns.GetAt(0)->m_strTitle;
         }
         m_model.SelectChannelSet(0);
         m_engine.calls.clear();
@@ -103,12 +97,12 @@ class ChannelGridModelTest : public ::testing::Test {
     // 7 050 000 Hz is selected, the channel shows on pane 1 and that pane is selected.
     std::unique_ptr<CChannelGridModel> GridSavingTo(const std::string& path) {
         m_pOtherWriter = std::make_unique<CDefnsWriter>(path);
-        auto grid = std::make_unique<CChannelGridModel>(m_engine, m_console, m_defns,
+        auto grid = std::make_unique<CChannelGridModel>(m_engine, m_console, m_settings, m_defns,
                                                         *m_pOtherWriter, m_ui);
         grid->SetPanes(&m_panes);
         m_defns.Add(MakeSet("set", {{.frequency = 7050000}}));
-        GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, true);
-        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "set");
+        m_settings.showConsole = true;
+        m_settings.selectionTitle = "set";
         grid->LoadSettings();
         grid->SetClientSize(612, 300);
         EXPECT_TRUE(grid->SelectChannelSet(0));
@@ -116,17 +110,17 @@ class ChannelGridModelTest : public ::testing::Test {
         return grid;
     }
 
-    CMemorySettingsStore m_store;
     testing::CTempDir m_dir;
     std::string m_path = (m_dir / "KestrelChannelDefns.xml").string();
     CChannelDefns m_defns;
     CRecordingEngine m_engine;
     CFakeConsole m_console;
+    CMemoryGridSettings m_settings;
     CRecordingPanes m_panes;
     testing::CPumpedCallQueue m_ui;
     CDefnsWriter m_writer{m_path};
     std::unique_ptr<CDefnsWriter> m_pOtherWriter;
-    CChannelGridModel m_model{m_engine, m_console, m_defns, m_writer, m_ui};
+    CChannelGridModel m_model{m_engine, m_console, m_settings, m_defns, m_writer, m_ui};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -567,13 +561,13 @@ TEST_F(ChannelGridModelTest, ShowConsoleRatioAndTheirStates) {
     EXPECT_FALSE(m_model.StateOf(ViewCommand::kRecordIq).enabled);
 
     m_model.ExecuteCommand(ViewCommand::kShowConsole);
-    EXPECT_FALSE(Options::Get(Options::kViewShowConsole));
+    EXPECT_FALSE(m_settings.showConsole);
     EXPECT_EQ(m_model.Pane(0).headerColour, kPaneHeaderColour);
     EXPECT_EQ(m_model.PaneDefn(0), 0);
     EXPECT_FALSE(m_model.StateOf(ViewCommand::kAddConsole).enabled);
 
     m_model.ExecuteCommand(32807);  // "3:1"
-    EXPECT_EQ(Options::Get(Options::kViewRatio), 1);
+    EXPECT_EQ(m_settings.ratio, 1);
     EXPECT_TRUE(m_model.StateOf(32807).checked);
     EXPECT_FALSE(m_model.StateOf(32803).checked);
     for (int pane = 0; pane < kMaxPanes; ++pane) {
@@ -593,8 +587,8 @@ TEST_F(ChannelGridModelTest, ShrinkingTheGridSilencesTheHiddenPanes) {
     }
     Start({MakeSet("set", six)}, false, 2, 3);
     m_model.SetLayoutCell(2);  // 1 x 3
-    EXPECT_EQ(Options::Get(Options::kViewDecoderRows), 1);
-    EXPECT_EQ(Options::Get(Options::kViewDecoderColumns), 3);
+    EXPECT_EQ(m_settings.rows, 1);
+    EXPECT_EQ(m_settings.columns, 3);
     EXPECT_EQ(m_panes.calls,
               (std::vector<std::string>{"header 3", "header 4", "header 5", "laid out 3"}));
     std::vector<std::string> flags;
@@ -679,7 +673,7 @@ TEST_F(ChannelGridModelTest, RenameByEditRetitlesTheTabAndTheStoredTitle) {
     edited.m_strTitle = "new";
     m_model.AcceptEditedSet(edited);
     EXPECT_EQ(m_panes.shownTitle, "new");
-    EXPECT_EQ(Options::Get(Options::kViewSelectionTitle), "new");
+    EXPECT_EQ(m_settings.selectionTitle, "new");
     const CChannelDefns file = ReadFile();
     ASSERT_EQ(file.GetCount(), 2U);
     EXPECT_EQ(file.GetAt(0)->m_strTitle, "new");
@@ -706,7 +700,7 @@ TEST_F(ChannelGridModelTest, DeletedSetReturnsOnlyThroughAnEditOk) {
     ASSERT_EQ(m_defns.GetCount(), 2U);
     EXPECT_EQ(m_defns.GetAt(0)->m_strTitle, "doomed");
     EXPECT_EQ(m_model.SelectedSet(), 0U);
-    EXPECT_EQ(Options::Get(Options::kViewSelectionTitle), "doomed");
+    EXPECT_EQ(m_settings.selectionTitle, "doomed");
     const CChannelDefns file = ReadFile();
     ASSERT_EQ(file.GetCount(), 2U);
     EXPECT_EQ(file.GetAt(0)->GetChannel(0)->m_nFrequency, 3001000U);
@@ -804,7 +798,7 @@ TEST_F(ChannelGridModelTest, AFailedSaveIsSaidOncePerRunAndTheEditsWaitForTheNex
 TEST_F(ChannelGridModelTest, AnEditWithNoSetSelectedThatCannotBeSavedIsSaid) {
     const std::string path = (m_dir / "missing" / "KestrelChannelDefns.xml").string();
     CDefnsWriter writer(path);
-    CChannelGridModel grid(m_engine, m_console, m_defns, writer, m_ui);
+    CChannelGridModel grid(m_engine, m_console, m_settings, m_defns, writer, m_ui);
     grid.SetPanes(&m_panes);
     CChannelDefn edited = grid.SetForEdit();
     edited.m_strTitle = "first";
@@ -834,7 +828,7 @@ TEST_F(ChannelGridModelTest, SetIdsOutsideTheListAreIgnored) {
     EXPECT_TRUE(m_model.ExecuteCommand(ViewCommand::kSetFirst + 1));
     EXPECT_TRUE(m_engine.calls.empty());
     EXPECT_EQ(m_model.SelectedSet(), 0U);
-    GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Only");  // case differs
+    m_settings.selectionTitle = "Only";  // case differs
     EXPECT_FALSE(m_model.SelectChannelSet(0));
 }
 

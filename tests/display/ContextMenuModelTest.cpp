@@ -1,8 +1,6 @@
 // What a pane's context menu shows.
 #include <gtest/gtest.h>
 
-#include "core/RegistryOptions.h"
-#include "core/SettingsStore.h"
 #include "display/ContextMenuModel.h"
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
@@ -14,7 +12,6 @@ namespace {
 class ContextMenuModelTest : public ::testing::Test {
   protected:
     ContextMenuModelTest() {
-        GetRegistryOptions().SetStore(&m_store);
         m_defns.Add(testing::MakeSet("set", {{.frequency = 7050000,
                                               .audio = true,
                                               .soundcard = "B & B",
@@ -27,7 +24,6 @@ class ContextMenuModelTest : public ::testing::Test {
         m_engine.soundcards = {{"A", 1}, {"B & B", 2}};
         m_model.TakeSoundcards(1);
     }
-    ~ContextMenuModelTest() override { GetRegistryOptions().SetStore(nullptr); }
 
     static std::vector<int> Checked(const std::vector<MenuEntry>& entries) {
         std::vector<int> ids;
@@ -48,13 +44,13 @@ class ContextMenuModelTest : public ::testing::Test {
         return ids;
     }
 
-    CMemorySettingsStore m_store;
     CChannelDefns m_defns;
     testing::CRecordingEngine m_engine;
     testing::CFakeConsole m_console;
+    testing::CMemoryGridSettings m_settings;
     testing::CPumpedCallQueue m_ui;
     CDefnsWriter m_writer{""};
-    CChannelGridModel m_model{m_engine, m_console, m_defns, m_writer, m_ui};
+    CChannelGridModel m_model{m_engine, m_console, m_settings, m_defns, m_writer, m_ui};
 };
 
 TEST_F(ContextMenuModelTest, ConsolePaneAgainstAChannelPane) {

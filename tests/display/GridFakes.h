@@ -1,14 +1,17 @@
 #pragma once
 // Recording stand-ins for the channel grid's ports: every call becomes one line of text, so a
-// test compares what reached the engine, the console and the panes with a list.
+// test compares what reached the engine, the console and the panes with a list. The settings
+// are kept in plain fields.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/Format.h"
+#include "core/RegistryOptions.h"
 #include "display/ChannelEngine.h"
 #include "display/GridPanes.h"
+#include "display/GridSettings.h"
 
 namespace kestrel::testing {
 
@@ -72,6 +75,29 @@ class CFakeConsole : public IConsolePort {
     std::uint32_t centre = 0;
     std::uint32_t rate = 0;
     std::vector<std::string> sent;
+};
+
+// The grid's settings in memory, starting from the program's defaults.
+class CMemoryGridSettings : public IGridSettings {
+  public:
+    int DecoderRows() const override { return rows; }
+    int DecoderColumns() const override { return columns; }
+    void SetDecoderLayout(int newRows, int newColumns) override {
+        rows = newRows;
+        columns = newColumns;
+    }
+    int Ratio() const override { return ratio; }
+    void SetRatio(int newRatio) override { ratio = newRatio; }
+    bool ShowConsole() const override { return showConsole; }
+    void SetShowConsole(bool show) override { showConsole = show; }
+    std::string SelectionTitle() const override { return selectionTitle; }
+    void SetSelectionTitle(const std::string& title) override { selectionTitle = title; }
+
+    int rows = Options::kViewDecoderRows.fallback;
+    int columns = Options::kViewDecoderColumns.fallback;
+    int ratio = Options::kViewRatio.fallback;
+    bool showConsole = Options::kViewShowConsole.fallback;
+    std::string selectionTitle = Options::kViewSelectionTitle.fallback;
 };
 
 class CRecordingPanes : public IGridPanes {

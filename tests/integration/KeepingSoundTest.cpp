@@ -21,6 +21,7 @@
 #include "display/ChannelGridModel.h"
 #include "display/ViewCommands.h"
 #include "shell/HeadlessApp.h"
+#include "shell/OptionsGridSettings.h"
 #include "shell/WorkerChannelEngine.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/display/GridFakes.h"
@@ -213,10 +214,11 @@ TEST_F(KeepingSoundTest, ApplyingTheSetAgainAndANewLayoutKeepTheSoundGoing) {
     console.linkOpen = false;
     CDefnsWriter writer((folder.Path() / "defns.xml").string());
     testing::CPumpedCallQueue ui;
-    CChannelGridModel grid(engine, console, defns, writer, ui);
-    GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, true);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 1);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 3);
+    COptionsGridSettings settings;
+    CChannelGridModel grid(engine, console, settings, defns, writer, ui);
+    Options::Set(Options::kViewShowConsole, true);
+    Options::Set(Options::kViewDecoderRows, 1);
+    Options::Set(Options::kViewDecoderColumns, 3);
     grid.LoadSettings();
     grid.SetClientSize(608, 300);
     ASSERT_TRUE(grid.SelectChannelSet(ViewCommand::kSetFirst));

@@ -9,8 +9,6 @@
 
 #include "PaneTestSupport.h"
 #include "controls/ui/RangeSlider.h"
-#include "core/RegistryOptions.h"
-#include "core/SettingsStore.h"
 #include "display/ui/DecoderPane.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
@@ -24,12 +22,11 @@ TEST(GridXvfbTest, FifteenPanesAndADragOfTheFilterSliderInTheMenu) {
     if (QGuiApplication::platformName() != "xcb") {
         GTEST_SKIP() << "no test X server (KESTREL_TEST_DISPLAY)";
     }
-    CMemorySettingsStore store;
-    GetRegistryOptions().SetStore(&store);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderRows.name, 3);
-    GetRegistryOptions().WriteInt(Options::kViewDecoderColumns.name, 5);
-    GetRegistryOptions().WriteBool(Options::kViewShowConsole.name, false);
-    GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Fifteen");
+    testing::CMemoryGridSettings settings;
+    settings.rows = 3;
+    settings.columns = 5;
+    settings.showConsole = false;
+    settings.selectionTitle = "Fifteen";
     std::vector<testing::ChannelSpec> channels(15);
     for (std::size_t i = 0; i < channels.size(); ++i) {
         channels[i].frequency = 7000000 + static_cast<std::uint32_t>(i) * 20000;
@@ -40,7 +37,7 @@ TEST(GridXvfbTest, FifteenPanesAndADragOfTheFilterSliderInTheMenu) {
     testing::CFakeConsole console;
     {
         CDefnsWriter writer("");
-        CKestrelView view(engine, console, defns, writer);
+        CKestrelView view(engine, console, settings, defns, writer);
         view.resize(1200, 800);
         view.move(0, 0);
         view.show();
@@ -70,7 +67,6 @@ TEST(GridXvfbTest, FifteenPanesAndADragOfTheFilterSliderInTheMenu) {
         EXPECT_LT(view.Model().Pane(7).channel.m_nFilterHigh, 2500);
         menu.hide();
     }
-    GetRegistryOptions().SetStore(nullptr);
 }
 
 }  // namespace

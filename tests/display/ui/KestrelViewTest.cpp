@@ -10,8 +10,6 @@
 
 #include "controls/ui/RangeSlider.h"
 #include "core/CommandRegistry.h"
-#include "core/RegistryOptions.h"
-#include "core/SettingsStore.h"
 #include "display/ContextMenuModel.h"
 #include "display/ViewCommands.h"
 #include "display/ui/ChannelHeaderPane.h"
@@ -33,7 +31,6 @@ using testing::MakeSet;
 class KestrelViewTest : public ::testing::Test {
   protected:
     KestrelViewTest() {
-        GetRegistryOptions().SetStore(&m_store);
         m_defns.Add(MakeSet("Evening", {{.frequency = 7050000,
                                          .title = "Net",
                                          .soundcard = "Kestrel_Test_Sink_2",
@@ -41,18 +38,15 @@ class KestrelViewTest : public ::testing::Test {
                                          .mode = 6,
                                          .bandwidth = 12000},
                                         {.frequency = 7060000, .bandwidth = 12500}}));
-        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
-        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns, m_writer);
+        m_settings.selectionTitle = "Evening";
+        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_settings, m_defns, m_writer);
         m_view->resize(604, 300);
         m_view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
         m_view->InitialUpdate();
         m_engine.calls.clear();
     }
-    ~KestrelViewTest() override {
-        m_view.reset();
-        GetRegistryOptions().SetStore(nullptr);
-    }
+    ~KestrelViewTest() override { m_view.reset(); }
 
     QMenu& Menu() { return m_view->ContextMenu().Menu(); }
     QAction* Item(QMenu& menu, const QString& text) {
@@ -68,11 +62,11 @@ class KestrelViewTest : public ::testing::Test {
         return action != nullptr ? action->menu() : nullptr;
     }
 
-    CMemorySettingsStore m_store;
     testing::CTempDir m_dir;
     CChannelDefns m_defns;
     testing::CRecordingEngine m_engine;
     testing::CFakeConsole m_console;
+    testing::CMemoryGridSettings m_settings;
     CDefnsWriter m_writer{(m_dir / "KestrelChannelDefns.xml").string()};
     std::unique_ptr<CKestrelView> m_view;
 };
@@ -205,9 +199,8 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
     for (const FilterCase& c : cases) {
         for (const Drag drag : {kLeft, kRight, kBar}) {
             SCOPED_TRACE(::testing::Message() << c.what << ", drag " << drag);
-            CMemorySettingsStore store;
-            GetRegistryOptions().SetStore(&store);
-            GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Filters");
+            testing::CMemoryGridSettings settings;
+            settings.selectionTitle = "Filters";
             CChannelDefn set = MakeSet("Filters", {{.mode = c.mode}});
             CDefnChannel& stored = *set.GetChannel(0);
             stored.m_nFilterLow = c.low;
@@ -220,7 +213,7 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
             testing::CRecordingEngine engine;
             testing::CFakeConsole console;
             CDefnsWriter writer(file.string());
-            CKestrelView view(engine, console, defns, writer);
+            CKestrelView view(engine, console, settings, defns, writer);
             view.resize(604, 300);
             view.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -282,7 +275,6 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
             ASSERT_TRUE(saved.LoadFile(file.string()).Ok());
             ASSERT_EQ(saved.GetCount(), 1U);
             EXPECT_EQ(*saved.GetAt(0)->GetChannel(0), channel);
-            GetRegistryOptions().SetStore(nullptr);
         }
     }
 }
@@ -290,7 +282,7 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
 TEST_F(KestrelViewTest, AFailedSaveShowsOnePlainErrorBoxOnceTheCommandIsOver) {
     const std::string path = (m_dir / "missing" / "KestrelChannelDefns.xml").string();
     CDefnsWriter writer(path);
-    CKestrelView view(m_engine, m_console, m_defns, writer);
+    CKestrelView view(m_engine, m_console, m_settings, m_defns, writer);
     view.resize(604, 300);
     view.show();
     view.InitialUpdate();

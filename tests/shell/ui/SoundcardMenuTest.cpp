@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/RegistryOptions.h"
-#include "core/SettingsStore.h"
 #include "definitions/DefnsWriter.h"
 #include "display/ViewCommands.h"
 #include "display/ui/GridContextMenu.h"
@@ -40,20 +38,16 @@ constexpr auto kPromptly = std::chrono::milliseconds(1000);
 class SoundcardMenuTest : public ::testing::Test {
   protected:
     SoundcardMenuTest() {
-        GetRegistryOptions().SetStore(&m_store);
         m_defns.Add(testing::MakeSet(
             "Evening",
             {{.frequency = 7050000, .soundcard = "Kestrel_Menu_2", .soundcardIndex = 1}}));
-        GetRegistryOptions().WriteString(Options::kViewSelectionTitle.name, "Evening");
-        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_defns, m_writer);
+        m_settings.selectionTitle = "Evening";
+        m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_settings, m_defns, m_writer);
         m_view->resize(604, 300);
         m_view->show();
         m_view->InitialUpdate();
     }
-    ~SoundcardMenuTest() override {
-        m_view.reset();
-        GetRegistryOptions().SetStore(nullptr);
-    }
+    ~SoundcardMenuTest() override { m_view.reset(); }
 
     // Opens pane 1's menu and gives its Soundcard entries (check marks as "*name"), and how
     // long the opening took.
@@ -96,7 +90,6 @@ class SoundcardMenuTest : public ::testing::Test {
                server.Start("kestrel_menu_1", "Kestrel_Menu_1");
     }
 
-    CMemorySettingsStore m_store;
     testing::CTempDir m_dir;
     CChannelDefns m_defns;
     CDefnsWriter m_writer{(m_dir / "KestrelChannelDefns.xml").string()};
@@ -106,6 +99,7 @@ class SoundcardMenuTest : public ::testing::Test {
     CWorkerThreads m_threads;
     CWorkerChannelEngine m_engine{m_threads};
     testing::CFakeConsole m_console;
+    testing::CMemoryGridSettings m_settings;
     std::unique_ptr<CKestrelView> m_view;
 };
 
