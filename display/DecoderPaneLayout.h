@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/GridLayout.h"
+#include "display/PanelLayout.h"
 
 namespace kestrel {
 
@@ -23,11 +23,8 @@ inline bool ShowsWaterfall(int ratio) {
     return ratio != 0;
 }
 
-struct DecoderPaneRects {
-    PaneRect header;
-    PaneRect spectrum;
-    PaneRect waterfall;  // height 0 and hidden when the ratio shows no waterfall
-    PaneRect scale;
+// The waterfall's rectangle has height 0 and the waterfall is hidden when the ratio shows none.
+struct DecoderPaneRects : PaneStackRects {
     bool showWaterfall = false;
     // The height shared by spectrum and waterfall (the spectrum's font reference height).
     int sharedHeight = 0;

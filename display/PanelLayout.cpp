@@ -4,11 +4,11 @@
 
 namespace kestrel {
 
-PanelLayout LayOutPanel(int width, int height) {
+PaneStackRects LayOutPanel(int width, int height) {
     constexpr int kStrip = kPanelStripHeight;
     const int between = std::max(0, height - 2 * kStrip);
     const int spectrum = 2 * between / 5;
-    PanelLayout layout;
+    PaneStackRects layout;
     layout.header = {0, 0, width, kStrip};
     layout.spectrum = {0, kStrip, width, spectrum};
     layout.waterfall = {0, kStrip + spectrum, width, between - spectrum};

@@ -1,6 +1,7 @@
 #pragma once
 // The main spectrum panel without its widgets: where its four panes go, and when the console's
-// centre frequency and sample rate give its scale a new window.
+// centre frequency and sample rate give its scale a new window. Also the rectangles of any stack
+// of the four panes, which the grid's cells share.
 #include <cstdint>
 #include <optional>
 
@@ -16,7 +17,8 @@ struct PaneRect {
     bool operator==(const PaneRect&) const = default;
 };
 
-struct PanelLayout {
+// Where a stack's four panes go, top to bottom, in its owner's coordinates.
+struct PaneStackRects {
     PaneRect header;
     PaneRect spectrum;
     PaneRect waterfall;
@@ -27,7 +29,7 @@ inline constexpr int kPanelStripHeight = 24;
 
 // Header and scale 24 pixels each at the top and bottom; the spectrum takes two fifths of the
 // height between them, the waterfall the rest. Below a 48-pixel client both get 0.
-PanelLayout LayOutPanel(int width, int height);
+PaneStackRects LayOutPanel(int width, int height);
 
 // The scale shows centre - rate / 2 .. centre + rate / 2 once both are known and the low edge
 // is not negative.

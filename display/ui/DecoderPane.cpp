@@ -20,34 +20,19 @@ bool IsMouseEvent(QEvent::Type type) {
            type == QEvent::MouseButtonDblClick;
 }
 
-void Place(QWidget& pane, const PaneRect& rect) {
-    pane.setGeometry(rect.x, rect.y, rect.width, rect.height);
-}
-
 }  // namespace
 
 CDecoderPane::CDecoderPane(int index, const DecoderPaneState& state, QWidget* parent)
-    : QWidget(parent),
-      m_nIndex(index),
-      m_state(state),
-      m_pScale(new CFreqScalePane(this)),
-      m_pWaterfall(new CWaterfallPane(this)),
-      m_pSpectrum(new CSpectrumPane(this)),
-      m_pHeader(new CChannelHeaderPane(this)) {
-    m_pSpectrum->SetHighQuality(Options::Get(Options::kMainHighQuality));
-    m_pScale->SetKHzLabels(true);
-    m_pWaterfall->SetKHzLabels(true);
-    m_pWaterfall->SetPassband(true);
-    m_pWaterfall->SetCentreLine(false);
-    // Mouse input over the waterfall goes to the pane itself.
-    m_pWaterfall->SetMouseTransparent(true);
-    m_pWaterfall->SetPalette(Options::Get(Options::kMainPalette));
-    m_pHeader->SetShowIcons(true);
-    m_pHeader->SetColour(state.headerColour);
-    m_pHeader->SetUseColour(true);
+    : QWidget(parent), m_nIndex(index), m_state(state), m_stack(*this) {
+    m_stack.SetHighQuality(Options::Get(Options::kMainHighQuality));
+    Waterfall().SetCentreLine(false);
+    Waterfall().SetPalette(Options::Get(Options::kMainPalette));
+    Header().SetShowIcons(true);
+    Header().SetColour(state.headerColour);
+    Header().SetUseColour(true);
     setMouseTracking(true);
     installEventFilter(this);
-    for (QWidget* pane : std::initializer_list<QWidget*>{m_pHeader, m_pSpectrum, m_pScale}) {
+    for (QWidget* pane : std::initializer_list<QWidget*>{&Header(), &Spectrum(), &Scale()}) {
         pane->setMouseTracking(true);
         pane->installEventFilter(this);
     }
@@ -64,86 +49,51 @@ void CDecoderPane::resizeEvent(QResizeEvent* event) {
 
 void CDecoderPane::LayoutChildren() {
     const DecoderPaneRects rects = ComputeDecoderPaneRects(width(), height(), m_state.ratio);
-    m_pSpectrum->SetTitleHeight(rects.sharedHeight);
-    m_pWaterfall->setVisible(rects.showWaterfall);
-    Place(*m_pHeader, rects.header);
-    Place(*m_pSpectrum, rects.spectrum);
-    Place(*m_pWaterfall, rects.waterfall);
-    Place(*m_pScale, rects.scale);
+    Spectrum().SetTitleHeight(rects.sharedHeight);
+    Waterfall().setVisible(rects.showWaterfall);
+    m_stack.Place(rects);
 }
 
 void CDecoderPane::Update() {
     const CDefnChannel& channel = m_state.channel;
-    m_pHeader->SetAudioFlag(m_state.SpeakerOn());
-    m_pHeader->SetShowIcons(channel.m_bEnable);
-    m_pHeader->SetMode(QString::fromUtf8(ModeName(channel.m_nMode).data(),
-                                         static_cast<qsizetype>(ModeName(channel.m_nMode).size())));
-    m_pHeader->SetFrequency(m_state.centre);
-    m_pHeader->SetWidthHz(m_state.span);
+    Header().SetAudioFlag(m_state.SpeakerOn());
+    Header().SetShowIcons(channel.m_bEnable);
+    Header().SetMode(QString::fromUtf8(ModeName(channel.m_nMode).data(),
+                                       static_cast<qsizetype>(ModeName(channel.m_nMode).size())));
+    Header().SetFrequency(m_state.centre);
+    Header().SetWidthHz(m_state.span);
     RedrawHeader();
-    m_pSpectrum->SetTitle(QString::fromStdString(m_state.title));
-    m_pSpectrum->MarkDirty();
-    m_pSpectrum->Rebuild();
-    m_pSpectrum->RedrawBackground();
-    m_pScale->SetRangeSet(true);
-    m_pScale->SetWindow(m_state.LowEdge(), m_state.span);
-    m_pScale->Redraw();
+    Spectrum().SetTitle(QString::fromStdString(m_state.title));
+    Spectrum().MarkDirty();
+    Spectrum().Rebuild();
+    Spectrum().RedrawBackground();
+    m_stack.ShowScaleWindow({m_state.LowEdge(), m_state.span});
     LayoutChildren();
 }
 
 void CDecoderPane::Tune() {
-    for (CDisplayPane* pane : std::initializer_list<CDisplayPane*>{m_pSpectrum, m_pWaterfall}) {
+    for (CDisplayPane* pane : std::initializer_list<CDisplayPane*>{&Spectrum(), &Waterfall()}) {
         pane->SetWindow(m_state.LowEdge(), m_state.span);
         pane->SetDecodeHz(m_state.centre);
     }
-    m_pWaterfall->ClearHistory();
-    m_pWaterfall->Refresh();
+    Waterfall().ClearHistory();
+    Waterfall().Refresh();
 }
 
 void CDecoderPane::RedrawHeader() {
-    m_pHeader->SetAudioFlag(m_state.SpeakerOn());
-    m_pHeader->SetColour(m_state.headerColour);
-    m_pHeader->DrawContents();
-}
-
-void CDecoderPane::ClearSpectrum(bool history) {
-    m_pSpectrum->Refresh();
-    m_pWaterfall->Refresh();
-    if (history) {
-        m_pWaterfall->ClearHistory();
-    }
-}
-
-void CDecoderPane::Feed(std::span<const float> values, bool waterfall) {
-    m_pSpectrum->AddFrame(values);
-    if (waterfall) {
-        m_pWaterfall->AddLine(values);
-    }
-}
-
-void CDecoderPane::SetPalette(int palette) {
-    m_pWaterfall->Refresh();
-    m_pWaterfall->SetPalette(palette);
-    m_pWaterfall->ReplayHistory();
-}
-
-void CDecoderPane::SetHighQuality(bool on) {
-    m_pSpectrum->SetHighQuality(on);
-}
-
-void CDecoderPane::SetUnseen(bool unseen) {
-    m_pSpectrum->SetUnseen(unseen);
-    m_pWaterfall->SetUnseen(unseen);
+    Header().SetAudioFlag(m_state.SpeakerOn());
+    Header().SetColour(m_state.headerColour);
+    Header().DrawContents();
 }
 
 void CDecoderPane::SetHoverFrequency(std::uint32_t hz) {
     for (CDisplayPane* pane :
-         std::initializer_list<CDisplayPane*>{m_pSpectrum, m_pHeader, m_pWaterfall}) {
+         std::initializer_list<CDisplayPane*>{&Spectrum(), &Header(), &Waterfall()}) {
         pane->SetHoverHz(hz);
     }
-    m_pSpectrum->RedrawMarkers();
-    m_pHeader->DrawContents();
-    m_pWaterfall->update();
+    Spectrum().RedrawMarkers();
+    Header().DrawContents();
+    Waterfall().update();
 }
 
 std::optional<std::uint32_t> CDecoderPane::FrequencyAt(int x) const {
@@ -172,7 +122,7 @@ bool CDecoderPane::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseMove && m_state.channel.m_bEnable) {
             SetHoverFrequency(FrequencyAt(x).value_or(0));
         } else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
-                   m_state.channel.m_bEnable && own.y() > m_pHeader->height()) {
+                   m_state.channel.m_bEnable && own.y() > Header().height()) {
             // Each widget judges the height by its own y: the spectrum's top rows and the whole
             // scale never tune; the pane's own y stands for the waterfall below the header.
             if (const auto hz = FrequencyAt(x)) {
@@ -192,7 +142,7 @@ bool CDecoderPane::RouteGesture(QWidget* widget, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint global = mouse->globalPosition().toPoint();
     if (type == QEvent::MouseButtonDblClick) {
-        if (mouse->button() == Qt::LeftButton && widget == m_pHeader) {
+        if (mouse->button() == Qt::LeftButton && widget == &Header()) {
             Q_EMIT audioToggleRequested(m_nIndex);
         }
         return false;
@@ -201,11 +151,11 @@ bool CDecoderPane::RouteGesture(QWidget* widget, QEvent* event) {
         Q_EMIT menuRequested(m_nIndex, global);
         return true;
     }
-    if (mouse->button() != Qt::LeftButton || widget != m_pHeader) {
+    if (mouse->button() != Qt::LeftButton || widget != &Header()) {
         return false;
     }
     const QPoint at = mouse->position().toPoint();
-    const auto icons = m_pHeader->IconRects();
+    const auto icons = Header().IconRects();
     if (icons[static_cast<int>(HeaderIcon::kMenu)].Contains(at.x(), at.y())) {
         Q_EMIT menuRequested(m_nIndex, global);
         return true;

@@ -8,13 +8,9 @@
 #include <span>
 
 #include "display/DecoderPaneState.h"
+#include "display/ui/PaneStack.h"
 
 namespace kestrel {
-
-class CChannelHeaderPane;
-class CFreqScalePane;
-class CSpectrumPane;
-class CWaterfallPane;
 
 class CDecoderPane : public QWidget {
     Q_OBJECT
@@ -31,21 +27,19 @@ class CDecoderPane : public QWidget {
     // The header alone is drawn again (its colour or Audio flag).
     void RedrawHeader();
     // The trace and the waterfall picture cleared; with history, the stored lines too.
-    void ClearSpectrum(bool history);
+    void ClearSpectrum(bool history) { m_stack.ClearPictures(history); }
     // A slice of the stream's spectrum; the waterfall takes it as a line when it shows.
-    void Feed(std::span<const float> values, bool waterfall);
-    // The waterfall cleared, given the palette, and its stored lines drawn again.
-    void SetPalette(int palette);
-    void SetHighQuality(bool on);
-    // While unseen the spectrum passes frames over and the waterfall only keeps its lines.
-    void SetUnseen(bool unseen);
+    void Feed(std::span<const float> values, bool waterfall) { m_stack.Feed(values, waterfall); }
+    void SetPalette(int palette) { m_stack.SetPalette(palette); }
+    void SetHighQuality(bool on) { m_stack.SetHighQuality(on); }
+    void SetUnseen(bool unseen) { m_stack.SetUnseen(unseen); }
     // The hover marker at f (0: none) in the spectrum, the header and the waterfall.
     void SetHoverFrequency(std::uint32_t hz);
 
-    CChannelHeaderPane& Header() { return *m_pHeader; }
-    CSpectrumPane& Spectrum() { return *m_pSpectrum; }
-    CWaterfallPane& Waterfall() { return *m_pWaterfall; }
-    CFreqScalePane& Scale() { return *m_pScale; }
+    CChannelHeaderPane& Header() { return m_stack.Header(); }
+    CSpectrumPane& Spectrum() { return m_stack.Spectrum(); }
+    CWaterfallPane& Waterfall() { return m_stack.Waterfall(); }
+    CFreqScalePane& Scale() { return m_stack.Scale(); }
 
   Q_SIGNALS:
     // A left click over the band of an enabled channel: the frequency under the pointer.
@@ -70,10 +64,7 @@ class CDecoderPane : public QWidget {
 
     int m_nIndex;
     const DecoderPaneState& m_state;
-    CFreqScalePane* m_pScale;
-    CWaterfallPane* m_pWaterfall;
-    CSpectrumPane* m_pSpectrum;
-    CChannelHeaderPane* m_pHeader;
+    CPaneStack m_stack;
 };
 
 }  // namespace kestrel

@@ -1,9 +1,7 @@
 #include "display/ui/KestrelView.h"
 
 #include <QCursor>
-#include <QMenu>
 #include <QMessageBox>
-#include <QWidgetAction>
 #include <span>
 
 #include "controls/ui/RangeSlider.h"
@@ -14,7 +12,7 @@
 #include "display/ViewCommands.h"
 #include "display/ui/DecoderPane.h"
 #include "display/ui/GridContextMenu.h"
-#include "display/ui/LayoutPicker.h"
+#include "display/ui/LayoutPickerPopup.h"
 
 namespace kestrel {
 
@@ -131,17 +129,11 @@ void CKestrelView::RegisterCommands(CCommandRegistry& commands) {
 }
 
 void CKestrelView::ShowLayoutPicker(QPoint globalPos) {
-    auto* popup = new QMenu(this);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    auto* picker = new CLayoutPicker(popup);
-    auto* action = new QWidgetAction(popup);
-    action->setDefaultWidget(picker);
-    popup->addAction(action);
-    connect(picker, &CLayoutPicker::cellChosen, this, [this, popup](int cell) {
-        m_model.SetLayoutCell(cell);
-        popup->close();
-    });
-    popup->popup(globalPos);
+    if (m_pLayoutPopup == nullptr) {
+        m_pLayoutPopup = new CLayoutPickerPopup(this);
+        connect(m_pLayoutPopup, &CLayoutPickerPopup::cellChosen, this, &CKestrelView::OnLayoutCell);
+    }
+    m_pLayoutPopup->popup(globalPos);
 }
 
 void CKestrelView::ToggleAudio(int pane) {

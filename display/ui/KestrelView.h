@@ -17,6 +17,7 @@ namespace kestrel {
 class CCommandRegistry;
 class CDecoderPane;
 class CGridContextMenu;
+class CLayoutPickerPopup;
 
 class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     Q_OBJECT
@@ -44,7 +45,8 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     // Enters the grid's commands and their update handlers in the program's table, counted while
     // this view is the active one.
     void RegisterCommands(CCommandRegistry& commands);
-    // The layout picker as a popup at a global position; a chosen cell lays the grid out.
+    // The layout picker as a popup at a global position; a chosen cell lays the grid out. The
+    // popup is the same at every opening.
     void ShowLayoutPicker(QPoint globalPos);
     // The layout picker chose cell n.
     void OnLayoutCell(int cell) { m_model.SetLayoutCell(cell); }
@@ -89,6 +91,7 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     CChannelGridModel m_model;
     std::array<CDecoderPane*, kMaxPanes> m_panes{};
     CGridContextMenu* m_pMenu;
+    CLayoutPickerPopup* m_pLayoutPopup = nullptr;  // made at its first opening
 };
 
 }  // namespace kestrel

@@ -17,6 +17,9 @@ class CLayoutPicker : public QWidget {
     std::optional<int> HotCell() const { return m_hotCell; }
     QString Caption() const;
 
+    // No cell highlighted and the caption's own text, as before the mouse first moves over it.
+    void ClearHotCell() { SetHotCell(std::nullopt); }
+
     QSize sizeHint() const override;
 
   Q_SIGNALS:

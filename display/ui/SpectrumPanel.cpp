@@ -5,34 +5,15 @@
 
 #include "core/RegisteredMessages.h"
 #include "display/ui/ChannelHeaderPane.h"
-#include "display/ui/FreqScalePane.h"
-#include "display/ui/SpectrumPane.h"
-#include "display/ui/WaterfallPane.h"
 #include "platform/QtMessageWindow.h"
 
 namespace kestrel {
-namespace {
-
-void Place(QWidget& pane, const PaneRect& rect) {
-    pane.setGeometry(rect.x, rect.y, rect.width, rect.height);
-}
-
-}  // namespace
 
 CSpectrumPanel::CSpectrumPanel(QWidget* parent)
-    : QWidget(parent),
-      m_pScale(new CFreqScalePane(this)),
-      m_pWaterfall(new CWaterfallPane(this)),
-      m_pSpectrum(new CSpectrumPane(this)),
-      m_pHeader(new CChannelHeaderPane(this)),
-      m_pMessageWindow(std::make_unique<CQtMessageWindow>(this)) {
-    m_pScale->SetKHzLabels(true);
-    m_pWaterfall->SetKHzLabels(true);
-    // Mouse input over the waterfall goes to the panel.
-    m_pWaterfall->SetMouseTransparent(true);
+    : QWidget(parent), m_stack(*this), m_pMessageWindow(std::make_unique<CQtMessageWindow>(this)) {
     // The spectrum and waterfall keep the panes' own window (low edge 0, decode 0): the
     // spectrum's decode marker stands at x = 0 and the waterfall's band is never drawn.
-    m_pWaterfall->SetPassband(true);
+
     // The panes' types are registered before any worker can post.
     for (const unsigned id :
          {RegMsgZUZ::nMsgCurrFrequency, RegMsgZUZ::nMsgCurrSampleRate, RegMsgZUZ::nMsgFFTData}) {
@@ -50,11 +31,7 @@ IMessageWindow& CSpectrumPanel::MessageWindow() {
 
 void CSpectrumPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const PanelLayout layout = LayOutPanel(width(), height());
-    Place(*m_pHeader, layout.header);
-    Place(*m_pSpectrum, layout.spectrum);
-    Place(*m_pWaterfall, layout.waterfall);
-    Place(*m_pScale, layout.scale);
+    m_stack.Place(LayOutPanel(width(), height()));
 }
 
 void CSpectrumPanel::contextMenuEvent(QContextMenuEvent* event) {
@@ -83,19 +60,16 @@ bool CSpectrumPanel::event(QEvent* event) {
 
 void CSpectrumPanel::OnCurrFrequency(std::uint32_t hz) {
     m_scaleRule.SetCentreFrequency(hz);
-    m_pHeader->SetFrequency(hz);
-    m_pHeader->DrawContents();
+    Header().SetFrequency(hz);
+    Header().DrawContents();
 }
 
 void CSpectrumPanel::OnCurrSampleRate(std::uint32_t hz) {
-    m_pHeader->SetWidthHz(hz);
-    m_pHeader->DrawContents();
+    Header().SetWidthHz(hz);
+    Header().DrawContents();
     if (const auto window = m_scaleRule.SetSampleRate(hz)) {
-        m_pScale->SetRangeSet(true);
-        m_pScale->SetWindow(window->lowHz, window->spanHz);
-        m_pScale->Redraw();
-        m_pSpectrum->Refresh();
-        m_pWaterfall->Refresh();
+        m_stack.ShowScaleWindow(*window);
+        m_stack.ClearPictures(false);
     }
 }
 
@@ -105,23 +79,7 @@ void CSpectrumPanel::OnFftData(const SpectrumFrame& frame) {
     if (values.empty()) {
         return;
     }
-    m_pSpectrum->AddFrame(values);
-    m_pWaterfall->AddLine(values);
-}
-
-void CSpectrumPanel::SetPalette(int index) {
-    m_pWaterfall->Refresh();
-    m_pWaterfall->SetPalette(index);
-    m_pWaterfall->ReplayHistory();
-}
-
-void CSpectrumPanel::SetHighQuality(bool on) {
-    m_pSpectrum->SetHighQuality(on);
-}
-
-void CSpectrumPanel::SetUnseen(bool unseen) {
-    m_pSpectrum->SetUnseen(unseen);
-    m_pWaterfall->SetUnseen(unseen);
+    m_stack.Feed(values, true);
 }
 
 }  // namespace kestrel

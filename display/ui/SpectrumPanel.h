@@ -11,14 +11,11 @@
 #include "core/SpectrumFrame.h"
 #include "core/WindowMessage.h"
 #include "display/PanelLayout.h"
+#include "display/ui/PaneStack.h"
 
 namespace kestrel {
 
-class CChannelHeaderPane;
-class CFreqScalePane;
 class CQtMessageWindow;
-class CSpectrumPane;
-class CWaterfallPane;
 
 class CSpectrumPanel : public QWidget {
     Q_OBJECT
@@ -36,20 +33,20 @@ class CSpectrumPanel : public QWidget {
     IMessageWindow& MessageWindow();
 
     // The waterfall clears, takes the palette and repaints its stored lines in it.
-    void SetPalette(int index);
+    void SetPalette(int index) { m_stack.SetPalette(index); }
     // Anti-aliased spectrum trace.
-    void SetHighQuality(bool on);
+    void SetHighQuality(bool on) { m_stack.SetHighQuality(on); }
     // While the window is minimised the spectrum passes frames over and the waterfall only
     // keeps its lines; both are drawn again when it is seen again.
-    void SetUnseen(bool unseen);
+    void SetUnseen(bool unseen) { m_stack.SetUnseen(unseen); }
 
     std::uint32_t CentreFrequency() const { return m_scaleRule.CentreFrequency(); }
     std::uint32_t SampleRate() const { return m_scaleRule.SampleRate(); }
 
-    CChannelHeaderPane& Header() { return *m_pHeader; }
-    CSpectrumPane& Spectrum() { return *m_pSpectrum; }
-    CWaterfallPane& Waterfall() { return *m_pWaterfall; }
-    CFreqScalePane& Scale() { return *m_pScale; }
+    CChannelHeaderPane& Header() { return m_stack.Header(); }
+    CSpectrumPane& Spectrum() { return m_stack.Spectrum(); }
+    CWaterfallPane& Waterfall() { return m_stack.Waterfall(); }
+    CFreqScalePane& Scale() { return m_stack.Scale(); }
 
   protected:
     bool event(QEvent* event) override;
@@ -62,11 +59,7 @@ class CSpectrumPanel : public QWidget {
     void OnFftData(const SpectrumFrame& frame);
 
     CPanelScaleRule m_scaleRule;
-    // Created in this order: scale, waterfall, spectrum, header; children of the panel.
-    CFreqScalePane* m_pScale;
-    CWaterfallPane* m_pWaterfall;
-    CSpectrumPane* m_pSpectrum;
-    CChannelHeaderPane* m_pHeader;
+    CPaneStack m_stack;
     std::unique_ptr<CQtMessageWindow> m_pMessageWindow;
 };
 

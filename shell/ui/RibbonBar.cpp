@@ -20,7 +20,7 @@
 #include <QWidgetAction>
 
 #include "core/CommandRegistry.h"
-#include "display/ui/LayoutPicker.h"
+#include "display/ui/LayoutPickerPopup.h"
 #include "shell/ui/CommandUpdater.h"
 
 // A static library's resources are registered by hand (outside any namespace).
@@ -264,8 +264,8 @@ QWidget* CRibbonBar::MakeGroup(const RibbonGroup& group, QWidget* parent, QMenu*
             if (QMenu* list = button->menu()) {
                 connect(list, &QMenu::triggered, popup, &QMenu::close);
             }
-            if (auto* picker = button->findChild<CLayoutPicker*>()) {
-                connect(picker, &CLayoutPicker::cellChosen, popup, &QMenu::close);
+            if (auto* gallery = qobject_cast<CLayoutPickerPopup*>(button->menu())) {
+                connect(gallery, &CLayoutPickerPopup::cellChosen, popup, &QMenu::close);
             }
         }
         controls->addWidget(button, 0, Qt::AlignTop);
@@ -489,15 +489,10 @@ void CRibbonBar::Refill(QMenu* menu, unsigned listId) {
 }
 
 void CRibbonBar::AttachGallery(QToolButton* button) {
-    auto* menu = new QMenu(button);
-    auto* picker = new CLayoutPicker(menu);
-    auto* gallery = new QWidgetAction(menu);
-    gallery->setDefaultWidget(picker);
-    menu->addAction(gallery);
-    button->setMenu(menu);
+    auto* popup = new CLayoutPickerPopup(button);
+    button->setMenu(popup);
     button->setPopupMode(QToolButton::InstantPopup);
-    connect(picker, &CLayoutPicker::cellChosen, this, [this, menu](int cell) {
-        menu->close();
+    connect(popup, &CLayoutPickerPopup::cellChosen, this, [this](int cell) {
         Q_EMIT layoutCellChosen(cell);
         OnCommandRan();
     });

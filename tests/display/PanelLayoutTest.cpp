@@ -18,7 +18,7 @@ TEST(PanelLayoutTest, StripsAtTheEdgesAndTwoFifthsForTheSpectrum) {
         {30, {0, 24, 300, 0}, {0, 24, 300, 0}, {0, 6, 300, 24}},  // heights stop at 0
     };
     for (const Case& c : cases) {
-        const PanelLayout layout = LayOutPanel(300, c.height);
+        const PaneStackRects layout = LayOutPanel(300, c.height);
         EXPECT_EQ(layout.header, (PaneRect{0, 0, 300, 24})) << c.height;
         EXPECT_EQ(layout.spectrum, c.spectrum) << c.height;
         EXPECT_EQ(layout.waterfall, c.waterfall) << c.height;

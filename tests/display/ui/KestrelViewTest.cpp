@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include "display/ui/DecoderPane.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
+#include "display/ui/LayoutPicker.h"
 #include "display/ui/SpectrumPane.h"
 #include "display/ui/WaterfallPane.h"
 #include "tests/display/GridFakes.h"
@@ -79,6 +81,24 @@ TEST_F(KestrelViewTest, PanesFillTheGridAndShowTheirChannels) {
     EXPECT_EQ(m_view->Pane(1).Header().Frequency(), 7050000U);
     EXPECT_EQ(m_view->Pane(1).Header().WidthHz(), 12000U);
     EXPECT_EQ(m_view->Pane(1).Spectrum().Frequencies().window.lowHz, 7044000);
+}
+
+TEST_F(KestrelViewTest, TheLayoutPickerLaysTheGridOutAndIsTheSameAtEachOpening) {
+    m_view->ShowLayoutPicker(QPoint(50, 50));
+    const QPointer<CLayoutPicker> picker = m_view->findChild<CLayoutPicker*>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->window()));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(4 * 40 + 20, 23 + 40 + 20));  // cell 9
+    EXPECT_EQ(m_view->Model().Rows(), 2);
+    EXPECT_EQ(m_view->Model().Columns(), 5);
+    EXPECT_TRUE(m_view->Pane(9).isVisible());
+    EXPECT_FALSE(picker->isVisible());
+    QCoreApplication::processEvents();  // whatever closing left for later
+
+    m_view->ShowLayoutPicker(QPoint(50, 50));
+    ASSERT_NE(picker, nullptr) << "the popup was made again";
+    EXPECT_EQ(m_view->findChildren<CLayoutPicker*>(), QList<CLayoutPicker*>{picker.data()});
+    EXPECT_TRUE(QTest::qWaitFor([&picker] { return picker->isVisible(); }));
 }
 
 TEST_F(KestrelViewTest, RightClickOpensTheMenuForThatPane) {

@@ -1,4 +1,5 @@
-// The layout picker on screen: hover highlight and caption, and the chosen cell.
+// The layout picker on screen: hover highlight and caption, the chosen cell, and the popup that
+// holds it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -6,6 +7,7 @@
 #include <QTest>
 
 #include "display/ui/LayoutPicker.h"
+#include "display/ui/LayoutPickerPopup.h"
 
 namespace kestrel {
 namespace {
@@ -54,6 +56,31 @@ TEST_F(LayoutPickerTest, AClickChoosesTheCellUnderIt) {
     QTest::mouseClick(&m_picker, Qt::RightButton, {}, CellCentre(3));
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toInt(), 9);
+}
+
+// Made once: a second opening shows the same picker with nothing left lit from the first; a
+// chosen cell closes the popup and is passed on once.
+TEST(LayoutPickerPopupTest, OpensAgainAsNewAndClosesOnAChosenCell) {
+    CLayoutPickerPopup popup;
+    QSignalSpy chosen(&popup, &CLayoutPickerPopup::cellChosen);
+    CLayoutPicker& picker = popup.Picker();
+    popup.popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    QTest::mouseMove(&picker, CellCentre(7));
+    ASSERT_EQ(picker.HotCell(), 7);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, CellCentre(7));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), 7);
+    EXPECT_FALSE(popup.isVisible());
+
+    popup.popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    EXPECT_EQ(popup.findChildren<CLayoutPicker*>(), QList<CLayoutPicker*>{&picker});
+    EXPECT_EQ(picker.HotCell(), std::nullopt);
+    EXPECT_EQ(picker.Caption().toStdString(), "Channel Layout");
+    EXPECT_EQ(picker.grab().toImage().pixelColor(CellCentre(0)),
+              picker.palette().color(QPalette::Base));
+    EXPECT_EQ(chosen.count(), 1);
 }
 
 }  // namespace
