@@ -52,12 +52,12 @@ CRangeSlider::CRangeSlider(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pauseTimer.setSingleShot(true);
     m_pauseTimer.setInterval(kDefaultDelayMs);
-    connect(&m_pauseTimer, &QTimer::timeout, this, [this] { m_model.PauseElapsed(); });
+    connect(&m_pauseTimer, &QTimer::timeout, this, [this] { ModelWithReceiver().PauseElapsed(); });
     m_model.SetSize(width(), height());
 }
 
 void CRangeSlider::SetRange(int left, int right, int min, int max) {
-    m_model.SetRange(left, right, min, max);
+    ModelWithReceiver().SetRange(left, right, min, max);
     update();
 }
 
@@ -67,7 +67,7 @@ void CRangeSlider::GetRange(int& left, int& right) const {
 }
 
 void CRangeSlider::Normalize() {
-    m_model.Normalize();
+    ModelWithReceiver().Normalize();
 }
 
 void CRangeSlider::SetBarColour(const QColor& colour) {
@@ -75,22 +75,15 @@ void CRangeSlider::SetBarColour(const QColor& colour) {
     update();
 }
 
-void CRangeSlider::connectNotify(const QMetaMethod& signal) {
-    QWidget::connectNotify(signal);
-    UpdateReceiver();
-}
-
-void CRangeSlider::disconnectNotify(const QMetaMethod& signal) {
-    QWidget::disconnectNotify(signal);
-    UpdateReceiver();
-}
-
-void CRangeSlider::UpdateReceiver() {
+// Asked before each step of the model that may report, never from connectNotify or
+// disconnectNotify: Qt may call those holding a lock that isSignalConnected takes too.
+CRangeSliderModel& CRangeSlider::ModelWithReceiver() {
     if (isSignalConnected(QMetaMethod::fromSignal(&CRangeSlider::rangeChanged))) {
         m_model.SetNotify([this](int part) { Q_EMIT rangeChanged(part); });
     } else {
         m_model.SetNotify({});
     }
+    return m_model;
 }
 
 void CRangeSlider::resizeEvent(QResizeEvent* event) {
@@ -157,7 +150,7 @@ void CRangeSlider::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
-        m_model.Press(at.x(), at.y());
+        ModelWithReceiver().Press(at.x(), at.y());
     }
     update();
     QWidget::mousePressEvent(event);
@@ -167,7 +160,7 @@ void CRangeSlider::mouseMoveEvent(QMouseEvent* event) {
     if (!isEnabled()) {
         return;
     }
-    if (m_model.Move(event->position().toPoint().x())) {
+    if (ModelWithReceiver().Move(event->position().toPoint().x())) {
         m_pauseTimer.start();
         update();
     }
@@ -189,7 +182,7 @@ void CRangeSlider::EndDrag() {
         return;
     }
     m_pauseTimer.stop();
-    m_model.Release();
+    ModelWithReceiver().Release();
     update();
 }
 

@@ -41,8 +41,6 @@ class CRangeSlider : public QWidget {
     void rangeChanged(int part);
 
   protected:
-    void connectNotify(const QMetaMethod& signal) override;
-    void disconnectNotify(const QMetaMethod& signal) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,8 +52,8 @@ class CRangeSlider : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    // Follows whether anything receives rangeChanged.
-    void UpdateReceiver();
+    // The model, told first whether anything receives rangeChanged now.
+    CRangeSliderModel& ModelWithReceiver();
     // Ends a drag as the release of the button does; the drag is reported.
     void EndDrag();
 

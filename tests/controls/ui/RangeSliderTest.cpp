@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "controls/ui/RangeSlider.h"
 
@@ -118,6 +121,35 @@ TEST_F(RangeSliderTest, DisabledSliderIgnoresTheMouse) {
     QTest::mouseRelease(&m_slider, Qt::LeftButton, {}, QPoint(60, 9));
     EXPECT_TRUE(m_spy.isEmpty());
     EXPECT_EQ(m_slider.Model().Left(), 200);
+}
+
+// Qt tells a sender about a receiver that goes away while it holds one of its pooled object locks:
+// a slider that asked Qt about its receivers right then waited on that lock for ever, whenever the
+// receiver's lock was the slider's own. A thousand receivers at distinct addresses reach every
+// lock of the pool.
+TEST(RangeSliderReceivers, ReceiversThatComeAndGoNeverStallTheSliderAndDecideItsClamping) {
+    CRangeSlider slider;
+    std::vector<std::unique_ptr<QObject>> receivers(1000);
+    for (auto& receiver : receivers) {
+        receiver = std::make_unique<QObject>();
+        QObject::connect(&slider, &CRangeSlider::rangeChanged, receiver.get(), [](int) {});
+    }
+    receivers.clear();
+
+    slider.SetRange(-100, 4500, 0, 4000);
+    int left = 0;
+    int right = 0;
+    slider.GetRange(left, right);
+    EXPECT_EQ(std::pair(left, right), std::pair(-100, 4500)) << "nobody listens: nothing clamped";
+
+    std::vector<int> parts;
+    QObject listener;
+    QObject::connect(&slider, &CRangeSlider::rangeChanged, &listener,
+                     [&parts](int part) { parts.push_back(part); });
+    slider.SetRange(-100, 4500, 0, 4000);
+    slider.GetRange(left, right);
+    EXPECT_EQ(std::pair(left, right), std::pair(0, 4000));
+    EXPECT_EQ(parts, (std::vector<int>{0, 1}));
 }
 
 }  // namespace
