@@ -410,9 +410,19 @@ bool CChannelGridModel::ExecuteCommand(int id) {
 
 ViewCommandState CChannelGridModel::StateOf(int id) const {
     const bool linkOpen = m_console.IsLinkOpen();
+    const int k = m_nSelectedPane;
+    const CDefnChannel& channel = Pane(k).channel;
+    // The console's own band and mode come from the console.
+    const bool console = IsConsolePane(k);
     switch (id) {
         case ViewCommand::kAddConsole:
             return {linkOpen && m_bShowConsole, false};
+        case ViewCommand::kEnable:
+            // Only a channel of the set can be switched: re-applying the set gives any other
+            // pane its channel back as it was.
+            return {PaneDefn(k) >= 0, channel.m_bEnable};
+        case ViewCommand::kAudioEnable:
+            return {true, channel.m_bAudio};
         case ViewCommand::kAutoPopulate:
             return {linkOpen && m_console.CentreFrequency() != 0 && m_console.SampleRate() != 0,
                     false};
@@ -428,6 +438,16 @@ ViewCommandState CChannelGridModel::StateOf(int id) const {
     }
     if (const auto ratio = RatioForCommand(id)) {
         return {true, *ratio == m_nRatio};
+    }
+    if (const auto mode = ModeForCommand(id)) {
+        return {!console, *mode == channel.m_nMode};
+    }
+    if (const auto khz = BandwidthKhzForCommand(id)) {
+        return {!console, static_cast<std::uint32_t>(*khz) * 1000U == channel.m_nBandwidthHz};
+    }
+    if (id >= ViewCommand::kSoundcardFirst && id <= ViewCommand::kSoundcardLast) {
+        const auto soundcard = SoundcardForCommand(id, m_soundcards.size());
+        return {soundcard.has_value(), soundcard && m_soundcards[*soundcard].chosen};
     }
     return {};
 }
