@@ -16,6 +16,15 @@ namespace {
 
 constexpr std::int64_t kMaxFrequency = std::numeric_limits<std::uint32_t>::max();
 
+// Where a tuning step lands; none when it would leave 1 Hz .. 2^32 - 1 Hz.
+std::optional<std::uint32_t> SteppedFrequency(std::uint32_t frequency, std::int32_t stepHz) {
+    const std::int64_t target = std::int64_t{frequency} + stepHz;
+    if (target < 1 || target > kMaxFrequency) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(target);
+}
+
 CDefnChannel ConsoleChannel() {
     CDefnChannel channel;
     channel.m_bEnable = true;
@@ -439,6 +448,9 @@ ViewCommandState CChannelGridModel::StateOf(int id) const {
     if (const auto ratio = RatioForCommand(id)) {
         return {true, *ratio == m_nRatio};
     }
+    if (const auto step = StepForCommand(id)) {
+        return {SteppedFrequency(channel.m_nFrequency, *step).has_value(), false};
+    }
     if (const auto mode = ModeForCommand(id)) {
         return {!console, *mode == channel.m_nMode};
     }
@@ -507,11 +519,11 @@ void CChannelGridModel::SetBandwidth(int khz) {
 void CChannelGridModel::Step(std::int32_t stepHz) {
     const int k = m_nSelectedPane;
     CDefnChannel& channel = PaneAt(k).channel;
-    const std::int64_t target = std::int64_t{channel.m_nFrequency} + stepHz;
-    if (target < 1 || target > kMaxFrequency) {
+    const auto target = SteppedFrequency(channel.m_nFrequency, stepHz);
+    if (!target) {
         return;
     }
-    channel.m_nFrequency = static_cast<std::uint32_t>(target);
+    channel.m_nFrequency = *target;
     SetPaneFrequency(k, channel.m_nFrequency);
     CommitPane(k, Redraw::kPane);
     if (FeedsEngine(k)) {

@@ -55,6 +55,9 @@ ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, const MenuState
         menu.bandwidthEnabled = menu.bandwidthEnabled || AnyEnabled(group.entries);
         menu.bandwidths.push_back(std::move(group));
     }
+    for (const StepButton& step : kStepButtons) {
+        menu.steps.push_back(Entry(states, step.id, step.caption, false));
+    }
     menu.filter = FilterSliderFor(grid.Pane(grid.SelectedPane()).channel);
     return menu;
 }

@@ -50,6 +50,7 @@ struct ContextMenuModel {
     std::vector<MenuEntry> modes;
     bool bandwidthEnabled = true;
     std::vector<MenuGroup> bandwidths;
+    std::vector<MenuEntry> steps;  // the mini bar's step buttons, in their order
     FilterSliderRange filter;
 };
 

@@ -107,6 +107,28 @@ TEST_F(ContextMenuModelTest, EachItemIsEnabledExactlyWhenItsCommandActs) {
     }
 }
 
+// A step button is offered only while its step lands within 1 Hz .. 2^32 - 1 Hz.
+TEST_F(ContextMenuModelTest, StepButtonsThatWouldLeaveTheBandAreDisabled) {
+    const auto enabledSteps = [](const ContextMenuModel& menu) {
+        std::vector<std::int32_t> steps;
+        for (std::size_t i = 0; i < menu.steps.size(); ++i) {
+            EXPECT_EQ(menu.steps[i].id, kStepButtons.at(i).id);
+            if (menu.steps[i].enabled) {
+                steps.push_back(kStepButtons.at(i).stepHz);
+            }
+        }
+        return steps;
+    };
+    const std::vector<std::int32_t> up{1, 10, 100, 1000, 10000, 100000};
+    EXPECT_EQ(enabledSteps(Open(3)), up) << "an empty pane stands at 0 Hz";
+    m_model.ExecuteCommand(5350);  // -100 kHz: 6 950 000 Hz
+    std::vector<std::int32_t> all = up;
+    for (const std::int32_t step : up) {
+        all.push_back(-step);
+    }
+    EXPECT_EQ(enabledSteps(Open(1)), all);
+}
+
 TEST_F(ContextMenuModelTest, SubmenusCheckTheChannelsOwnEntries) {
     const ContextMenuModel menu = Open(1);
     ASSERT_EQ(menu.soundcards.size(), 2U);

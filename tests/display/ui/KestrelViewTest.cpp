@@ -221,6 +221,12 @@ TEST_F(KestrelViewTest, TheMenuShowsWhatTheCommandTableSays) {
             EXPECT_EQ(item->isEnabled(), state.enabled) << item->text().toStdString();
             EXPECT_EQ(item->isChecked(), state.checked) << item->text().toStdString();
         }
+        const auto steps = Menu().findChildren<QToolButton*>();
+        ASSERT_EQ(steps.size(), 12);
+        for (const QToolButton* step : steps) {
+            EXPECT_EQ(step->isEnabled(),
+                      m_commands.Query(step->property("commandId").toUInt()).enabled);
+        }
         Menu().hide();
     }
 }
