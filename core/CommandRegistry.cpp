@@ -17,7 +17,7 @@ void CCommandRegistry::RemoveOwner(const void* owner) {
 }
 
 template <typename Visit>
-void CCommandRegistry::ForRoute(unsigned id, Visit visit) const {
+void CCommandRegistry::ForRoute(const void* view, unsigned id, Visit visit) const {
     const auto visitOwner = [&](const void* owner) {
         for (const Entry& entry : m_entries) {
             if (entry.owner == owner && id >= entry.first && id <= entry.last && visit(entry)) {
@@ -26,7 +26,7 @@ void CCommandRegistry::ForRoute(unsigned id, Visit visit) const {
         }
         return false;
     };
-    if (m_pActiveView != nullptr && visitOwner(m_pActiveView)) {
+    if (view != nullptr && visitOwner(view)) {
         return;
     }
     visitOwner(nullptr);
@@ -34,7 +34,7 @@ void CCommandRegistry::ForRoute(unsigned id, Visit visit) const {
 
 bool CCommandRegistry::Handles(unsigned id) const {
     bool handled = false;
-    ForRoute(id, [&handled](const Entry& entry) {
+    ForRoute(m_pActiveView, id, [&handled](const Entry& entry) {
         handled = static_cast<bool>(entry.handler);
         return handled;
     });
@@ -43,7 +43,7 @@ bool CCommandRegistry::Handles(unsigned id) const {
 
 bool CCommandRegistry::Execute(unsigned id) const {
     const Handler* found = nullptr;
-    ForRoute(id, [&found](const Entry& entry) {
+    ForRoute(m_pActiveView, id, [&found](const Entry& entry) {
         if (entry.handler) {
             found = &entry.handler;
         }
@@ -58,11 +58,11 @@ bool CCommandRegistry::Execute(unsigned id) const {
     return true;
 }
 
-CommandState CCommandRegistry::Query(unsigned id) const {
+CommandState CCommandRegistry::QueryFor(const void* view, unsigned id) const {
     CommandState state;
     bool decided = false;
     bool handled = false;
-    ForRoute(id, [&](const Entry& entry) {
+    ForRoute(view, id, [&](const Entry& entry) {
         if (entry.update) {
             entry.update(id, state);
             decided = true;

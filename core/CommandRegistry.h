@@ -46,7 +46,10 @@ class CCommandRegistry {
     bool Execute(unsigned id) const;
     // The first update handler of the route decides, starting from enabled and unchecked. Without
     // one a command is enabled exactly when some entry of the route handles it.
-    CommandState Query(unsigned id) const;
+    CommandState Query(unsigned id) const { return QueryFor(m_pActiveView, id); }
+    // As Query, with view's entries tried first whichever view is active: what a view's own menu
+    // shows, as its commands reach that view.
+    CommandState QueryFor(const void* view, unsigned id) const;
 
     // "prompt\ntooltip", as a string table holds them; without a line break both are the text.
     void SetText(unsigned id, const std::string& promptAndTooltip);
@@ -62,9 +65,10 @@ class CCommandRegistry {
         const void* owner;
     };
 
-    // Calls visit for each entry covering id, the active view's first; stops when visit does.
+    // Calls visit for each entry covering id, view's first, then the frame's; stops when visit
+    // does.
     template <typename Visit>
-    void ForRoute(unsigned id, Visit visit) const;
+    void ForRoute(const void* view, unsigned id, Visit visit) const;
 
     std::vector<Entry> m_entries;
     std::map<unsigned, CommandText> m_texts;

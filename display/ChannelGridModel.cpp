@@ -16,6 +16,15 @@ namespace {
 
 constexpr std::int64_t kMaxFrequency = std::numeric_limits<std::uint32_t>::max();
 
+// Where a tuning step lands; none when it would leave 1 Hz .. 2^32 - 1 Hz.
+std::optional<std::uint32_t> SteppedFrequency(std::uint32_t frequency, std::int32_t stepHz) {
+    const std::int64_t target = std::int64_t{frequency} + stepHz;
+    if (target < 1 || target > kMaxFrequency) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(target);
+}
+
 CDefnChannel ConsoleChannel() {
     CDefnChannel channel;
     channel.m_bEnable = true;
@@ -410,9 +419,19 @@ bool CChannelGridModel::ExecuteCommand(int id) {
 
 ViewCommandState CChannelGridModel::StateOf(int id) const {
     const bool linkOpen = m_console.IsLinkOpen();
+    const int k = m_nSelectedPane;
+    const CDefnChannel& channel = Pane(k).channel;
+    // The console's own band and mode come from the console.
+    const bool console = IsConsolePane(k);
     switch (id) {
         case ViewCommand::kAddConsole:
             return {linkOpen && m_bShowConsole, false};
+        case ViewCommand::kEnable:
+            // Only a channel of the set can be switched: re-applying the set gives any other
+            // pane its channel back as it was.
+            return {PaneDefn(k) >= 0, channel.m_bEnable};
+        case ViewCommand::kAudioEnable:
+            return {true, channel.m_bAudio};
         case ViewCommand::kAutoPopulate:
             return {linkOpen && m_console.CentreFrequency() != 0 && m_console.SampleRate() != 0,
                     false};
@@ -428,6 +447,19 @@ ViewCommandState CChannelGridModel::StateOf(int id) const {
     }
     if (const auto ratio = RatioForCommand(id)) {
         return {true, *ratio == m_nRatio};
+    }
+    if (const auto step = StepForCommand(id)) {
+        return {SteppedFrequency(channel.m_nFrequency, *step).has_value(), false};
+    }
+    if (const auto mode = ModeForCommand(id)) {
+        return {!console, *mode == channel.m_nMode};
+    }
+    if (const auto khz = BandwidthKhzForCommand(id)) {
+        return {!console, static_cast<std::uint32_t>(*khz) * 1000U == channel.m_nBandwidthHz};
+    }
+    if (id >= ViewCommand::kSoundcardFirst && id <= ViewCommand::kSoundcardLast) {
+        const auto soundcard = SoundcardForCommand(id, m_soundcards.size());
+        return {soundcard.has_value(), soundcard && m_soundcards[*soundcard].chosen};
     }
     return {};
 }
@@ -487,11 +519,11 @@ void CChannelGridModel::SetBandwidth(int khz) {
 void CChannelGridModel::Step(std::int32_t stepHz) {
     const int k = m_nSelectedPane;
     CDefnChannel& channel = PaneAt(k).channel;
-    const std::int64_t target = std::int64_t{channel.m_nFrequency} + stepHz;
-    if (target < 1 || target > kMaxFrequency) {
+    const auto target = SteppedFrequency(channel.m_nFrequency, stepHz);
+    if (!target) {
         return;
     }
-    channel.m_nFrequency = static_cast<std::uint32_t>(target);
+    channel.m_nFrequency = *target;
     SetPaneFrequency(k, channel.m_nFrequency);
     CommitPane(k, Redraw::kPane);
     if (FeedsEngine(k)) {

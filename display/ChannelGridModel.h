@@ -87,6 +87,9 @@ class CChannelGridModel {
     int SelectedPane() const { return m_nSelectedPane; }
     // Runs a command by id; returns whether the id is one of the grid's.
     bool ExecuteCommand(int id);
+    // How a command is shown: the pane commands as they stand for the selected pane (the pane
+    // whose menu opens; a step only while it lands within 1 Hz .. 2^32 - 1 Hz), the soundcards
+    // as the last TakeSoundcards listed them. A command shown disabled would not act.
     ViewCommandState StateOf(int id) const;
     // A drag of the filter slider reported its thumbs at left and right. The part dragged (0
     // the left thumb, 1 the right one, 2 the bar between them) names the edges that moved: the

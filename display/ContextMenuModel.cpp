@@ -7,16 +7,28 @@
 
 namespace kestrel {
 
-ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane) {
-    const CDefnChannel& channel = grid.Pane(pane).channel;
-    const bool console = grid.IsConsolePane(pane);
+namespace {
+
+MenuEntry Entry(const MenuStates& states, int id, std::string caption, bool checkable) {
+    const CommandState state = states(static_cast<unsigned>(id));
+    return {id, std::move(caption), state.enabled, state.checked, checkable};
+}
+
+bool AnyEnabled(const std::vector<MenuEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const MenuEntry& entry) { return entry.enabled; });
+}
+
+}  // namespace
+
+ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, const MenuStates& states) {
     ContextMenuModel menu;
-    menu.edit = {ViewCommand::kEdit, "Edit Channel", true, false};
-    menu.addConsole = {ViewCommand::kAddConsole, "Add Console", console, false};
-    menu.audioEnable = {ViewCommand::kAudioEnable, "Audio Enable", true, channel.m_bAudio, true};
-    menu.enable = {ViewCommand::kEnable, "Enable", !console, channel.m_bEnable, true};
-    menu.recordMp3 = {ViewCommand::kRecordMp3, "Audio: MP3", false, false};
-    menu.recordIq = {ViewCommand::kRecordIq, "Data: IQ", false, false};
+    menu.edit = Entry(states, ViewCommand::kEdit, "Edit Channel", false);
+    menu.addConsole = Entry(states, ViewCommand::kAddConsole, "Add Console", false);
+    menu.audioEnable = Entry(states, ViewCommand::kAudioEnable, "Audio Enable", true);
+    menu.enable = Entry(states, ViewCommand::kEnable, "Enable", true);
+    menu.recordMp3 = Entry(states, ViewCommand::kRecordMp3, "Audio: MP3", false);
+    menu.recordIq = Entry(states, ViewCommand::kRecordIq, "Data: IQ", false);
 
     const std::vector<SoundcardEntry>& soundcards = grid.Soundcards();
     for (std::size_t s = 0; s < soundcards.size(); ++s) {
@@ -24,27 +36,29 @@ ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane) {
         if (id > ViewCommand::kSoundcardLast) {
             break;
         }
-        menu.soundcards.push_back(
-            {id, LiteralMenuText(soundcards[s].name), true, soundcards[s].chosen, true});
+        menu.soundcards.push_back(Entry(states, id, LiteralMenuText(soundcards[s].name), true));
     }
 
-    menu.modeEnabled = !console;
     for (const ModeMenuItem& item : kModeMenu) {
-        menu.modes.push_back({ViewCommand::kModeFirst + item.mode, item.caption, true,
-                              item.mode == channel.m_nMode, true});
+        menu.modes.push_back(
+            Entry(states, ViewCommand::kModeFirst + item.mode, item.caption, true));
     }
+    menu.modeEnabled = AnyEnabled(menu.modes);
 
-    menu.bandwidthEnabled = !console;
+    menu.bandwidthEnabled = false;
     for (const int first : kBandwidthGroupStarts) {
         MenuGroup group{StrFormat("%d kHz...", first), {}};
         for (int khz = first; khz <= BandwidthGroupLast(first); ++khz) {
             group.entries.push_back(
-                {ViewCommand::kBandwidthFirst + khz, StrFormat("%d kHz", khz), true,
-                 static_cast<std::uint32_t>(khz) * 1000U == channel.m_nBandwidthHz, true});
+                Entry(states, ViewCommand::kBandwidthFirst + khz, StrFormat("%d kHz", khz), true));
         }
+        menu.bandwidthEnabled = menu.bandwidthEnabled || AnyEnabled(group.entries);
         menu.bandwidths.push_back(std::move(group));
     }
-    menu.filter = FilterSliderFor(channel);
+    for (const StepButton& step : kStepButtons) {
+        menu.steps.push_back(Entry(states, step.id, step.caption, false));
+    }
+    menu.filter = FilterSliderFor(grid.Pane(grid.SelectedPane()).channel);
     return menu;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// What a pane's context menu shows when it opens: which items are enabled and checked, and the
-// entries of the three submenus that are rebuilt at each opening (soundcards, modes,
-// bandwidths). Captions of soundcards are shown literally.
+// What a pane's context menu shows when it opens: its items, and the entries of the three
+// submenus that are rebuilt at each opening (soundcards, modes, bandwidths). Whether an item is
+// enabled and checked is what the command table's update rules say of its command, as for every
+// other control; a submenu is enabled while one of its items is. Captions of soundcards are
+// shown literally.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/CommandRegistry.h"
 #include "display/ChannelGridModel.h"
 
 namespace kestrel {
@@ -46,12 +50,17 @@ struct ContextMenuModel {
     std::vector<MenuEntry> modes;
     bool bandwidthEnabled = true;
     std::vector<MenuGroup> bandwidths;
+    std::vector<MenuEntry> steps;  // the mini bar's step buttons, in their order
     FilterSliderRange filter;
 };
 
 FilterSliderRange FilterSliderFor(const CDefnChannel& channel);
 
-// The menu for a pane of the grid, its soundcard entries from the grid's soundcard list.
-ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, int pane);
+// How the command table shows a command (its update rules, asked with the grid's view in front).
+using MenuStates = std::function<CommandState(unsigned id)>;
+
+// The menu for the grid's selected pane, its soundcard entries from the grid's soundcard list
+// and each item's state from states.
+ContextMenuModel BuildContextMenu(const CChannelGridModel& grid, const MenuStates& states);
 
 }  // namespace kestrel

@@ -24,6 +24,7 @@
 
 #include "bench/display/IdleGridPorts.h"
 #include "bench/shell/BenchEventLoop.h"
+#include "core/CommandRegistry.h"
 #include "core/Format.h"
 #include "core/RegistryOptions.h"
 #include "core/SettingsStore.h"
@@ -203,7 +204,9 @@ int main(int argc, char** argv) {
     bench::CStreamConsole console(7100000, 2000000);
     CDefnsWriter writer("");  // the menu's commands save nothing
     COptionsGridSettings gridSettings;
+    CCommandRegistry commands;
     CKestrelView view(engine, console, gridSettings, defns, writer);
+    view.RegisterCommands(commands);
     view.resize(1920, 1080);
     view.show();
     view.InitialUpdate();

@@ -59,6 +59,7 @@ QWidget* CGridContextMenu::CreateMiniBar() {
         connect(button, &QToolButton::clicked, this,
                 [this, id = step.id] { Q_EMIT commandTriggered(id); });
         steps->addWidget(button, row, column++);
+        m_steps.push_back(button);
     }
     layout->addLayout(steps);
     m_pSlider = new CRangeSlider(bar);
@@ -96,6 +97,9 @@ void CGridContextMenu::Rebuild(const ContextMenuModel& model) {
         if (auto* submenu = qobject_cast<QMenu*>(child)) {
             submenu->deleteLater();
         }
+    }
+    for (std::size_t i = 0; i < m_steps.size() && i < model.steps.size(); ++i) {
+        m_steps[i]->setEnabled(model.steps[i].enabled);
     }
     AddItem(*m_pMenu, model.edit);
     AddItem(*m_pMenu, model.addConsole);

@@ -1,11 +1,14 @@
 #pragma once
 // A pane's context menu: the mini bar first (the tuning-step buttons and the audio-filter
-// slider), then the items, whose checks, enables and submenus are rebuilt each time it opens.
+// slider), then the items, whose checks, enables and submenus are rebuilt each time it opens;
+// the step buttons are enabled afresh then too.
 // Every item triggers one command id.
 #include <QMenu>
+#include <vector>
 
 #include "display/ContextMenuModel.h"
 
+class QToolButton;
 class QWidgetAction;
 
 namespace kestrel {
@@ -37,6 +40,7 @@ class CGridContextMenu : public QObject {
 
     QMenu* m_pMenu;
     QWidgetAction* m_pMiniBar;
+    std::vector<QToolButton*> m_steps;  // in the order of the step buttons' table
     CRangeSlider* m_pSlider = nullptr;
 };
 

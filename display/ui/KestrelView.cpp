@@ -56,14 +56,17 @@ void CKestrelView::resizeEvent(QResizeEvent* event) {
 }
 
 bool CKestrelView::ExecuteCommand(int id) {
+    // A command shown disabled does nothing, however it arrives (only the grid's commands are
+    // ever disabled).
+    if (!m_model.StateOf(id).enabled) {
+        return true;
+    }
     switch (id) {
         case ViewCommand::kEdit:
             EditSet(m_model.SetForEdit());
             return true;
         case ViewCommand::kAddConsole:
-            if (m_model.StateOf(id).enabled) {
-                EditSet(m_model.SetForAddConsole());
-            }
+            EditSet(m_model.SetForAddConsole());
             return true;
         case ViewCommand::kChannelDefinitions:
             if (EditChannelDefns(this, m_writer)) {
@@ -83,6 +86,7 @@ void CKestrelView::EditSet(CChannelDefn set) {
 
 void CKestrelView::RegisterCommands(CCommandRegistry& commands) {
     using namespace ViewCommand;
+    m_pCommands = &commands;
     const auto run = [this](unsigned id) { ExecuteCommand(static_cast<int>(id)); };
     const auto state = [this](unsigned id, CommandState& command) {
         const ViewCommandState grid = m_model.StateOf(static_cast<int>(id));
@@ -142,9 +146,15 @@ void CKestrelView::ToggleAudio(int pane) {
 }
 
 void CKestrelView::OpenContextMenu(int pane, QPoint globalPos) {
+    if (m_pCommands == nullptr) {
+        return;  // the items have no states to show until the commands are in a table
+    }
     m_model.SelectPane(pane);
     m_model.TakeSoundcards(pane);
-    const ContextMenuModel menu = BuildContextMenu(m_model, pane);
+    // The items are shown as the table shows their commands, the grid's own entries in front:
+    // the update rules below, which hold the selected pane's rules too.
+    const ContextMenuModel menu =
+        BuildContextMenu(m_model, [this](unsigned id) { return m_pCommands->QueryFor(this, id); });
     // The range holds both stored edges, so the slider clamps nothing and reports nothing.
     m_pMenu->FilterSlider().SetRange(menu.filter.left, menu.filter.right, menu.filter.min,
                                      menu.filter.max);

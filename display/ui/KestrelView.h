@@ -38,12 +38,14 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     CGridContextMenu& ContextMenu() { return *m_pMenu; }
 
     // The context menu of a pane, at a global position: selects the pane, hands the slider the
-    // pane's filter, rebuilds the items with a fresh soundcard list and shows the menu.
+    // pane's filter, rebuilds the items with a fresh soundcard list, each item enabled and
+    // checked as the command table shows its command, and shows the menu. Nothing opens before
+    // RegisterCommands.
     void OpenContextMenu(int pane, QPoint globalPos);
-    // Runs a grid command; returns whether the id is the grid's.
+    // Runs a grid command unless it is disabled; returns whether the id is the grid's.
     bool ExecuteCommand(int id);
     // Enters the grid's commands and their update handlers in the program's table, counted while
-    // this view is the active one.
+    // this view is the active one; the context menu takes its items' states from that table.
     void RegisterCommands(CCommandRegistry& commands);
     // The layout picker as a popup at a global position; a chosen cell lays the grid out. The
     // popup is the same at every opening.
@@ -91,7 +93,8 @@ class CKestrelView : public QWidget, public IGridPanes, public IFrameView {
     CChannelGridModel m_model;
     std::array<CDecoderPane*, kMaxPanes> m_panes{};
     CGridContextMenu* m_pMenu;
-    CLayoutPickerPopup* m_pLayoutPopup = nullptr;  // made at its first opening
+    CLayoutPickerPopup* m_pLayoutPopup = nullptr;   // made at its first opening
+    const CCommandRegistry* m_pCommands = nullptr;  // the table the commands are entered in
 };
 
 }  // namespace kestrel

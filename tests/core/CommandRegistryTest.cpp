@@ -72,6 +72,12 @@ TEST(CommandRegistry, UpdateRules) {
     EXPECT_EQ(registry.Query(4), State(true, true));
     on = false;
     EXPECT_EQ(registry.Query(4), State(true, false));
+    // A view's own menu asks with its entries in front, whichever view is active.
+    int other = 0;
+    registry.SetActiveView(&other);
+    EXPECT_EQ(registry.QueryFor(&view, 4), State(true, true));
+    EXPECT_EQ(registry.QueryFor(&other, 4), State(true, false));
+    EXPECT_EQ(registry.QueryFor(&view, 1), State(true, false));  // the frame's, after the view's
     registry.SetActiveView(&view);
     EXPECT_EQ(registry.Query(4), State(true, true));  // the view's update decides first
     EXPECT_TRUE(registry.Query(5003).checked);

@@ -9,6 +9,7 @@
 
 #include "PaneTestSupport.h"
 #include "controls/ui/RangeSlider.h"
+#include "core/CommandRegistry.h"
 #include "display/ui/DecoderPane.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
@@ -37,7 +38,9 @@ TEST(GridXvfbTest, FifteenPanesAndADragOfTheFilterSliderInTheMenu) {
     testing::CFakeConsole console;
     {
         CDefnsWriter writer("");
+        CCommandRegistry commands;
         CKestrelView view(engine, console, settings, defns, writer);
+        view.RegisterCommands(commands);
         view.resize(1200, 800);
         view.move(0, 0);
         view.show();

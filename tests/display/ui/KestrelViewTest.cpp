@@ -42,13 +42,17 @@ class KestrelViewTest : public ::testing::Test {
                                         {.frequency = 7060000, .bandwidth = 12500}}));
         m_settings.selectionTitle = "Evening";
         m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_settings, m_defns, m_writer);
+        m_view->RegisterCommands(m_commands);
         m_view->resize(604, 300);
         m_view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
         m_view->InitialUpdate();
         m_engine.calls.clear();
     }
-    ~KestrelViewTest() override { m_view.reset(); }
+    ~KestrelViewTest() override {
+        m_commands.RemoveOwner(m_view.get());
+        m_view.reset();
+    }
 
     QMenu& Menu() { return m_view->ContextMenu().Menu(); }
     QAction* Item(QMenu& menu, const QString& text) {
@@ -70,6 +74,7 @@ class KestrelViewTest : public ::testing::Test {
     testing::CFakeConsole m_console;
     testing::CMemoryGridSettings m_settings;
     CDefnsWriter m_writer{(m_dir / "KestrelChannelDefns.xml").string()};
+    CCommandRegistry m_commands;
     std::unique_ptr<CKestrelView> m_view;
 };
 
@@ -140,15 +145,20 @@ TEST_F(KestrelViewTest, TheSpeakerFollowsTheSoundcardOnTheUpdatePass) {
 }
 
 TEST_F(KestrelViewTest, MenuStatesFollowThePane) {
+    // Add Console acts only while the link is open, from whichever pane's menu.
     m_view->OpenContextMenu(0, QPoint(10, 10));
-    EXPECT_TRUE(Item(Menu(), "Add Console")->isEnabled());
+    EXPECT_FALSE(Item(Menu(), "Add Console")->isEnabled()) << "link closed";
     EXPECT_FALSE(Item(Menu(), "Enable")->isEnabled());
     EXPECT_FALSE(Submenu("Mode")->isEnabled());
     EXPECT_FALSE(Submenu("Bandwidth")->isEnabled());
     Menu().hide();
+    m_console.linkOpen = true;
+    m_view->OpenContextMenu(0, QPoint(10, 10));
+    EXPECT_TRUE(Item(Menu(), "Add Console")->isEnabled());
+    Menu().hide();
 
     m_view->OpenContextMenu(1, QPoint(10, 10));
-    EXPECT_FALSE(Item(Menu(), "Add Console")->isEnabled());
+    EXPECT_TRUE(Item(Menu(), "Add Console")->isEnabled());
     EXPECT_TRUE(Item(Menu(), "Enable")->isChecked());
     EXPECT_TRUE(Item(*Submenu("Mode"), "AM")->isChecked());
     QMenu* eleven = Item(*Submenu("Bandwidth"), "11 kHz...")->menu();
@@ -165,6 +175,70 @@ TEST_F(KestrelViewTest, MenuStatesFollowThePane) {
         }
     }
     Menu().hide();
+}
+
+// Every item of every submenu, with its command id.
+void CollectItems(const QMenu& menu, std::vector<QAction*>& items) {
+    for (QAction* action : menu.actions()) {
+        if (action->menu() != nullptr) {
+            CollectItems(*action->menu(), items);
+        } else if (action->data().isValid()) {
+            items.push_back(action);
+        }
+    }
+}
+
+// The menu's items are shown exactly as the program's command table shows their commands, for
+// the pane whose menu opened.
+TEST_F(KestrelViewTest, TheMenuShowsWhatTheCommandTableSays) {
+    m_engine.soundcards = {{"Kestrel_Test_Sink_3", 3}, {"Kestrel_Test_Sink_2", 2}};
+    m_commands.SetActiveView(m_view.get());
+    struct Case {
+        const char* what;
+        int pane;
+        bool linkOpen;
+        bool showConsole;
+    };
+    const Case cases[] = {
+        {"console pane, link closed", 0, false, true},
+        {"console pane, link open", 0, true, true},
+        {"channel pane", 1, true, true},
+        {"channel pane without a console pane", 0, false, false},
+        {"12.5 kHz channel pane", 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_console.linkOpen = c.linkOpen;
+        if (m_view->Model().ShowConsole() != c.showConsole) {
+            ASSERT_TRUE(m_view->ExecuteCommand(ViewCommand::kShowConsole));
+        }
+        m_view->OpenContextMenu(c.pane, QPoint(10, 10));
+        std::vector<QAction*> items;
+        CollectItems(Menu(), items);
+        ASSERT_EQ(items.size(), 6U + 2U + 12U + 64U);  // 6 items, 2 soundcards, modes, bandwidths
+        for (const QAction* item : items) {
+            const CommandState state = m_commands.Query(item->data().toUInt());
+            EXPECT_EQ(item->isEnabled(), state.enabled) << item->text().toStdString();
+            EXPECT_EQ(item->isChecked(), state.checked) << item->text().toStdString();
+        }
+        const auto steps = Menu().findChildren<QToolButton*>();
+        ASSERT_EQ(steps.size(), 12);
+        for (const QToolButton* step : steps) {
+            EXPECT_EQ(step->isEnabled(),
+                      m_commands.Query(step->property("commandId").toUInt()).enabled);
+        }
+        Menu().hide();
+    }
+}
+
+// However a disabled command arrives (a stale click, the table), it does nothing: Enable on the
+// console pane would only re-apply the set and save it unchanged.
+TEST_F(KestrelViewTest, ADisabledCommandDoesNothing) {
+    m_view->Model().SelectPane(0);
+    ASSERT_FALSE(m_view->Model().StateOf(ViewCommand::kEnable).enabled);
+    EXPECT_TRUE(m_view->ExecuteCommand(ViewCommand::kEnable));
+    EXPECT_TRUE(m_engine.calls.empty());
+    EXPECT_TRUE(m_view->Model().Pane(0).channel.m_bEnable);
 }
 
 // The menu lists the engine's soundcards; choosing one stores its name and number.
@@ -233,7 +307,9 @@ TEST(KestrelViewFilterTest, OpeningTheMenuKeepsTheStoredFilterAndADragMovesOnlyI
             testing::CRecordingEngine engine;
             testing::CFakeConsole console;
             CDefnsWriter writer(file.string());
+            CCommandRegistry commands;
             CKestrelView view(engine, console, settings, defns, writer);
+            view.RegisterCommands(commands);
             view.resize(604, 300);
             view.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

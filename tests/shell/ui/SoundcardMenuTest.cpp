@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CommandRegistry.h"
 #include "definitions/DefnsWriter.h"
 #include "display/ViewCommands.h"
 #include "display/ui/GridContextMenu.h"
@@ -43,6 +44,7 @@ class SoundcardMenuTest : public ::testing::Test {
             {{.frequency = 7050000, .soundcard = "Kestrel_Menu_2", .soundcardIndex = 1}}));
         m_settings.selectionTitle = "Evening";
         m_view = std::make_unique<CKestrelView>(m_engine, m_console, m_settings, m_defns, m_writer);
+        m_view->RegisterCommands(m_commands);
         m_view->resize(604, 300);
         m_view->show();
         m_view->InitialUpdate();
@@ -100,6 +102,7 @@ class SoundcardMenuTest : public ::testing::Test {
     CWorkerChannelEngine m_engine{m_threads};
     testing::CFakeConsole m_console;
     testing::CMemoryGridSettings m_settings;
+    CCommandRegistry m_commands;
     std::unique_ptr<CKestrelView> m_view;
 };
 
