@@ -178,7 +178,11 @@ TEST_F(RegistryOptionsTest, TheProgramWideOptionsAndTheirDefaults) {
     EXPECT_TRUE(Options::Set(Options::kConnectAddress, "radio.local"));
     EXPECT_EQ(Options::Get(Options::kConnectAddress), "radio.local");
     GetRegistryOptions().SetStore(nullptr);
+    testing::CRecordingWindow window;
+    GetLogfile().SetWindow(&window);
     EXPECT_FALSE(Options::Set(Options::kMainPalette, 8)) << "no store: the write fails";
+    GetLogfile().SetWindow(nullptr);
+    EXPECT_EQ(window.LogLines(RegMsgZUZ::nMsgAddText).size(), 1U);
 }
 
 }  // namespace
