@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -150,33 +151,15 @@ class CSinkListener {
     CSinkListener(const std::string& sinkName, int latencyMs, double toneHz = 1000.0,
                   bool keepSamples = true)
         : m_meter(toneHz), m_bKeepSamples(keepSamples) {
-        std::vector<std::string> args = {"parec",          "--device=" + sinkName + ".monitor",
-                                         "--rate=48000",   "--channels=1",
-                                         "--format=s16le", "--raw"};
+        m_args = {"parec",          "--device=" + sinkName + ".monitor",
+                  "--rate=48000",   "--channels=1",
+                  "--format=s16le", "--raw"};
         if (latencyMs > 0) {
-            args.push_back("--latency-msec=" + std::to_string(latencyMs));
+            m_args.push_back("--latency-msec=" + std::to_string(latencyMs));
         }
-        int out[2] = {-1, -1};
-        if (pipe(out) != 0) {
+        if (!Spawn()) {
             return;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, "parec", &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = 0;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_nFd = out[0];
         m_reader = std::thread([this] { Read(); });
         // Named, so that measurements of the program can leave the listener's own work out.
         pthread_setname_np(m_reader.native_handle(), kThreadName);
@@ -187,22 +170,24 @@ class CSinkListener {
     CSinkListener(const CSinkListener&) = delete;
     CSinkListener& operator=(const CSinkListener&) = delete;
 
-    bool IsRunning() const { return m_pid != 0; }
+    bool IsRunning() const {
+        const std::lock_guard<std::mutex> lock(m_processLock);
+        return m_pid != 0;
+    }
 
     // Ends the recording; what was recorded stays.
     void Stop() {
-        if (m_pid != 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_processLock);
+            m_bStopping = true;
+            if (m_pid != 0) {
+                kill(m_pid, SIGTERM);
+            }
         }
         if (m_reader.joinable()) {
             m_reader.join();
         }
-        if (m_nFd >= 0) {
-            close(m_nFd);
-            m_nFd = -1;
-        }
+        Reap();
     }
 
     std::vector<std::int16_t> Samples() const {
@@ -226,15 +211,82 @@ class CSinkListener {
     Continuity Judge() const;
 
   private:
+    static constexpr int kConnectTries = 5;
+
+    // Starts parec with its output on m_nFd; false when it cannot be started.
+    bool Spawn() {
+        int out[2] = {-1, -1};
+        if (pipe(out) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        std::vector<char*> argv;
+        argv.reserve(m_args.size() + 1);
+        for (std::string& arg : m_args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const bool spawned =
+            posix_spawnp(&pid, "parec", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (!spawned) {
+            close(out[0]);
+            return false;
+        }
+        const std::lock_guard<std::mutex> lock(m_processLock);
+        m_pid = pid;
+        m_nFd = out[0];
+        if (m_bStopping) {  // asked to stop while this one started
+            kill(m_pid, SIGTERM);
+        }
+        return true;
+    }
+
+    // Waits for the recorder and closes its pipe.
+    void Reap() {
+        const std::lock_guard<std::mutex> lock(m_processLock);
+        if (m_pid != 0) {
+            waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+        if (m_nFd >= 0) {
+            close(m_nFd);
+            m_nFd = -1;
+        }
+    }
+
     void Read() {
         std::vector<std::int16_t> block(kBlock);
         std::size_t filled = 0;  // bytes of block
         auto* bytes = reinterpret_cast<char*>(block.data());
-        for (;;) {
+        bool recorded = false;  // whether this parec gave anything
+        for (int tries = 1;;) {
             const ssize_t n = read(m_nFd, bytes + filled, kBlock * 2 - filled);
             if (n <= 0) {
-                return;
+                // A server busy with many new clients at once may refuse one: a recorder that
+                // ended before it gave anything tries again. One that ended later does not, as
+                // its recording would hide the time it missed.
+                {
+                    const std::lock_guard<std::mutex> lock(m_processLock);
+                    if (m_bStopping || recorded || tries >= kConnectTries) {
+                        return;
+                    }
+                }
+                Reap();
+                std::this_thread::sleep_for(std::chrono::milliseconds(200 * tries));
+                ++tries;
+                if (!Spawn()) {
+                    return;
+                }
+                continue;
             }
+            recorded = true;
             const std::size_t whole = filled / 2;
             filled += static_cast<std::size_t>(n);
             const std::lock_guard<std::mutex> lock(m_lock);
@@ -252,8 +304,11 @@ class CSinkListener {
 
     const CToneMeter m_meter;
     const bool m_bKeepSamples;
+    std::vector<std::string> m_args;
+    mutable std::mutex m_processLock;  // the recorder's process, and whether to stop
     pid_t m_pid = 0;
     int m_nFd = -1;
+    bool m_bStopping = false;
     std::thread m_reader;
     mutable std::mutex m_lock;
     std::vector<std::int16_t> m_samples;
