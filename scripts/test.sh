@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and checks everything: formatting, static analysis, every
-# test on the private services, the same tests (widgets and the program's own process among them)
-# under AddressSanitizer and UndefinedBehaviorSanitizer on the baseline kernels, the threading
-# tests under ThreadSanitizer, and a short run of each fuzz target. Idempotent; builds are incremental.
+# test on the private services, the same tests (the widgets and the program's own process among
+# them) under AddressSanitizer and UndefinedBehaviorSanitizer on the baseline kernels, the
+# threading tests under ThreadSanitizer, and a short run of each fuzz target. Idempotent; builds
+# are incremental.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -38,8 +39,8 @@ VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-
 step "sanitizers: address, undefined (every test, the user interface's too; baseline kernels)"
 # One build of everything, the user interface and its tests among it. It is built without clones,
 # so the signal-processing tests here run the baseline variant of our own kernels (in the build
-# above the loader picks the AVX2 variant where the processor has it). Leaks inside third-party libraries
-# are suppressed in scripts/lsan.supp, each entry on that library's own frames.
+# above the loader picks the AVX2 variant where the processor has it). Leaks inside third-party
+# libraries are suppressed in scripts/lsan.supp, each entry on that library's own frames.
 cmake -S . -B build-asan -G Ninja "${sanitizer_flags[@]}" -DKESTREL_SANITIZE=address,undefined \
   -DKESTREL_KERNEL_CLONES=OFF -DKESTREL_WITH_QT=ON -DKESTREL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
