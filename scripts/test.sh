@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and checks everything: formatting, static analysis, every
-# test on the private services, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and a short run of each
-# fuzz target. Idempotent; builds are incremental.
+# test on the private services, the same tests (the widgets and the program's own process among
+# them) under AddressSanitizer and UndefinedBehaviorSanitizer on the baseline kernels, the
+# threading tests under ThreadSanitizer, and a short run of each fuzz target. Idempotent; builds
+# are incremental.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -35,21 +36,16 @@ scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jo
 step "tests with the default VOLK kernels"
 VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs" -L dsp
 
-step "tests with the baseline variant of our own kernels"
-# The loader picks the AVX2 variant on this machine: a build without clones runs the baseline.
-# Only the signal-processing tests (the display's bin passes among them) run here, so only they
-# are built.
-cmake -S . -B build-baseline -G Ninja "${release_flags[@]}" -DKESTREL_KERNEL_CLONES=OFF -DKESTREL_WITH_QT=OFF \
-  -DKESTREL_BENCH=OFF >/dev/null
-mapfile -t dsp_targets < <(ctest --test-dir build -L dsp -N | sed -n 's/^ *Test *#[0-9]*: //p')
-cmake --build build-baseline -j "$jobs" --target "${dsp_targets[@]}"
-scripts/with-test-services.sh ctest --test-dir build-baseline --output-on-failure -j "$jobs" -L dsp
-
-step "sanitizers: address, undefined"
+step "sanitizers: address, undefined (every test, the user interface's too; baseline kernels)"
+# One build of everything, the user interface and its tests among it. It is built without clones,
+# so the signal-processing tests here run the baseline variant of our own kernels (in the build
+# above the loader picks the AVX2 variant where the processor has it). Leaks inside third-party
+# libraries are suppressed in scripts/lsan.supp, each entry on that library's own frames.
 cmake -S . -B build-asan -G Ninja "${sanitizer_flags[@]}" -DKESTREL_SANITIZE=address,undefined \
-  -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
+  -DKESTREL_KERNEL_CLONES=OFF -DKESTREL_WITH_QT=ON -DKESTREL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   scripts/with-test-services.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 step "sanitizer: thread (threading tests)"

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <utility>
 
 #include "console/ui/ConnectDlg.h"
 #include "controls/ui/MDITabClient.h"
@@ -104,9 +105,10 @@ CMainFrame::~CMainFrame() {
     if (m_pGridView != nullptr) {
         m_router.RemoveView(m_pGridView);
         m_commands.RemoveOwner(m_pGridView);
-        delete m_pChannels;
-        m_pChannels = nullptr;
+        // The child frame deletes the view before it leaves the tab client, whose activation of
+        // the next child runs the command passes: by then they must find no grid.
         m_pGridView = nullptr;
+        delete std::exchange(m_pChannels, nullptr);
     }
     // A thread left running now posts into nothing.
     m_messageWindow.Detach();
