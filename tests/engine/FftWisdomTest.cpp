@@ -210,7 +210,9 @@ TEST_F(FftWisdomTest, WithoutAFolderNothingIsMeasured) {
 }
 
 TEST_F(FftWisdomTest, FramesFromTheMeasuredPlanAreTheEstimatedPlansFrames) {
-    const int n = 16384;
+    // Small enough that FFTW measures it well within its time limit on a loaded machine: past the
+    // limit it records no wisdom, which is not what this test is about.
+    const int n = 4096;
     std::vector<ComplexFloat> stream(6 * static_cast<std::size_t>(n));
     std::mt19937 random(9);  // NOLINT(cert-msc51-cpp): the same stream every run
     std::normal_distribution<float> noise(0, 3000);
