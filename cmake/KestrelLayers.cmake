@@ -36,9 +36,12 @@ function(kestrel_check_layers)
   set(graph_file ${PROJECT_BINARY_DIR}/layers/targets.tsv)
   file(WRITE ${graph_file} "${graph}")
 
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The python3 a shell would run. FindPython3 would run every candidate interpreter several
+  # times to learn its version: where python3 is a wrapper (pyenv's) that took over a minute of
+  # the configure step on a busy machine, before anything could be built.
+  find_program(KESTREL_PYTHON3 python3 REQUIRED)
   add_test(NAME layers_follow_the_guide
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-layers.py
+    COMMAND ${KESTREL_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/check-layers.py
       --source ${PROJECT_SOURCE_DIR} --targets ${graph_file})
   set_tests_properties(layers_follow_the_guide PROPERTIES LABELS core TIMEOUT 60)
 endfunction()

@@ -1,7 +1,17 @@
-# One static library per subsystem folder; the sources are listed in each folder.
+# One static library per subsystem folder; the sources are listed in each folder. RESOURCES
+# (.qrc files) are compiled apart, in an object library that depends on nothing: a generated
+# source of the library itself would wait, as Ninja orders them, for every library it links to be
+# built, and with it every file of the library, so that the widget libraries were built one after
+# another.
 function(kestrel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;RESOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_RESOURCES)
+    add_library(${name}_resources OBJECT ${ARG_RESOURCES})
+    target_link_libraries(${name}_resources PRIVATE Qt6::Core)
+    set_target_properties(${name}_resources PROPERTIES AUTOMOC OFF)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${name}_resources>)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} Threads::Threads)
 endfunction()
