@@ -7,10 +7,6 @@
 
 namespace kestrel {
 
-namespace {
-constexpr const char* kLogSource = "ChannelDefns";
-}  // namespace
-
 void CChannelDefns::Clear() {
     m_defns.clear();
 }
@@ -48,8 +44,9 @@ void CChannelDefns::Copy(const CChannelDefns& source) {
 
 bool CChannelDefns::Swap(std::size_t a, std::size_t b) {
     if (a >= m_defns.size() || b >= m_defns.size()) {
-        GetLogfile().Write(kLogSource, "Swap(%zu, %zu) ignored: the list holds %zu definitions", a,
-                           b, m_defns.size());
+        GetLogfile().Write(kDefnsLogSource,
+                           "Swap(%zu, %zu) ignored: the list holds %zu definitions", a, b,
+                           m_defns.size());
         return false;
     }
     std::swap(m_defns[a], m_defns[b]);
@@ -58,8 +55,8 @@ bool CChannelDefns::Swap(std::size_t a, std::size_t b) {
 
 bool CChannelDefns::Remove(std::size_t index) {
     if (index >= m_defns.size()) {
-        GetLogfile().Write(kLogSource, "Remove(%zu) ignored: the list holds %zu definitions", index,
-                           m_defns.size());
+        GetLogfile().Write(kDefnsLogSource, "Remove(%zu) ignored: the list holds %zu definitions",
+                           index, m_defns.size());
         return false;
     }
     m_defns.erase(m_defns.begin() + static_cast<std::ptrdiff_t>(index));

@@ -13,6 +13,9 @@
 
 namespace kestrel {
 
+// The log's source for the channel definitions file, its lists and their saves.
+inline constexpr const char* kDefnsLogSource = "ChannelDefns";
+
 enum class DefnsFileStatus {
     kOk,
     kMissing,     // there is no such file; the list is empty

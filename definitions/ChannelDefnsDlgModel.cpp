@@ -6,12 +6,6 @@
 
 namespace kestrel {
 
-namespace {
-
-constexpr const char* kLogSource = "ChannelDefns";
-
-}  // namespace
-
 void CChannelDefnsDlgModel::SelectRow(int row) {
     m_nSelected = row >= 0 && static_cast<std::size_t>(row) < RowCount() ? row : -1;
 }
@@ -91,7 +85,7 @@ CDefnsFileResult CChannelDefnsDlgModel::Open(const std::string& path) {
     if (result.status == DefnsFileStatus::kMissing) {
         result.strError =
             StrFormat("The channel definitions file \"%s\" does not exist", path.c_str());
-        GetLogfile().WriteText(kLogSource, result.strError);
+        GetLogfile().WriteText(kDefnsLogSource, result.strError);
     }
     if (!result.Ok()) {
         return result;

@@ -20,7 +20,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr const char* kLogSource = "ChannelDefns";
 constexpr const char* kRootName = "Vantreco-Kestrel";
 constexpr const char* kWriterSourceName = "ChannelDefns";
 constexpr int kWriterSourceLine = 294;
@@ -152,7 +151,7 @@ std::string AsideName(const std::string& path) {
 }
 
 CDefnsFileResult Failure(DefnsFileStatus status, std::string text) {
-    GetLogfile().WriteText(kLogSource, text);
+    GetLogfile().WriteText(kDefnsLogSource, text);
     return {status, std::move(text)};
 }
 
@@ -196,8 +195,8 @@ CDefnsFileResult KeepUnreadableFile(const std::string& path, IFileOps& ops) {
                                  "copied aside, so it is not replaced (%s)",
                                  path.c_str(), copied.strError.c_str()));
     }
-    GetLogfile().Write(kLogSource, "The unreadable file \"%s\" was copied to \"%s\"", path.c_str(),
-                       aside.c_str());
+    GetLogfile().Write(kDefnsLogSource, "The unreadable file \"%s\" was copied to \"%s\"",
+                       path.c_str(), aside.c_str());
     return {};
 }
 

@@ -10,7 +10,6 @@
 namespace kestrel {
 
 namespace {
-constexpr const char* kLogSource = "ChannelDefns";
 
 struct Job {
     CChannelDefns list;
@@ -73,7 +72,7 @@ void CDefnsWriter::Write(CChannelDefns list, Done done) {
     {
         const std::lock_guard<std::mutex> guard(m_state->lock);
         if (m_state->closing) {
-            GetLogfile().Write(kLogSource,
+            GetLogfile().Write(kDefnsLogSource,
                                "The channel definitions were not saved: the program is closing");
             return;
         }
@@ -111,7 +110,7 @@ bool CDefnsWriter::Close(std::chrono::milliseconds limit) {
         m_thread.join();
         return true;
     }
-    GetLogfile().Write(kLogSource,
+    GetLogfile().Write(kDefnsLogSource,
                        "Closing: the channel definitions file \"%s\" was still being written "
                        "after %lld ms; the last changes may not be saved",
                        m_strPath.c_str(), static_cast<long long>(limit.count()));

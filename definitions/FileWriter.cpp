@@ -17,7 +17,7 @@ namespace kestrel {
 
 namespace {
 
-constexpr const char* kLogSource = "FileWriter";
+constexpr const char* kFileWriterLogSource = "FileWriter";
 constexpr int kTempNameAttempts = 100;
 
 class CSystemFileOps final : public IFileOps {
@@ -57,7 +57,7 @@ mode_t ModeFor(const std::string& path) {
 CWriteResult Failed(const std::string& path, const char* step, int error) {
     CWriteResult result{false, StrFormat("Saving \"%s\" failed while %s: %s", path.c_str(), step,
                                          SystemErrorText(error).c_str())};
-    GetLogfile().WriteText(kLogSource, result.strError);
+    GetLogfile().WriteText(kFileWriterLogSource, result.strError);
     return result;
 }
 
@@ -86,8 +86,8 @@ void SyncFolder(const std::string& folder) {
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         const int error = errno;
-        GetLogfile().Write(kLogSource, "Flushing the folder \"%s\" failed: %s", folder.c_str(),
-                           SystemErrorText(error).c_str());
+        GetLogfile().Write(kFileWriterLogSource, "Flushing the folder \"%s\" failed: %s",
+                           folder.c_str(), SystemErrorText(error).c_str());
     }
     if (fd >= 0) {
         ::close(fd);
@@ -152,7 +152,7 @@ CWriteResult CFileWriter::Replace(const std::string& path, std::string_view text
         }
         if (m_ops.Unlink(tempPath) != 0) {
             const int unlinkError = errno;
-            GetLogfile().Write(kLogSource, "Removing \"%s\" failed: %s", tempPath.c_str(),
+            GetLogfile().Write(kFileWriterLogSource, "Removing \"%s\" failed: %s", tempPath.c_str(),
                                SystemErrorText(unlinkError).c_str());
         }
         return fail(step, error);

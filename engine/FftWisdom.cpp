@@ -30,7 +30,7 @@ extern char** environ;  // NOLINT: POSIX declares it nowhere else
 namespace kestrel {
 namespace {
 
-constexpr const char* kSource = "FFT wisdom";
+constexpr const char* kWisdomLogSource = "FFT wisdom";
 constexpr int kBelowNormalPriority = -1;
 
 std::string ProcessorName() {
@@ -239,7 +239,7 @@ void CFftWisdom::ReadStartFile() {
         return;  // none yet: sizes are measured as they are asked for
     }
     if (!Import(text)) {
-        GetLogfile().Write(kSource,
+        GetLogfile().Write(kWisdomLogSource,
                            "%s is not wisdom of this machine's FFTW; it is ignored and the sizes "
                            "are measured again",
                            m_strPath.c_str());
@@ -289,7 +289,7 @@ bool CFftWisdom::WaitUntilIdle(std::chrono::milliseconds timeout) {
 }
 
 void CFftWisdom::Run() {
-    pthread_setname_np(pthread_self(), kSource);
+    pthread_setname_np(pthread_self(), kWisdomLogSource);
     // The helper runs at this priority: a child takes the nice value of the thread starting it.
     SetCurrentThreadPriority(kBelowNormalPriority);
     std::unique_lock<std::mutex> lock(m_lock);
@@ -328,7 +328,7 @@ void CFftWisdom::Measure(int n) {
     // The helper's answer comes from outside the process: taken in only when it is wisdom of
     // this machine's FFTW and holds the size asked for.
     if (!ImportAnswer(answer, n)) {
-        GetLogfile().Write(kSource,
+        GetLogfile().Write(kWisdomLogSource,
                            "%s answered no wisdom for an FFT of %d points; its estimated plan "
                            "stays",
                            m_strHelper.c_str(), n);
@@ -337,7 +337,7 @@ void CFftWisdom::Measure(int n) {
     m_nGeneration.fetch_add(1, std::memory_order_acq_rel);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    GetLogfile().Write(kSource, "FFT of %d points measured in %.1f s", n, seconds);
+    GetLogfile().Write(kWisdomLogSource, "FFT of %d points measured in %.1f s", n, seconds);
     const std::string wisdom = ExportWisdom();
     if (!wisdom.empty()) {
         Save(wisdom);
@@ -347,7 +347,7 @@ void CFftWisdom::Measure(int n) {
 CUniqueFd CFftWisdom::StartHelper(int n) {
     std::array<int, 2> pipeFds{};
     if (::pipe2(pipeFds.data(), O_CLOEXEC) != 0) {
-        GetLogfile().Write(kSource, "Could not measure an FFT of %d points: %s", n,
+        GetLogfile().Write(kWisdomLogSource, "Could not measure an FFT of %d points: %s", n,
                            std::strerror(errno));
         return {};
     }
@@ -390,7 +390,7 @@ CUniqueFd CFftWisdom::StartHelper(int n) {
         return {};
     }
     if (error != 0) {
-        GetLogfile().Write(kSource,
+        GetLogfile().Write(kWisdomLogSource,
                            "Could not start %s (%s): FFT plans are not measured and the "
                            "estimated ones serve",
                            helper.c_str(), std::strerror(error));
@@ -434,7 +434,7 @@ bool CFftWisdom::TakeAnswer(int fd, std::string& answer) {
     }
     if (tooLong || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         GetLogfile().Write(
-            kSource, "%s %s; the estimated plan stays", m_strHelper.c_str(),
+            kWisdomLogSource, "%s %s; the estimated plan stays", m_strHelper.c_str(),
             tooLong ? "answered more than any wisdom holds" : DescribeEnd(status).c_str());
         return false;
     }
@@ -447,7 +447,7 @@ void CFftWisdom::Save(const std::string& wisdom) {
     std::string temporary = m_strPath + ".XXXXXX";
     CUniqueFd file(::mkstemp(temporary.data()));
     if (!file.IsOpen()) {
-        GetLogfile().Write(kSource, "Could not write %s: %s", m_strPath.c_str(),
+        GetLogfile().Write(kWisdomLogSource, "Could not write %s: %s", m_strPath.c_str(),
                            std::strerror(errno));
         return;
     }
@@ -467,7 +467,7 @@ void CFftWisdom::Save(const std::string& wisdom) {
     const int error = errno;
     file.Reset();
     if (!complete || ::rename(temporary.c_str(), m_strPath.c_str()) != 0) {
-        GetLogfile().Write(kSource, "Could not write %s: %s", m_strPath.c_str(),
+        GetLogfile().Write(kWisdomLogSource, "Could not write %s: %s", m_strPath.c_str(),
                            std::strerror(complete ? errno : error));
         ::unlink(temporary.c_str());
     }

@@ -21,7 +21,7 @@
 namespace kestrel {
 namespace {
 
-constexpr const char* kSource = "Soundcards";
+constexpr const char* kSoundcardsLogSource = "Soundcards";
 
 // The library's names are wide strings: UTF-32 on Linux.
 std::string WideToUtf8(const wchar_t* text) {
@@ -157,7 +157,7 @@ void CSoundcardList::LoadLibrary(const std::string& folder) {
     const bool trusted =
         present && S_ISREG(info.st_mode) && (info.st_uid == 0 || info.st_uid == getuid());
     void* handle = trusted ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    Log(m_logging, kSource,
+    Log(m_logging, kSoundcardsLogSource,
         StrFormat("Loading VISTA support DLL, handle = %08X",
                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle))));
     if (present && !trusted) {

@@ -17,8 +17,8 @@ namespace kestrel {
 
 namespace {
 
-constexpr QSize kInitialSize(380, 250);
-constexpr int kFontPoints = 10;
+constexpr QSize kListInitialSize(380, 250);
+constexpr int kListFontPoints = 10;
 
 QString FilterPairs() {
     return QStringLiteral("%1|*.XML||").arg(QLatin1String(CChannelDefnsDlgModel::kFilter));
@@ -53,7 +53,7 @@ CChannelDefnsDlg::CChannelDefnsDlg(QWidget* parent, CChannelDefns& programList,
     m_pList->header()->setStretchLastSection(true);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->SetFullRowSelect();
-    m_pList->setFont(CreateCourierFont(kFontPoints, false));
+    m_pList->setFont(CreateCourierFont(kListFontPoints, false));
     connect(m_pList, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_bFilling) {
             m_model.SelectRow(m_pList->GetFirstSelected());
@@ -70,8 +70,8 @@ CChannelDefnsDlg::CChannelDefnsDlg(QWidget* parent, CChannelDefns& programList,
     root->addWidget(m_pToolBar);
     root->addWidget(m_pList, 1);
 
-    resize(kInitialSize);
-    setMinimumSize(kInitialSize);
+    resize(kListInitialSize);
+    setMinimumSize(kListInitialSize);
     RestorePlacement(*this, QString::fromLatin1(kPlacementSection));
     Refill();
 }
