@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for the given number of seconds.
+# Builds the libFuzzer targets with clang (each library's files a few at a time as one, as the
+# sanitizer builds of scripts/test.sh) and runs each for the given number of seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -7,7 +8,7 @@ if [ ! -s fuzz/CMakeLists.txt ] || ! ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; t
   echo "fuzz: no targets yet"; exit 0
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTREL_FUZZ=ON -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
+  -DKESTREL_FUZZ=ON -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzzers
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue

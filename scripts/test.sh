@@ -12,8 +12,11 @@ jobs=$(nproc)
 # stay short on a two-core machine). The sanitizer builds optimise lightly, as their tools advise.
 release_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+# The sanitizer builds compile each library's files a few at a time as one, as the test programs
+# always are: a quarter less time. The build above compiles every file on its own, so a file that
+# leans on another's includes still fails there.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON)
 
 step() { printf '\n=== %s\n' "$*"; }
 
