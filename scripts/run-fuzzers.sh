@@ -10,14 +10,31 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTREL_FUZZ=ON -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzzers
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+# Each target fuzzes on one processor: as many run at once as there are processors.
+fuzz_one() {
+  local target=$1 name
   name=$(basename "$target")
-  corpus="build-fuzz/corpus/$name"
+  local corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
   echo "fuzz: $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "$corpus" "${seeds[@]}" \
-    >"build-fuzz/$name.log" 2>&1 || { tail -50 "build-fuzz/$name.log"; exit 1; }
+    >"build-fuzz/$name.log" 2>&1 || { tail -50 "build-fuzz/$name.log"; return 1; }
+}
+failed=0
+running=0
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit "$failed"
