@@ -4,6 +4,13 @@
 # them) under AddressSanitizer and UndefinedBehaviorSanitizer on the baseline kernels, the
 # threading tests under ThreadSanitizer, and a short run of each fuzz target. Idempotent; builds
 # are incremental.
+#
+# The test steps mostly wait: the sound tests play in real time on one sound server, and leave
+# most of the processor time unused. So once the first build is done, the other builds and the
+# static analysis run behind the tests, one after another, at the lowest processor and disk
+# priority (SCHED_IDLE): they take only the time the tests leave, and the tests run as they would
+# on an idle machine. Each test step waits for the build it runs. Their output is shown when the
+# step that needs them starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,7 +25,74 @@ release_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBIN
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON)
 
-step() { printf '\n=== %s\n' "$*"; }
+step() { printf '\n=== %s (at %d s)\n' "$*" "$SECONDS"; }
+
+# One build of everything, the user interface and its tests among it. It is built without clones,
+# so the signal-processing tests here run the baseline variant of our own kernels (in the release
+# build the loader picks the AVX2 variant where the processor has it).
+build_asan() {
+  cmake -S . -B build-asan -G Ninja "${sanitizer_flags[@]}" -DKESTREL_SANITIZE=address,undefined \
+    -DKESTREL_KERNEL_CLONES=OFF -DKESTREL_WITH_QT=ON -DKESTREL_BENCH=OFF >/dev/null &&
+    cmake --build build-asan -j "$jobs"
+}
+
+# Only the threading tests run under ThreadSanitizer, so only they are built.
+build_tsan() {
+  local targets=()
+  cmake -S . -B build-tsan -G Ninja "${sanitizer_flags[@]}" -DKESTREL_SANITIZE=thread \
+    -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null &&
+    mapfile -t targets < <(ctest --test-dir build -L threads -N | sed -n 's/^ *Test *#[0-9]*: //p') &&
+    [ "${#targets[@]}" -gt 0 ] &&
+    cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+}
+
+analyse() { scripts/check-tidy.sh build; }
+build_fuzzers() { scripts/run-fuzzers.sh --build-only; }
+
+behind=$(mktemp -d /tmp/kestrel-ci.XXXXXX)
+behind_pid=""
+stop_behind() {
+  # The builds behind run in a process group of their own: stop them all if a step failed.
+  if [ -n "$behind_pid" ]; then kill -- "-$behind_pid" 2>/dev/null || true; fi
+  rm -rf "$behind"
+}
+trap stop_behind EXIT
+
+# Runs the given stages one after another behind the tests, each as "NAME FUNCTION", keeping each
+# one's output and its status and time in $behind.
+start_behind() {
+  set -m # a process group of its own, to stop as one
+  (
+    set +m
+    chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
+    ionice -c 3 -p "$BASHPID" >/dev/null 2>&1 || true
+    while [ "$#" -ge 2 ]; do
+      start=$SECONDS
+      status=0
+      "$2" >"$behind/$1.log" 2>&1 || status=$?
+      echo "$status $((SECONDS - start))" >"$behind/$1.done"
+      shift 2
+    done
+  ) </dev/null &
+  behind_pid=$!
+  set +m
+}
+
+# Waits for a stage behind, shows its output, and fails as it failed.
+await() {
+  local name=$1 status seconds
+  while [ ! -e "$behind/$name.done" ]; do
+    if ! kill -0 "$behind_pid" 2>/dev/null && [ ! -e "$behind/$name.done" ]; then
+      echo "the builds behind the tests stopped before $name" >&2
+      return 1
+    fi
+    sleep 1
+  done
+  read -r status seconds <"$behind/$name.done"
+  cat "$behind/$name.log"
+  echo "($name took $seconds s behind the tests)"
+  return "$status"
+}
 
 step "setup"
 scripts/setup.sh
@@ -30,8 +104,8 @@ cmake --build build -j "$jobs"
 step "format"
 scripts/check-format.sh
 
-step "static analysis"
-scripts/check-tidy.sh build
+start_behind asan-build build_asan tsan-build build_tsan \
+  static-analysis analyse fuzz-build build_fuzzers
 
 step "tests"
 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs"
@@ -40,27 +114,23 @@ step "tests with the default VOLK kernels"
 VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs" -L dsp
 
 step "sanitizers: address, undefined (every test, the user interface's too; baseline kernels)"
-# One build of everything, the user interface and its tests among it. It is built without clones,
-# so the signal-processing tests here run the baseline variant of our own kernels (in the build
-# above the loader picks the AVX2 variant where the processor has it). Leaks inside third-party
-# libraries are suppressed in scripts/lsan.supp, each entry on that library's own frames.
-cmake -S . -B build-asan -G Ninja "${sanitizer_flags[@]}" -DKESTREL_SANITIZE=address,undefined \
-  -DKESTREL_KERNEL_CLONES=OFF -DKESTREL_WITH_QT=ON -DKESTREL_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
+await asan-build
+# Leaks inside third-party libraries are suppressed in scripts/lsan.supp, each entry on that
+# library's own frames.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   scripts/with-test-services.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 step "sanitizer: thread (threading tests)"
-cmake -S . -B build-tsan -G Ninja "${sanitizer_flags[@]}" -DKESTREL_SANITIZE=thread \
-  -DKESTREL_BENCH=OFF -DKESTREL_WITH_QT=OFF >/dev/null
-# Only the threading tests run here, so only they are built.
-mapfile -t tsan_targets < <(ctest --test-dir build -L threads -N | sed -n 's/^ *Test *#[0-9]*: //p')
-cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
+await tsan-build
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" scripts/with-test-services.sh \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
+step "static analysis"
+await static-analysis
+
 step "fuzz targets"
-scripts/run-fuzzers.sh 20
+await fuzz-build
+scripts/run-fuzzers.sh --no-build 20
 
 step "all checks passed"
