@@ -8,9 +8,11 @@
 # The test steps mostly wait: the sound tests play in real time on one sound server, and leave
 # most of the processor time unused. So once the first build is done, the other builds and the
 # static analysis run behind the tests, one after another, at the lowest processor and disk
-# priority (SCHED_IDLE): they take only the time the tests leave, and the tests run as they would
-# on an idle machine. Each test step waits for the build it runs. Their output is shown when the
-# step that needs them starts.
+# priority (SCHED_IDLE): they take only the time the tests leave. Each test step waits for the
+# build it runs; their output is shown when the step that needs them starts. Even at that priority
+# they take a little from a test that needs every processor, and the test that judges 15 channels
+# in real time then stops judging on a small machine: the tests labelled "alone" run with the
+# builds behind held (stopped, then continued).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -52,8 +54,12 @@ build_fuzzers() { scripts/run-fuzzers.sh --build-only; }
 behind=$(mktemp -d /tmp/kestrel-ci.XXXXXX)
 behind_pid=""
 stop_behind() {
-  # The builds behind run in a process group of their own: stop them all if a step failed.
-  if [ -n "$behind_pid" ]; then kill -- "-$behind_pid" 2>/dev/null || true; fi
+  # The builds behind run in a process group of their own: end them all if a step failed (held
+  # ones end once continued).
+  if [ -n "$behind_pid" ]; then
+    kill -- "-$behind_pid" 2>/dev/null || true
+    kill -CONT -- "-$behind_pid" 2>/dev/null || true
+  fi
   rm -rf "$behind"
 }
 trap stop_behind EXIT
@@ -94,6 +100,18 @@ await() {
   return "$status"
 }
 
+# Runs the tests of a build (with the given ctest options and environment): first those that can
+# share the machine, then, with the builds behind held, those labelled "alone".
+run_tests() {
+  local folder=$1 status=0
+  shift
+  scripts/with-test-services.sh ctest --test-dir "$folder" --output-on-failure -j "$jobs" -LE alone "$@"
+  kill -STOP -- "-$behind_pid" 2>/dev/null || true
+  scripts/with-test-services.sh ctest --test-dir "$folder" --output-on-failure -L alone "$@" || status=$?
+  kill -CONT -- "-$behind_pid" 2>/dev/null || true
+  return "$status"
+}
+
 step "setup"
 scripts/setup.sh
 
@@ -108,7 +126,7 @@ start_behind asan-build build_asan tsan-build build_tsan \
   static-analysis analyse fuzz-build build_fuzzers
 
 step "tests"
-scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs"
+run_tests build
 
 step "tests with the default VOLK kernels"
 VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs" -L dsp
@@ -118,8 +136,7 @@ await asan-build
 # Leaks inside third-party libraries are suppressed in scripts/lsan.supp, each entry on that
 # library's own frames.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  scripts/with-test-services.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan
 
 step "sanitizer: thread (threading tests)"
 await tsan-build
