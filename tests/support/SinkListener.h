@@ -6,6 +6,7 @@
 //
 // The default settings matter: a reader that asks for a low latency makes the server run the sink
 // at low latency, which hides a stream that only plays steadily when somebody drives its sink.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -216,7 +217,10 @@ class CSinkListener {
     // Starts parec with its output on m_nFd; false when it cannot be started.
     bool Spawn() {
         int out[2] = {-1, -1};
-        if (pipe(out) != 0) {
+        // Close-on-exec: listeners that try again start their recorders from their own threads
+        // at the same moment, and a recorder that kept another's pipe open would keep that
+        // listener from ever seeing its own recorder end.
+        if (pipe2(out, O_CLOEXEC) != 0) {
             return false;
         }
         posix_spawn_file_actions_t actions;
