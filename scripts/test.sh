@@ -76,7 +76,9 @@ start_behind() {
       start=$SECONDS
       status=0
       "$2" >"$behind/$1.log" 2>&1 || status=$?
-      echo "$status $((SECONDS - start))" >"$behind/$1.done"
+      # Written aside and renamed: a waiter sees the file whole or not at all.
+      echo "$status $((SECONDS - start))" >"$behind/$1.part"
+      mv "$behind/$1.part" "$behind/$1.done"
       shift 2
     done
   ) </dev/null &
