@@ -10,8 +10,11 @@ set -euo pipefail
 work=$(mktemp -d /tmp/kestrel-services.XXXXXX)
 chmod 700 "$work"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_DATA_DIRS="$work/data-dirs" TMPDIR="$work/tmp" HOME="$work/home"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DATA_DIRS" "$TMPDIR" "$HOME"
+# The private data folder comes first, so that it takes the program's shared data; the system's
+# follow, as on a user's machine, so that Qt finds the MIME database (without it, the file dialog
+# shows a folder's files only if it happens to re-sort after they were read).
+export XDG_DATA_DIRS="$work/data-dirs:/usr/local/share:/usr/share" TMPDIR="$work/tmp" HOME="$work/home"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$work/data-dirs" "$TMPDIR" "$HOME"
 export KESTREL_TEST_SINKS=16
 
 pulse_pid=""
