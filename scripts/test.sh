@@ -53,7 +53,18 @@ build_fuzzers() { scripts/run-fuzzers.sh --build-only; }
 
 behind=$(mktemp -d /tmp/kestrel-ci.XXXXXX)
 behind_pid=""
+# Tests that judge sound in real time skip the judgement when the machine fell behind, and say so
+# here (tests/support/SkippedJudgement.h): the run ends with the list, so that a run that judged
+# nothing does not pass unnoticed.
+export KESTREL_SKIPPED_JUDGEMENTS="$behind/skipped-judgements"
+report_skipped() {
+  local count=0
+  [ -f "$KESTREL_SKIPPED_JUDGEMENTS" ] && count=$(wc -l <"$KESTREL_SKIPPED_JUDGEMENTS")
+  printf '\n=== sound judgements skipped because the machine fell behind: %d\n' "$count"
+  [ "$count" -eq 0 ] || cat "$KESTREL_SKIPPED_JUDGEMENTS"
+}
 stop_behind() {
+  report_skipped
   # The builds behind run in a process group of their own: end them all if a step failed (held
   # ones end once continued).
   if [ -n "$behind_pid" ]; then
@@ -105,12 +116,18 @@ await() {
 # Runs the tests of a build (with the given ctest options and environment): first those that can
 # share the machine, then, with the builds behind held, those labelled "alone".
 run_tests() {
-  local folder=$1 status=0
+  local folder=$1 status=0 skipped="$behind/skipped-$1"
   shift
-  scripts/with-test-services.sh ctest --test-dir "$folder" --output-on-failure -j "$jobs" -LE alone "$@"
-  kill -STOP -- "-$behind_pid" 2>/dev/null || true
-  scripts/with-test-services.sh ctest --test-dir "$folder" --output-on-failure -L alone "$@" || status=$?
-  kill -CONT -- "-$behind_pid" 2>/dev/null || true
+  KESTREL_SKIPPED_JUDGEMENTS=$skipped scripts/with-test-services.sh \
+    ctest --test-dir "$folder" --output-on-failure -j "$jobs" -LE alone "$@" || status=$?
+  if [ "$status" -eq 0 ]; then
+    kill -STOP -- "-$behind_pid" 2>/dev/null || true
+    KESTREL_SKIPPED_JUDGEMENTS=$skipped scripts/with-test-services.sh \
+      ctest --test-dir "$folder" --output-on-failure -L alone "$@" || status=$?
+    kill -CONT -- "-$behind_pid" 2>/dev/null || true
+  fi
+  # Each skipped judgement, with the build it was skipped in.
+  [ ! -f "$skipped" ] || sed "s|^|$folder: |" "$skipped" >>"$KESTREL_SKIPPED_JUDGEMENTS"
   return "$status"
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
+#include "tests/support/SkippedJudgement.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -228,11 +229,13 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
     m_progress->Stop();
 
     if (ProgramFellBehind()) {
-        GTEST_SKIP() << "the machine could not keep up with the stream (" << m_nGaps.load()
-                     << " sequence gaps, channels stalled up to "
-                     << m_progress->LongestStall().count() << " ms, tasks waited for a processor "
-                     << static_cast<int>(100 * m_progress->CpuPressure())
-                     << " % of the time); continuity is not judged";
+        GTEST_SKIP() << testing::NoteSkippedJudgement(
+            "the machine could not keep up with the stream (" + std::to_string(m_nGaps.load()) +
+            " sequence gaps, channels stalled up to " +
+            std::to_string(m_progress->LongestStall().count()) +
+            " ms, tasks waited for a processor " +
+            std::to_string(static_cast<int>(100 * m_progress->CpuPressure())) +
+            " % of the time); continuity is not judged");
     }
     EXPECT_EQ(unheard, 0u) << "underruns with nobody listening";
     EXPECT_EQ(Underruns(), 0u);

@@ -31,6 +31,7 @@
 #include "tests/support/PumpedCallQueue.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
+#include "tests/support/SkippedJudgement.h"
 #include "tests/support/TempDir.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
@@ -260,11 +261,12 @@ TEST_F(KeepingSoundTest, ApplyingTheSetAgainAndANewLayoutKeepTheSoundGoing) {
 
     const auto stallLimit = std::chrono::milliseconds(2 * 65536LL * 1000 / kRate);
     if (progress.MachineFellBehind(static_cast<std::uint64_t>(m_nGaps.load()), 0, stallLimit)) {
-        GTEST_SKIP() << "the machine could not keep up with the stream (" << m_nGaps.load()
-                     << " sequence gaps, channels stalled up to " << progress.LongestStall().count()
-                     << " ms, tasks waited for a processor "
-                     << static_cast<int>(100 * progress.CpuPressure())
-                     << " % of the time); continuity is not judged";
+        GTEST_SKIP() << testing::NoteSkippedJudgement(
+            "the machine could not keep up with the stream (" + std::to_string(m_nGaps.load()) +
+            " sequence gaps, channels stalled up to " +
+            std::to_string(progress.LongestStall().count()) + " ms, tasks waited for a processor " +
+            std::to_string(static_cast<int>(100 * progress.CpuPressure())) +
+            " % of the time); continuity is not judged");
     }
     for (int k = 0; k < kChannels; ++k) {
         const Continuity c = listeners[static_cast<std::size_t>(k)]->Judge();

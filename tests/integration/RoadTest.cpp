@@ -28,6 +28,7 @@
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
+#include "tests/support/SkippedJudgement.h"
 #include "tests/support/TempDir.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
@@ -267,11 +268,15 @@ TEST_F(RoadTest, EachChannelPlaysItsOwnCarrierAndTheProgramStopsCleanly) {
         channelsTotal([](CDemodThread& d) { return d.DroppedBlocks(); }),
         std::chrono::milliseconds(500));
     if (!keptUp) {
-        std::cout << "[   NOTE   ] the machine fell behind (" << gaps.load()
-                  << " sequence gaps, channels stalled up to " << progress.LongestStall().count()
-                  << " ms, tasks waited for a processor "
-                  << static_cast<int>(100 * progress.CpuPressure())
-                  << " % of the time): continuity is not judged\n";
+        std::cout << "[   NOTE   ] "
+                  << testing::NoteSkippedJudgement(
+                         "the machine fell behind (" + std::to_string(gaps.load()) +
+                         " sequence gaps, channels stalled up to " +
+                         std::to_string(progress.LongestStall().count()) +
+                         " ms, tasks waited for a processor " +
+                         std::to_string(static_cast<int>(100 * progress.CpuPressure())) +
+                         " % of the time): continuity is not judged")
+                  << "\n";
     }
     for (std::size_t i = 0; i < carriers.size(); ++i) {
         SCOPED_TRACE(carriers[i].channel.title);

@@ -47,6 +47,7 @@
 #include "tests/shell/ui/UiTestSupport.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/SinkListener.h"
+#include "tests/support/SkippedJudgement.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
 namespace kestrel {
@@ -468,8 +469,8 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
 
     // The sound, judged only when the machine kept up.
     if (const std::string why = WhyFellBehind(); !why.empty()) {
-        GTEST_SKIP() << "the machine could not keep up with the stream (" << why
-                     << "); the sound is not judged";
+        GTEST_SKIP() << testing::NoteSkippedJudgement(
+            "the machine could not keep up with the stream (" + why + "); the sound is not judged");
     }
     // Every sink plays its channels' tones, steadily, 30 dB above any other channel's.
     for (int sink = 1; sink <= kSinks; ++sink) {
