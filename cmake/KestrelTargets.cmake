@@ -36,6 +36,27 @@ function(kestrel_test name)
   endif()
 endfunction()
 
+# The cases of a test program that judge sound in real time (a list of GoogleTest names) run as a
+# test of their own, labelled "alone": one at a time, with the builds that scripts/test.sh runs
+# behind the tests held, so that a crowded machine does not make them skip their judgement. The
+# program's other cases keep sharing the machine.
+function(kestrel_judged_alone name)
+  cmake_parse_arguments(ARG "" "" "CASES" ${ARGN})
+  list(JOIN ARG_CASES ":" cases)
+  get_test_property(${name} LABELS labels)
+  get_test_property(${name} ENVIRONMENT environment)
+  get_test_property(${name} RESOURCE_LOCK locks)
+  add_test(NAME ${name}_judged COMMAND ${name} --gtest_filter=${cases})
+  set_tests_properties(${name}_judged PROPERTIES LABELS "${labels};alone" TIMEOUT 600 RUN_SERIAL TRUE)
+  if(environment)
+    set_tests_properties(${name}_judged PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+  if(locks)
+    set_tests_properties(${name}_judged PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${cases}")
+endfunction()
+
 # A test of widgets: a GoogleTest program that runs on Qt's offscreen platform, without a display.
 # Its main() is the test's own (it builds the QApplication).
 function(kestrel_qt_test name)
