@@ -64,7 +64,8 @@ class CSoundcardList {
     // name with a suffix, the output with that number if it is listed as the name without the
     // suffix (its twins are gone). A name not listed otherwise chooses nothing, whatever the
     // number: a card that comes back is numbered anew, and its old number may be another's. So a
-    // card that is gone is never replaced by another, nor a twin by its partner.
+    // card that is gone is never replaced by another, nor a twin chosen by its suffix by its
+    // partner.
     int FindOutput(const std::string& name, unsigned id) const;
 
     // Why the last enumeration found no devices, or empty.
