@@ -26,7 +26,8 @@ class IChannelEngine {
 
     // The channel's index and title, for its log lines.
     virtual void SetChannel(int k, int index, const std::string& title) = 0;
-    // Opens the soundcard by its name, or failing that by its number.
+    // Opens the soundcard by its name (the number only tells twins apart); a name not listed
+    // opens nothing.
     virtual void OpenSoundcard(int k, const std::string& name, unsigned deviceId) = 0;
     virtual void CloseSoundcard(int k) = 0;
     // The soundcards a channel can be given, as last known: never waits for the sound server.

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -89,6 +90,19 @@ std::vector<std::string> NumberTwins(std::vector<std::string>& names,
         }
     }
     return shared;
+}
+
+// The name before a twin's suffix " (n)", or nothing when it has none.
+std::optional<std::string> WithoutTwinSuffix(const std::string& name) {
+    const std::size_t open = name.rfind(" (");
+    if (open == std::string::npos || name.size() < open + 4 || name.back() != ')') {
+        return std::nullopt;
+    }
+    const std::string_view number(name.data() + open + 2, name.size() - open - 3);
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return name.substr(0, open);
 }
 
 // The kernel's major and minor version, e.g. 6 and 1 for "6.1.0-17-amd64".
@@ -274,7 +288,15 @@ int CSoundcardList::FindOutput(const std::string& name, unsigned id) const {
         }
         return indexOf(m_outputNames, name + " (1)");
     }
-    return indexOf(m_outputIds, id);
+    // Otherwise a name not listed chooses nothing, whatever its number: the server numbers a card
+    // anew when it comes back, so a kept number names some other card, or none. Only a twin whose
+    // partners are gone, listed now under the plain name, is still found by its number.
+    const int numbered = indexOf(m_outputIds, id);
+    if (numbered >= 0 &&
+        WithoutTwinSuffix(name) == m_outputNames[static_cast<std::size_t>(numbered)]) {
+        return numbered;
+    }
+    return -1;
 }
 
 int ResolveSoundcard(const std::string& name, unsigned id, std::string& device,
@@ -286,7 +308,7 @@ int ResolveSoundcard(const std::string& name, unsigned id, std::string& device,
     }
     const int index = list.FindOutput(name, id);
     if (index < 0) {
-        detail = StrFormat("no sound output is listed as \"%s\" or numbered %u", name.c_str(), id);
+        detail = StrFormat("no sound output is listed as \"%s\"", name.c_str());
         return kAudioBadDeviceId;
     }
     device = list.GetOutputDevices()[static_cast<std::size_t>(index)];

@@ -8,7 +8,8 @@
 // found.
 //
 // A channel keeps the listed name and the number; both the open and the menu's check mark find
-// the device again by FindOutput. Copies share the library.
+// the device again by FindOutput, by its name (the number only tells twins apart). Copies share
+// the library.
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,8 +60,12 @@ class CSoundcardList {
     // The output that a stored name and number choose, as an index of the lists above, or -1
     // (always for an empty name, which chooses no soundcard): the output listed under that name;
     // else, for a name several outputs share without their suffixes (a choice kept before twins
-    // were told apart), the one of them with that number, else the first of them; else the output
-    // with that number. A name with a suffix whose card is gone therefore never moves to its twin.
+    // were told apart), the one of them with that number, else the first of them; else, for a
+    // name with a suffix, the output with that number if it is listed as the name without the
+    // suffix (its twins are gone). A name not listed otherwise chooses nothing, whatever the
+    // number: a card that comes back is numbered anew, and its old number may be another's. So a
+    // card that is gone is never replaced by another, nor a twin chosen by its suffix by its
+    // partner.
     int FindOutput(const std::string& name, unsigned id) const;
 
     // Why the last enumeration found no devices, or empty.

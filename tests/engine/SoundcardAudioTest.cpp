@@ -48,27 +48,26 @@ std::uint32_t SinkIndex(const std::string& description) {
     return 0;
 }
 
-TEST(PulseOutputTest, OpensByListedNameThenByNumber) {
+TEST(PulseOutputTest, OpensByListedNameNeverByNumberAlone) {
     KESTREL_REQUIRE_SOUND_SERVER();
     const AudioFormat format;
     auto output = NewPulseOutput();
     EXPECT_EQ(output->Open("Kestrel_Test_Sink_16", 999999, format), kAudioOk)
         << output->LastErrorDetail();
     EXPECT_EQ(output->DeviceName(), "kestrel_sink_16");
+    EXPECT_EQ(output->DeviceText(), "Kestrel_Test_Sink_16 (kestrel_sink_16)");
     EXPECT_EQ(output->QueuedBytes(), 0u);
     EXPECT_EQ(output->Close(), kAudioOk);
     EXPECT_FALSE(output->IsOpen());
 
-    const std::uint32_t index = SinkIndex("Kestrel_Test_Sink_15");
-    EXPECT_EQ(output->Open("A device since removed", index, format), kAudioOk);
-    EXPECT_EQ(output->DeviceName(), "kestrel_sink_15");
-    EXPECT_EQ(output->DeviceText(), "Kestrel_Test_Sink_15 (kestrel_sink_15)");
-    EXPECT_EQ(output->Close(), kAudioOk);
-
-    EXPECT_EQ(output->Open("A device since removed", 999999, format), kAudioBadDeviceId);
-    EXPECT_FALSE(output->LastErrorDetail().empty());
-    EXPECT_FALSE(output->IsOpen());
-    EXPECT_EQ(output->Write("xx", 2), kAudioInvalidHandle);
+    // A name not listed is not replaced by the device its number names now.
+    for (const std::uint32_t index : {SinkIndex("Kestrel_Test_Sink_15"), 999999U}) {
+        EXPECT_EQ(output->Open("A device since removed", index, format), kAudioBadDeviceId);
+        EXPECT_EQ(output->LastErrorDetail(),
+                  "no sound output is listed as \"A device since removed\"");
+        EXPECT_FALSE(output->IsOpen());
+        EXPECT_EQ(output->Write("xx", 2), kAudioInvalidHandle);
+    }
 
     const AudioFormat eightBit{48000, 1, 8};
     EXPECT_EQ(output->Open("Kestrel_Test_Sink_16", 0, eightBit), kAudioNotSupported);

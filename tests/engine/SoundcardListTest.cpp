@@ -145,8 +145,8 @@ TEST_F(SoundcardListTest, TwinsAreListedApartAndFoundByTheirListedName) {
         {"Kestrel_Twin_Card", bNumber, b},      // kept before twins were told apart
         {"Kestrel_Twin_Card", aNumber, a},      //
         {"Kestrel_Twin_Card", sink5Number, a},  // ... and its number is another's
-        {"Kestrel_Test_Sink_3", 999999, at("kestrel_sink_3")},        // a name of its own
-        {"A card since removed", sink5Number, at("kestrel_sink_5")},  // the number, as before
+        {"Kestrel_Test_Sink_3", 999999, at("kestrel_sink_3")},  // a name of its own
+        {"A card since removed", sink5Number, -1},              // not the card its number now names
         {"A card since removed", 999999, -1},
         {"", sink5Number, -1},  // no soundcard chosen
     };
@@ -154,8 +154,8 @@ TEST_F(SoundcardListTest, TwinsAreListedApartAndFoundByTheirListedName) {
         EXPECT_EQ(list.FindOutput(c.name, c.id), c.found) << c.name << " " << c.id;
     }
 
-    // One twin gone: the other is listed under the plain name, and a choice of the one that
-    // left does not move to it.
+    // One twin gone: the other is listed under the plain name and still found as it was chosen,
+    // and a choice of the one that left moves neither to it nor to the card of its number.
     first.Unload();
     const CSoundcardList without(m_emptyFolder.Path().string());
     const int alone =
@@ -164,8 +164,15 @@ TEST_F(SoundcardListTest, TwinsAreListedApartAndFoundByTheirListedName) {
                          without.GetOutputDevices().begin());
     ASSERT_LT(alone, without.GetOutputCount());
     EXPECT_EQ(without.GetOutputNames()[static_cast<std::size_t>(alone)], "Kestrel_Twin_Card");
-    EXPECT_EQ(without.FindOutput("Kestrel_Twin_Card (1)", aNumber), -1);
-    EXPECT_EQ(without.FindOutput("Kestrel_Twin_Card", aNumber), alone);
+    const std::vector<Case> oneGone = {
+        {"Kestrel_Twin_Card (2)", bNumber, alone},   // its number, listed as its plain name
+        {"Kestrel_Twin_Card (2)", sink5Number, -1},  // its number is another card's
+        {"Kestrel_Twin_Card (1)", aNumber, -1},      // its own card gone
+        {"Kestrel_Twin_Card", aNumber, alone},       // kept before twins were told apart
+    };
+    for (const Case& c : oneGone) {
+        EXPECT_EQ(without.FindOutput(c.name, c.id), c.found) << c.name << " " << c.id;
+    }
 }
 
 // The suffixes come after the full names: twins that the library lengthens are told apart too.

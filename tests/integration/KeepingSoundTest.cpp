@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,78 @@ TEST_F(KeepingSoundTest, ASoundcardLostWhilePlayingPlaysAgainWhenItIsBack) {
 
     LoadAndHear(sink);
     EXPECT_EQ(CountLogLines("Ready"), 2);
+}
+
+// The card goes away while the channel plays, and the number kept with its name is another
+// card's (a number from an earlier session): meanwhile the channel plays nowhere, not on the card
+// of its number, and it plays on its own card again once that is back.
+TEST_F(KeepingSoundTest, ALostSoundcardIsNotReplacedByTheCardOfItsNumber) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const std::unique_ptr<CTestSink> card = OwnSink(3);
+    const std::unique_ptr<CTestSink> numbered = OwnSink(4);
+    ASSERT_TRUE(card->IsLoaded() && numbered->IsLoaded());
+    StartConsole(1);
+    m_app->ApplyChannel({0, "Chan05", ToneOffset(0) - 1000, DemodMode::kUsb, 300, 2700,
+                         card->Description(), numbered->Index()});
+    Connect(0);
+    CSinkListener elsewhere(numbered->Name(), 0);
+    {
+        CSinkListener listener(card->Name(), 0);
+        ASSERT_TRUE(Hear(listener));
+    }
+    card->Unload();
+    WaitSoundcard(0, false, std::chrono::seconds(20));
+    ASSERT_FALSE(Demod(0).Soundcard().IsOpen()) << "the lost card was not noticed";
+    // Long enough for two more tries, and for an idle sink to let through what it held.
+    m_app->RunUntil([] { return false; }, std::chrono::milliseconds(6000));
+    EXPECT_FALSE(Demod(0).Soundcard().IsOpen());
+
+    LoadAndHear(*card);
+    elsewhere.Stop();
+    EXPECT_FALSE(elsewhere.Judge().heard) << "the channel played on the card of its number";
+    // Opened twice, both times on its own card.
+    EXPECT_EQ(CountLogLines("Ready"), 2);
+    EXPECT_EQ(CountLogLines("Device ........................: " + card->Description() + " ("), 2);
+}
+
+// A channel set written on another platform names its card by a name no output here has, and
+// by a number that is one of the outputs here: the channel plays nothing, not on that output.
+TEST_F(KeepingSoundTest, AStoredCardThatIsNotListedPlaysNothingOnTheOutputOfItsNumber) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    const std::unique_ptr<CTestSink> numbered = OwnSink(5);
+    ASSERT_TRUE(numbered->IsLoaded());
+    const std::string speakers = "Speakers (Realtek High Definition Audio)";
+    testing::CTempDir folder;
+    const std::string path = (folder / CChannelDefns::kFileName).string();
+    std::ofstream(path)
+        << "<?xml version=\"1.0\"?>\n"
+        << "<Vantreco-Kestrel xml:lang=\"EN\" Description=\"Channel definitions\">\n"
+        << "<Defn Title=\"Shack\" EnableCenter=\"0\" CenterFrequency=\"0\">\n"
+        << "<Channel SoundcardName=\"" << speakers << "\" Title=\"FT8\" Audio=\"1\" Enable=\"1\" "
+        << "BandwidthHz=\"3000\" FilterHigh=\"2700\" FilterLow=\"300\" FilterWidth=\"2400\" "
+        << "Frequency=\"" << ToneOffset(0) - 1000 << "\" Mode=\"1\" SoundcardIndex=\""
+        << numbered->Index() << "\" />\n</Defn>\n</Vantreco-Kestrel>\n";
+    CChannelDefns defns;
+    ASSERT_TRUE(defns.LoadFile(path).Ok());
+    ASSERT_EQ(defns.GetCount(), 1U);
+    const CDefnChannel& channel = *defns.GetAt(0)->GetChannel(0);
+    ASSERT_EQ(channel.m_strSoundcardName, speakers);
+
+    StartConsole(1);
+    CSinkListener listener(numbered->Name(), 0);
+    // The set's centre is off and the console's stream is centred on 0 Hz.
+    m_app->ApplyChannel({0, channel.m_strTitle, static_cast<int>(channel.m_nFrequency),
+                         channel.m_nMode, channel.m_nFilterLow, channel.m_nFilterHigh,
+                         channel.m_strSoundcardName,
+                         static_cast<unsigned>(channel.m_nSoundcardIndex)});
+    Connect(0);
+    // Long enough for the sound to pass an idle sink, had the channel opened it.
+    m_app->RunUntil([] { return false; }, std::chrono::milliseconds(6000));
+    listener.Stop();
+    EXPECT_FALSE(listener.Judge().heard) << "the channel played on the output of its number";
+    EXPECT_FALSE(Demod(0).Soundcard().IsOpen());
+    EXPECT_EQ(CountLogLines("Error opening " + speakers), 1);
+    EXPECT_EQ(CountLogLines("Ready"), 0);
 }
 
 // Choosing the same set again and laying the grid out anew keeps every channel playing: the

@@ -67,7 +67,7 @@ constexpr const char* kMissingSoundcard = "No Such Soundcard";
 
 // A channel of the stored set and the carrier it hears (both from the centre). Each channel
 // turns its carrier into a tone of its own pitch; sink 0 stands for a soundcard name that no
-// device has, with sink 1's number.
+// device has, with sink 1's number, which plays on no sink.
 struct PlannedChannel {
     const char* title;
     int mode;
@@ -88,9 +88,6 @@ constexpr int kSinks = 4;
 // The console pane comes first: channel i shows in pane i + 1 and runs on Demod thread i + 1.
 constexpr int kPanes = static_cast<int>(kChannels.size()) + 1;
 
-int SinkOf(const PlannedChannel& channel) {
-    return channel.sink == 0 ? 1 : channel.sink;
-}
 std::string SinkName(int sink) {
     return "kestrel_sink_" + std::to_string(sink);
 }
@@ -139,14 +136,20 @@ std::vector<std::int16_t> Tail(const std::vector<std::int16_t>& samples, double 
     return {samples.end() - static_cast<std::ptrdiff_t>(count), samples.end()};
 }
 
-// A tone's typical amplitude in a recording: the median over its 100 ms blocks.
-double ToneLevel(const std::vector<std::int16_t>& samples, double hz) {
+// A tone's amplitude in each 100 ms block of a recording.
+std::vector<double> ToneBlocks(const std::vector<std::int16_t>& samples, double hz) {
     const testing::CToneMeter meter(hz);
     std::vector<double> amplitudes;
     for (std::size_t start = 0; start + testing::CToneMeter::kBlock <= samples.size();
          start += testing::CToneMeter::kBlock) {
         amplitudes.push_back(meter.Amplitude(samples.data() + start));
     }
+    return amplitudes;
+}
+
+// A tone's typical amplitude in a recording: the median over its 100 ms blocks.
+double ToneLevel(const std::vector<std::int16_t>& samples, double hz) {
+    std::vector<double> amplitudes = ToneBlocks(samples, hz);
     if (amplitudes.empty()) {
         return 0.0;
     }
@@ -154,6 +157,12 @@ double ToneLevel(const std::vector<std::int16_t>& samples, double hz) {
                      amplitudes.begin() + static_cast<std::ptrdiff_t>(amplitudes.size() / 2),
                      amplitudes.end());
     return amplitudes[amplitudes.size() / 2];
+}
+
+// A tone's amplitude in the loudest 100 ms block of a recording.
+double LoudestTone(const std::vector<std::int16_t>& samples, double hz) {
+    const std::vector<double> amplitudes = ToneBlocks(samples, hz);
+    return amplitudes.empty() ? 0.0 : *std::max_element(amplitudes.begin(), amplitudes.end());
 }
 
 double DbAbove(double level, double other) {
@@ -309,7 +318,7 @@ class ChannelGridEndToEndTest : public ::testing::Test {
         std::vector<std::unique_ptr<CSinkListener>> listeners;
         for (int sink = 1; sink <= kSinks; ++sink) {
             const auto* own = std::find_if(kChannels.begin(), kChannels.end(),
-                                           [sink](const auto& c) { return SinkOf(c) == sink; });
+                                           [sink](const auto& c) { return c.sink == sink; });
             listeners.push_back(std::make_unique<CSinkListener>(SinkName(sink), 0, own->toneHz));
             EXPECT_TRUE(listeners.back()->IsRunning());
         }
@@ -413,8 +422,8 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
     });
     const Recordings heard = Listen(50);
 
-    // The missing soundcard was opened by sink 1's number, and the log says so: sink 1 was
-    // named as the device once more than it was asked for by its own name.
+    // The missing soundcard was asked for with sink 1's number and did not open: sink 1 was
+    // named as the device only when it was asked for by its own name.
     const std::vector<std::string> log = LogLines();
     const auto count = [&log](const std::string& prefix) {
         return std::count_if(log.begin(), log.end(),
@@ -424,10 +433,9 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
                                         kMissingSoundcard + ", (ID = " + std::to_string(*sink1) +
                                         ")";
     EXPECT_GE(count(askedForMissing), 1);
-    EXPECT_EQ(count(std::string("Error opening ") + kMissingSoundcard), 0);
-    EXPECT_EQ(
-        count("Device ........................: Kestrel_Test_Sink_1 (kestrel_sink_1)"),
-        count("Opening .......................: Kestrel_Test_Sink_1,") + count(askedForMissing));
+    EXPECT_GE(count(std::string("Error opening ") + kMissingSoundcard), 1);
+    EXPECT_EQ(count("Device ........................: Kestrel_Test_Sink_1 (kestrel_sink_1)"),
+              count("Opening .......................: Kestrel_Test_Sink_1,"));
 
     // The console pane shows the console's receiver.
     CDecoderPane& console = Grid().Pane(0);
@@ -467,6 +475,17 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
     const Recordings muted = Record(3);
     m_progress->Stop();
 
+    // The channel on the missing soundcard was heard on no sink, however the machine kept up.
+    const PlannedChannel& elsewhere = kChannels[4];
+    for (const Recordings* recordings : {&heard, &stepped, &muted}) {
+        for (int sink = 1; sink <= kSinks; ++sink) {
+            EXPECT_LT(
+                LoudestTone((*recordings)[static_cast<std::size_t>(sink - 1)], elsewhere.toneHz),
+                200.0)
+                << elsewhere.title << "'s tone on " << SinkName(sink);
+        }
+    }
+
     // The sound, judged only when the machine kept up.
     if (const std::string why = WhyFellBehind(); !why.empty()) {
         GTEST_SKIP() << testing::NoteSkippedJudgement(
@@ -477,7 +496,7 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
         const std::vector<std::int16_t>& recording = heard[static_cast<std::size_t>(sink - 1)];
         const std::vector<std::int16_t> steady = Tail(recording, 4);
         for (const PlannedChannel& own : kChannels) {
-            if (SinkOf(own) != sink) {
+            if (own.sink != sink) {
                 continue;
             }
             SCOPED_TRACE(std::string(own.title) + " on " + SinkName(sink));
@@ -487,7 +506,7 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
             EXPECT_GE(judged.Share(), 0.99) << judged.carrying << " of " << judged.blocks
                                             << " blocks, " << judged.gapped << " with a gap";
             for (const PlannedChannel& other : kChannels) {
-                if (SinkOf(other) != sink) {
+                if (other.sink != sink) {
                     EXPECT_GE(
                         DbAbove(ToneLevel(steady, own.toneHz), ToneLevel(steady, other.toneHz)),
                         30.0)
@@ -497,13 +516,10 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
         }
     }
 
-    // The step moved the USB tone up by 1 kHz; the other channel on its sink stayed.
+    // The step moved the USB tone up by 1 kHz.
     const PlannedChannel& usb = kChannels[0];
-    const PlannedChannel& elsewhere = kChannels[4];
     const std::vector<std::int16_t> afterStep = Tail(stepped[0], 1.5);
     EXPECT_GE(DbAbove(ToneLevel(afterStep, usb.toneHz + 1000), ToneLevel(afterStep, usb.toneHz)),
-              30.0);
-    EXPECT_GE(DbAbove(ToneLevel(afterStep, elsewhere.toneHz), ToneLevel(afterStep, usb.toneHz)),
               30.0);
 
     // Audio Enable off silenced the AM channel's sink and no other.
@@ -511,10 +527,8 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
     ASSERT_FALSE(am.empty());
     const auto [quietest, loudest] = std::minmax_element(am.begin(), am.end());
     EXPECT_LT(std::max(-*quietest, static_cast<int>(*loudest)), 200);
-    const std::vector<std::pair<int, double>> playing = {{1, usb.toneHz + 1000},
-                                                         {1, elsewhere.toneHz},
-                                                         {3, kChannels[2].toneHz},
-                                                         {4, kChannels[3].toneHz}};
+    const std::vector<std::pair<int, double>> playing = {
+        {1, usb.toneHz + 1000}, {3, kChannels[2].toneHz}, {4, kChannels[3].toneHz}};
     for (const auto& [sink, tone] : playing) {
         EXPECT_GT(ToneLevel(Tail(muted[static_cast<std::size_t>(sink - 1)], 1.5), tone), 1000.0)
             << tone << " Hz on " << SinkName(sink);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,21 @@ TEST_F(SoundcardMenuTest, WithTheServerStoppedTheMenuOpensPromptlyWithTheLastLis
                          before.begin()));
     m_view->ContextMenu().Menu().hide();
     EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Menu_1");
+}
+
+// A channel's card that is gone is ticked nowhere, not even as the card that has its number now.
+TEST_F(SoundcardMenuTest, ACardThatIsGoneIsTickedNowhere) {
+    if (!m_bServer) {
+        GTEST_SKIP() << "no sound server of the test's own (is pulseaudio installed?)";
+    }
+    const std::optional<std::uint32_t> other = testing::SinkNumber("kestrel_menu_1");
+    ASSERT_TRUE(other);
+    m_second.Unload();
+    ASSERT_TRUE(EngineLists("Kestrel_Menu_2", false));
+    const std::vector<SoundcardEntry> cards = m_engine.Soundcards("Kestrel_Menu_2", *other);
+    ASSERT_FALSE(cards.empty());
+    EXPECT_TRUE(std::none_of(cards.begin(), cards.end(),
+                             [](const SoundcardEntry& card) { return card.chosen; }));
 }
 
 // Two cards of one make are two entries; choosing one ticks it alone, by the rule the open uses.
