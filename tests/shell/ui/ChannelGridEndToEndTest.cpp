@@ -159,10 +159,12 @@ double ToneLevel(const std::vector<std::int16_t>& samples, double hz) {
     return amplitudes[amplitudes.size() / 2];
 }
 
-// A tone's amplitude in the loudest 100 ms block of a recording.
-double LoudestTone(const std::vector<std::int16_t>& samples, double hz) {
+// How many 100 ms blocks of a recording carry a tone above a level. A sink shared by other
+// channels has a block or two of clicks when one of them is retuned, loud at every frequency.
+long BlocksWithTone(const std::vector<std::int16_t>& samples, double hz, double level) {
     const std::vector<double> amplitudes = ToneBlocks(samples, hz);
-    return amplitudes.empty() ? 0.0 : *std::max_element(amplitudes.begin(), amplitudes.end());
+    return std::count_if(amplitudes.begin(), amplitudes.end(),
+                         [level](double amplitude) { return amplitude > level; });
 }
 
 double DbAbove(double level, double other) {
@@ -479,9 +481,9 @@ TEST_F(ChannelGridEndToEndTest, TheStoredSetPlaysOnItsSinksAndFollowsItsCommands
     const PlannedChannel& elsewhere = kChannels[4];
     for (const Recordings* recordings : {&heard, &stepped, &muted}) {
         for (int sink = 1; sink <= kSinks; ++sink) {
-            EXPECT_LT(
-                LoudestTone((*recordings)[static_cast<std::size_t>(sink - 1)], elsewhere.toneHz),
-                200.0)
+            EXPECT_LE(BlocksWithTone((*recordings)[static_cast<std::size_t>(sink - 1)],
+                                     elsewhere.toneHz, 200.0),
+                      2)
                 << elsewhere.title << "'s tone on " << SinkName(sink);
         }
     }
