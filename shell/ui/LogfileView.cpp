@@ -118,7 +118,15 @@ void CLogfileView::OnRowCountChanged(int oldCount, int newCount) {
         rowCountChanged(oldCount, newCount);
         return;
     }
+    // A list scrolled to its end shows its last row against the bottom edge; once that row has
+    // rows after it, the relayout aligns the rows to the top edge again, a few pixels away. What
+    // is shown moves with them, as a scroll moves it, or the rows already painted would stay
+    // where they were and the next ones would be painted across them.
+    const int offset = verticalHeader()->offset();
     updateGeometries();
+    if (const int moved = offset - verticalHeader()->offset(); moved != 0) {
+        viewport()->scroll(0, moved);
+    }
     const int top = rowViewportPosition(oldCount);
     if (top >= 0 && top < viewport()->height()) {
         viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));

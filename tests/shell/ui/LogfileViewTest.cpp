@@ -5,9 +5,14 @@
 
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/CommandRegistry.h"
@@ -36,14 +41,52 @@ class RecordingOpener : public IShellOpener {
     std::vector<std::string>& m_opened;
 };
 
+// What a widget shows: its window's picture as the platform holds it (Qt's offscreen platform
+// hands out its backing store), cut to the widget.
+QImage OnScreen(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPixmap picture = window->screen()->grabWindow(window->winId());
+    return picture.copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The widget painted afresh, as a whole, from its present state.
+QImage Repainted(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The first line of pixels where the two pictures differ, or -1.
+int FirstDifference(const QImage& shown, const QImage& expected) {
+    for (int y = 0; y < std::min(shown.height(), expected.height()); ++y) {
+        if (std::memcmp(shown.constScanLine(y), expected.constScanLine(y),
+                        static_cast<std::size_t>(shown.bytesPerLine())) != 0) {
+            return y;
+        }
+    }
+    return shown.size() == expected.size() ? -1 : 0;
+}
+
+// The mouse wheel turned over the list, in notches (positive: towards the top).
+void Wheel(QAbstractItemView& view, int notches) {
+    const QPointF at(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
+    QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+}
+
+// A clean application state, and the lines that earlier tests left pending gone elsewhere.
+void StartClean() {
+    testing::ResetAppState(nullptr);
+    testing::CRecordingWindow drain;
+    GetLogfile().SetWindow(&drain);
+    GetLogfile().SetWindow(nullptr);
+}
+
 class LogfileViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::ResetAppState(nullptr);
-        // Lines that earlier tests left pending go elsewhere first.
-        testing::CRecordingWindow drain;
-        GetLogfile().SetWindow(&drain);
-        GetLogfile().SetWindow(nullptr);
+        StartClean();
         SetShellOpener(&opener);
         view.RegisterCommands(commands);
         commands.SetActiveView(&view);
@@ -163,6 +206,87 @@ TEST_F(LogfileViewTest, NewLinesInSightArePaintedOthersCostNoPaintAndTheTidyShow
     EXPECT_EQ(scroll->value(), scroll->maximum());
     const QModelIndex last = view.model()->index(rows - 1, 2);
     EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(last)));
+}
+
+// At its end the list shows its last row against the bottom edge, its top row cut; the next row
+// aligns the rows to the top edge again. Whichever way the list was scrolled there, what is shown
+// after new lines arrive is what a full repaint shows, and a line costs no full repaint.
+TEST_F(LogfileViewTest, LinesArrivingAtTheEndOfAScrolledListArePaintedWhereTheirRowsAre) {
+    view.InitialUpdate();
+    const int rowHeight = view.verticalHeader()->defaultSectionSize();
+    if (view.viewport()->height() % rowHeight == 0) {
+        view.resize(view.width(), view.height() + rowHeight / 2);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testing::kWaitMs));
+    QScrollBar* scroll = view.verticalScrollBar();
+    struct Case {
+        const char* way = nullptr;
+        std::function<void()> toTheEnd;
+    };
+    const Case cases[] = {
+        {"the tidy", [] {}},
+        {"the wheel",
+         [&] {
+             Wheel(view, 3);
+             Wheel(view, -4);
+         }},
+        {"the scroll bar",
+         [&] {
+             scroll->triggerAction(QAbstractSlider::SliderToMinimum);
+             scroll->triggerAction(QAbstractSlider::SliderToMaximum);
+         }},
+    };
+    int rows = 0;
+    double painted = 0.0;  // by the arrivals, in whole lists
+    // One line of the stream, listed and painted.
+    const auto arrive = [&](int line) {
+        // Until what was asked of the list before is painted (a column's new width is, a pass
+        // after the tidy).
+        ASSERT_TRUE(WaitFor([&] {
+            const testing::CPaintRecorder before(view.viewport());
+            QApplication::processEvents();
+            return before.paints == 0;
+        }));
+        const testing::CPaintRecorder paints(view.viewport());
+        if (line % 2 == 0) {
+            GetLogfile().WriteText("UDP Listener", "Timeout");
+        } else {
+            GetLogfile().WriteText("Ack", "<Ack/>");
+        }
+        ++rows;
+        ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == rows; }));
+        QApplication::processEvents();  // the paints the insertion asked for
+        painted += paints.areas;
+    };
+    const auto expectRepainted = [&](const Case& c, int line) {
+        const int y = FirstDifference(OnScreen(view.viewport()), Repainted(view.viewport()));
+        EXPECT_EQ(y, -1) << "scrolled to the end by " << c.way << ", line " << line << ": row "
+                         << view.rowAt(std::max(y, 0)) << " at y " << y
+                         << " differs from its texts painted afresh";
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 60; ++i) {
+            GetLogfile().Write("Fill", "line %d", i);
+        }
+        rows += 60;
+        ASSERT_TRUE(
+            WaitFor([&] { return view.model()->rowCount() == rows && !view.IsTidyPending(); }));
+        c.toTheEnd();
+        QApplication::processEvents();
+        ASSERT_EQ(scroll->value(), scroll->maximum()) << c.way;
+        // Lines a while apart, each tidied to the end before the next arrives.
+        painted = 0.0;
+        for (int line = 0; line < 4; ++line) {
+            arrive(line);
+            expectRepainted(c, line);
+            ASSERT_TRUE(WaitFor([&] { return !view.IsTidyPending(); }));
+        }
+        EXPECT_LT(painted, 0.5) << c.way;  // no line repaints the whole list
+        // Scrolled back a little, the list keeps its rows where they are.
+        Wheel(view, 1);
+        arrive(4);
+        expectRepainted(c, 4);
+    }
 }
 
 TEST_F(LogfileViewTest, EraseEmptiesTheListAndDisablesBothCommands) {
