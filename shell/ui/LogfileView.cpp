@@ -201,9 +201,11 @@ void CLogfileView::FlushPending() {
 }
 
 void CLogfileView::OnTidy() {
-    const bool active = m_pFrame == nullptr || m_pFrame->mdiArea() == nullptr ||
-                        m_pFrame->mdiArea()->activeSubWindow() == m_pFrame;
-    if (!active || (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0) {
+    // The current tab, not the active one: the area has no active child while another program
+    // is active, and a log watched beside it follows its new lines too.
+    const bool current = m_pFrame == nullptr || m_pFrame->mdiArea() == nullptr ||
+                         m_pFrame->mdiArea()->currentSubWindow() == m_pFrame;
+    if (!current || (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0) {
         return;  // asked again in 250 ms
     }
     m_tidy.stop();

@@ -15,10 +15,13 @@
 #include <functional>
 #include <sstream>
 
+#include "controls/ui/MDITabClient.h"
 #include "core/CommandRegistry.h"
 #include "core/FolderPaths.h"
 #include "platform/ShellOpener.h"
 #include "shell/CommandIds.h"
+#include "shell/ui/ChildFrame.h"
+#include "shell/ui/LogfileFrame.h"
 #include "tests/shell/ui/UiTestSupport.h"
 #include "tests/support/PaintRecorder.h"
 #include "tests/support/RecordingWindow.h"
@@ -360,6 +363,109 @@ TEST_F(LogfileViewTest, AFailedExportShowsItsReasonAndOpensNothing) {
     EXPECT_TRUE(box.text.contains("Not a directory")) << box.text.toStdString();
     EXPECT_EQ(box.format, Qt::PlainText);
     EXPECT_TRUE(opened.empty());
+}
+
+// The log window as the program has it: a frame in the tabbed MDI area, beside the channels, with
+// enough lines to scroll.
+class LogfileTidyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartClean();
+        area.resize(800, 500);
+        channels = new CChildFrame(new QWidget);
+        area.addSubWindow(channels);
+        channels->showMaximized();
+        log = new CLogfileFrame;
+        area.addSubWindow(log);
+        log->showMaximized();
+        area.show();
+        area.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&area, testing::kWaitMs));
+        View().InitialUpdate();
+        Arrive(100);
+        ASSERT_TRUE(WaitFor([&] { return !View().IsTidyPending() && AtTheEnd(); }));
+    }
+
+    void TearDown() override { GetLogfile().SetWindow(nullptr); }
+
+    CLogfileView& View() const { return *log->View(); }
+
+    // The offscreen platform keeps the application active; a desktop's word that another program
+    // is now active (or this one again) reaches the widgets as this event.
+    static void SendToApplication(QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+    }
+
+    void Arrive(int lines) {
+        for (int i = 0; i < lines; ++i) {
+            GetLogfile().Write("Tidy", "line %d", i);
+        }
+        m_rows += lines;
+        ASSERT_TRUE(WaitFor([&] { return View().model()->rowCount() == m_rows; }));
+    }
+
+    // The last row in full view.
+    bool AtTheEnd() const {
+        const QModelIndex last = View().model()->index(View().model()->rowCount() - 1, 2);
+        return View().viewport()->rect().contains(View().visualRect(last));
+    }
+
+    CMDITabClient area;
+    CChildFrame* channels = nullptr;  // owned by the area
+    CLogfileFrame* log = nullptr;     // owned by the area
+    QWidget other;                    // another window, of this program or another
+
+  private:
+    int m_rows = 0;
+};
+
+// The list is not scrolled under the mouse nor behind another tab; it follows its new lines
+// once they let go. A log beside another window that is active follows them at once.
+TEST_F(LogfileTidyTest, WaitsForItsTabAndTheButtonButNotForTheActiveWindow) {
+    const QPoint middle = View().viewport()->rect().center();
+    struct Case {
+        const char* what = nullptr;
+        std::function<void()> hold;
+        std::function<void()> letGo;  // none: the list follows at once
+    };
+    const Case cases[] = {
+        {"the channels' tab in front", [&] { area.setActiveSubWindow(channels); },
+         [&] { area.setActiveSubWindow(log); }},
+        {"the left button held on the list",
+         [&] { QTest::mousePress(View().viewport(), Qt::LeftButton, {}, middle); },
+         [&] { QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, middle); }},
+        {"another window active",
+         [&] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other, testing::kWaitMs));
+         },
+         nullptr},
+        {"another program active",
+         [&] {
+             QApplication::setActiveWindow(nullptr);
+             SendToApplication(QEvent::ApplicationDeactivate);
+             ASSERT_EQ(area.activeSubWindow(), nullptr);  // as Qt has it then
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        c.hold();
+        const int shown = View().verticalScrollBar()->value();
+        Arrive(50);
+        if (c.letGo) {
+            QTest::qWait(3 * CLogfileView::kTidyMs);
+            EXPECT_TRUE(View().IsTidyPending()) << c.what;
+            EXPECT_EQ(View().verticalScrollBar()->value(), shown) << c.what;
+            c.letGo();
+        }
+        EXPECT_TRUE(WaitFor([&] { return !View().IsTidyPending() && AtTheEnd(); })) << c.what;
+        other.hide();
+        SendToApplication(QEvent::ApplicationActivate);
+        area.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&area, testing::kWaitMs)) << c.what;
+    }
 }
 
 }  // namespace
