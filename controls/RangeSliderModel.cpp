@@ -102,7 +102,9 @@ bool CRangeSliderModel::Press(int x, int y) {
 }
 
 bool CRangeSliderModel::Move(int mouseX) {
-    if (!m_bTracking) {
+    // A slider resized to nothing during a drag has no position to map the mouse to: the move is
+    // ignored and the drag goes on until the release.
+    if (!m_bTracking || !IsUsable()) {
         return false;
     }
     const std::int64_t x = std::int64_t{mouseX} - m_nDragOffset;

@@ -58,8 +58,9 @@ class CRangeSliderModel {
 
     // A press at (x, y): starts dragging the part under it, if any. Returns whether it did.
     bool Press(int x, int y);
-    // The mouse at x while dragging: moves the dragged part. Returns whether a drag is under way
-    // (the caller then restarts its pause timer).
+    // The mouse at x while dragging: moves the dragged part. Returns whether it did (the caller
+    // then restarts its pause timer); a drag goes on without moving while the slider is not
+    // usable.
     bool Move(int x);
     // The pause after the last move ended: reports the part last moved.
     void PauseElapsed();

@@ -118,7 +118,15 @@ void CLogfileView::OnRowCountChanged(int oldCount, int newCount) {
         rowCountChanged(oldCount, newCount);
         return;
     }
+    // A list scrolled to its end shows its last row against the bottom edge; once that row has
+    // rows after it, the relayout aligns the rows to the top edge again, a few pixels away. What
+    // is shown moves with them, as a scroll moves it, or the rows already painted would stay
+    // where they were and the next ones would be painted across them.
+    const int offset = verticalHeader()->offset();
     updateGeometries();
+    if (const int moved = offset - verticalHeader()->offset(); moved != 0) {
+        viewport()->scroll(0, moved);
+    }
     const int top = rowViewportPosition(oldCount);
     if (top >= 0 && top < viewport()->height()) {
         viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
@@ -193,9 +201,11 @@ void CLogfileView::FlushPending() {
 }
 
 void CLogfileView::OnTidy() {
-    const bool active = m_pFrame == nullptr || m_pFrame->mdiArea() == nullptr ||
-                        m_pFrame->mdiArea()->activeSubWindow() == m_pFrame;
-    if (!active || (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0) {
+    // The current tab, not the active one: the area has no active child while another program
+    // is active, and a log watched beside it follows its new lines too.
+    const bool current = m_pFrame == nullptr || m_pFrame->mdiArea() == nullptr ||
+                         m_pFrame->mdiArea()->currentSubWindow() == m_pFrame;
+    if (!current || (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0) {
         return;  // asked again in 250 ms
     }
     m_tidy.stop();

@@ -2,8 +2,8 @@
 // The log window: every line of the program's log as a row of "Time", "Command" and
 // "Description", with Erase and View as Text. Lines arrive as posted messages; those of one pass
 // of the event loop go into the list as one insertion. 250 ms after the last line the columns
-// are fitted and the last row scrolled into view, but only while the log is the active tab and
-// the left mouse button is up.
+// are fitted and the last row scrolled into view, but only while the log is the current tab
+// (also while another program is active) and the left mouse button is up.
 #include <QTableView>
 #include <QTimer>
 #include <string>
@@ -32,7 +32,7 @@ class CLogfileView : public QTableView {
     void InitialUpdate();
     // Registers Erase and View as Text as this view's commands.
     void RegisterCommands(CCommandRegistry& commands);
-    // The frame this view sits in; the tidy runs only while it is the active one.
+    // The frame this view sits in; the tidy runs only while it is its area's current child.
     void SetFrame(QMdiSubWindow* frame) { m_pFrame = frame; }
 
     void Erase();

@@ -146,6 +146,29 @@ TEST_F(RangeSliderModelTest, EmptyRangeOrNarrowControlSitsAtTheLeft) {
     }
 }
 
+TEST_F(RangeSliderModelTest, ASliderShrunkToNothingDuringADragIgnoresTheMoves) {
+    for (const int width : {30, 20, 0}) {  // no usable width, then less than none
+        CRangeSliderModel slider;
+        std::vector<int> reports;
+        slider.SetNotify([&reports](int part) { reports.push_back(part); });
+        slider.SetSize(250, 18);
+        slider.SetRange(200, 2800, 0, 4000);
+        reports.clear();
+        ASSERT_TRUE(slider.Press(176, 9)) << width;  // the right thumb
+        slider.SetSize(width, 18);
+        EXPECT_FALSE(slider.Move(100)) << width;
+        EXPECT_EQ(slider.Left(), 200) << width;
+        EXPECT_EQ(slider.Right(), 2800) << width;
+        EXPECT_TRUE(slider.IsTracking()) << width;
+        // Back to its size, the same drag moves the thumb again and reports at the release.
+        slider.SetSize(250, 18);
+        EXPECT_TRUE(slider.Move(100)) << width;
+        EXPECT_LT(slider.Right(), 2800) << width;
+        slider.Release();
+        EXPECT_EQ(reports, (std::vector<int>{1})) << width;
+    }
+}
+
 TEST_F(RangeSliderModelTest, WideRangesDoNotOverflow) {
     m_slider.SetRange(-2000000000, 2000000000, -2000000000, 2000000000);
     EXPECT_EQ(m_slider.LeftThumb().left, 0);

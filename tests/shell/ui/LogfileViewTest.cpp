@@ -5,15 +5,23 @@
 
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "controls/ui/MDITabClient.h"
 #include "core/CommandRegistry.h"
 #include "core/FolderPaths.h"
 #include "platform/ShellOpener.h"
 #include "shell/CommandIds.h"
+#include "shell/ui/ChildFrame.h"
+#include "shell/ui/LogfileFrame.h"
 #include "tests/shell/ui/UiTestSupport.h"
 #include "tests/support/PaintRecorder.h"
 #include "tests/support/RecordingWindow.h"
@@ -36,14 +44,52 @@ class RecordingOpener : public IShellOpener {
     std::vector<std::string>& m_opened;
 };
 
+// What a widget shows: its window's picture as the platform holds it (Qt's offscreen platform
+// hands out its backing store), cut to the widget.
+QImage OnScreen(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPixmap picture = window->screen()->grabWindow(window->winId());
+    return picture.copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The widget painted afresh, as a whole, from its present state.
+QImage Repainted(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The first line of pixels where the two pictures differ, or -1.
+int FirstDifference(const QImage& shown, const QImage& expected) {
+    for (int y = 0; y < std::min(shown.height(), expected.height()); ++y) {
+        if (std::memcmp(shown.constScanLine(y), expected.constScanLine(y),
+                        static_cast<std::size_t>(shown.bytesPerLine())) != 0) {
+            return y;
+        }
+    }
+    return shown.size() == expected.size() ? -1 : 0;
+}
+
+// The mouse wheel turned over the list, in notches (positive: towards the top).
+void Wheel(QAbstractItemView& view, int notches) {
+    const QPointF at(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
+    QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+}
+
+// A clean application state, and the lines that earlier tests left pending gone elsewhere.
+void StartClean() {
+    testing::ResetAppState(nullptr);
+    testing::CRecordingWindow drain;
+    GetLogfile().SetWindow(&drain);
+    GetLogfile().SetWindow(nullptr);
+}
+
 class LogfileViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::ResetAppState(nullptr);
-        // Lines that earlier tests left pending go elsewhere first.
-        testing::CRecordingWindow drain;
-        GetLogfile().SetWindow(&drain);
-        GetLogfile().SetWindow(nullptr);
+        StartClean();
         SetShellOpener(&opener);
         view.RegisterCommands(commands);
         commands.SetActiveView(&view);
@@ -165,6 +211,87 @@ TEST_F(LogfileViewTest, NewLinesInSightArePaintedOthersCostNoPaintAndTheTidyShow
     EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(last)));
 }
 
+// At its end the list shows its last row against the bottom edge, its top row cut; the next row
+// aligns the rows to the top edge again. Whichever way the list was scrolled there, what is shown
+// after new lines arrive is what a full repaint shows, and a line costs no full repaint.
+TEST_F(LogfileViewTest, LinesArrivingAtTheEndOfAScrolledListArePaintedWhereTheirRowsAre) {
+    view.InitialUpdate();
+    const int rowHeight = view.verticalHeader()->defaultSectionSize();
+    if (view.viewport()->height() % rowHeight == 0) {
+        view.resize(view.width(), view.height() + rowHeight / 2);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testing::kWaitMs));
+    QScrollBar* scroll = view.verticalScrollBar();
+    struct Case {
+        const char* way = nullptr;
+        std::function<void()> toTheEnd;
+    };
+    const Case cases[] = {
+        {"the tidy", [] {}},
+        {"the wheel",
+         [&] {
+             Wheel(view, 3);
+             Wheel(view, -4);
+         }},
+        {"the scroll bar",
+         [&] {
+             scroll->triggerAction(QAbstractSlider::SliderToMinimum);
+             scroll->triggerAction(QAbstractSlider::SliderToMaximum);
+         }},
+    };
+    int rows = 0;
+    double painted = 0.0;  // by the arrivals, in whole lists
+    // One line of the stream, listed and painted.
+    const auto arrive = [&](int line) {
+        // Until what was asked of the list before is painted (a column's new width is, a pass
+        // after the tidy).
+        ASSERT_TRUE(WaitFor([&] {
+            const testing::CPaintRecorder before(view.viewport());
+            QApplication::processEvents();
+            return before.paints == 0;
+        }));
+        const testing::CPaintRecorder paints(view.viewport());
+        if (line % 2 == 0) {
+            GetLogfile().WriteText("UDP Listener", "Timeout");
+        } else {
+            GetLogfile().WriteText("Ack", "<Ack/>");
+        }
+        ++rows;
+        ASSERT_TRUE(WaitFor([&] { return view.model()->rowCount() == rows; }));
+        QApplication::processEvents();  // the paints the insertion asked for
+        painted += paints.areas;
+    };
+    const auto expectRepainted = [&](const Case& c, int line) {
+        const int y = FirstDifference(OnScreen(view.viewport()), Repainted(view.viewport()));
+        EXPECT_EQ(y, -1) << "scrolled to the end by " << c.way << ", line " << line << ": row "
+                         << view.rowAt(std::max(y, 0)) << " at y " << y
+                         << " differs from its texts painted afresh";
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 60; ++i) {
+            GetLogfile().Write("Fill", "line %d", i);
+        }
+        rows += 60;
+        ASSERT_TRUE(
+            WaitFor([&] { return view.model()->rowCount() == rows && !view.IsTidyPending(); }));
+        c.toTheEnd();
+        QApplication::processEvents();
+        ASSERT_EQ(scroll->value(), scroll->maximum()) << c.way;
+        // Lines a while apart, each tidied to the end before the next arrives.
+        painted = 0.0;
+        for (int line = 0; line < 4; ++line) {
+            arrive(line);
+            expectRepainted(c, line);
+            ASSERT_TRUE(WaitFor([&] { return !view.IsTidyPending(); }));
+        }
+        EXPECT_LT(painted, 0.5) << c.way;  // no line repaints the whole list
+        // Scrolled back a little, the list keeps its rows where they are.
+        Wheel(view, 1);
+        arrive(4);
+        expectRepainted(c, 4);
+    }
+}
+
 TEST_F(LogfileViewTest, EraseEmptiesTheListAndDisablesBothCommands) {
     view.InitialUpdate();
     EXPECT_FALSE(commands.Query(CommandId::kLogErase).enabled);
@@ -236,6 +363,109 @@ TEST_F(LogfileViewTest, AFailedExportShowsItsReasonAndOpensNothing) {
     EXPECT_TRUE(box.text.contains("Not a directory")) << box.text.toStdString();
     EXPECT_EQ(box.format, Qt::PlainText);
     EXPECT_TRUE(opened.empty());
+}
+
+// The log window as the program has it: a frame in the tabbed MDI area, beside the channels, with
+// enough lines to scroll.
+class LogfileTidyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartClean();
+        area.resize(800, 500);
+        channels = new CChildFrame(new QWidget);
+        area.addSubWindow(channels);
+        channels->showMaximized();
+        log = new CLogfileFrame;
+        area.addSubWindow(log);
+        log->showMaximized();
+        area.show();
+        area.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&area, testing::kWaitMs));
+        View().InitialUpdate();
+        Arrive(100);
+        ASSERT_TRUE(WaitFor([&] { return !View().IsTidyPending() && AtTheEnd(); }));
+    }
+
+    void TearDown() override { GetLogfile().SetWindow(nullptr); }
+
+    CLogfileView& View() const { return *log->View(); }
+
+    // The offscreen platform keeps the application active; a desktop's word that another program
+    // is now active (or this one again) reaches the widgets as this event.
+    static void SendToApplication(QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+    }
+
+    void Arrive(int lines) {
+        for (int i = 0; i < lines; ++i) {
+            GetLogfile().Write("Tidy", "line %d", i);
+        }
+        m_rows += lines;
+        ASSERT_TRUE(WaitFor([&] { return View().model()->rowCount() == m_rows; }));
+    }
+
+    // The last row in full view.
+    bool AtTheEnd() const {
+        const QModelIndex last = View().model()->index(View().model()->rowCount() - 1, 2);
+        return View().viewport()->rect().contains(View().visualRect(last));
+    }
+
+    CMDITabClient area;
+    CChildFrame* channels = nullptr;  // owned by the area
+    CLogfileFrame* log = nullptr;     // owned by the area
+    QWidget other;                    // another window, of this program or another
+
+  private:
+    int m_rows = 0;
+};
+
+// The list is not scrolled under the mouse nor behind another tab; it follows its new lines
+// once they let go. A log beside another window that is active follows them at once.
+TEST_F(LogfileTidyTest, WaitsForItsTabAndTheButtonButNotForTheActiveWindow) {
+    const QPoint middle = View().viewport()->rect().center();
+    struct Case {
+        const char* what = nullptr;
+        std::function<void()> hold;
+        std::function<void()> letGo;  // none: the list follows at once
+    };
+    const Case cases[] = {
+        {"the channels' tab in front", [&] { area.setActiveSubWindow(channels); },
+         [&] { area.setActiveSubWindow(log); }},
+        {"the left button held on the list",
+         [&] { QTest::mousePress(View().viewport(), Qt::LeftButton, {}, middle); },
+         [&] { QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, middle); }},
+        {"another window active",
+         [&] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other, testing::kWaitMs));
+         },
+         nullptr},
+        {"another program active",
+         [&] {
+             QApplication::setActiveWindow(nullptr);
+             SendToApplication(QEvent::ApplicationDeactivate);
+             ASSERT_EQ(area.activeSubWindow(), nullptr);  // as Qt has it then
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        c.hold();
+        const int shown = View().verticalScrollBar()->value();
+        Arrive(50);
+        if (c.letGo) {
+            QTest::qWait(3 * CLogfileView::kTidyMs);
+            EXPECT_TRUE(View().IsTidyPending()) << c.what;
+            EXPECT_EQ(View().verticalScrollBar()->value(), shown) << c.what;
+            c.letGo();
+        }
+        EXPECT_TRUE(WaitFor([&] { return !View().IsTidyPending() && AtTheEnd(); })) << c.what;
+        other.hide();
+        SendToApplication(QEvent::ApplicationActivate);
+        area.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&area, testing::kWaitMs)) << c.what;
+    }
 }
 
 }  // namespace
