@@ -346,6 +346,9 @@ bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
     CConnectDlg dialog(this, m_pConnection->IsAutoConnectPending(), *m_pPasswords,
                        font != nullptr ? *font : this->font());
     if (dialog.exec() != QDialog::Accepted) {
+        // Cancel, Esc or the close box: whatever the dialog was waiting for, the automatic
+        // connect is over.
+        m_pConnection->CancelAutoConnect();
         return false;
     }
     settings = dialog.Fields();
