@@ -92,6 +92,9 @@ class CConsoleConnection {
     // The frame's start-up: true when auto-connect is on, and then the Connect command is to be
     // posted and the dialog confirms itself (IsAutoConnectPending).
     bool BeginAutoConnect();
+    // The Connect dialog ended without OK: the next Connect is the user's own, shown for editing.
+    // Auto-connect itself stays as it was.
+    void CancelAutoConnect() { m_bAutoConnectPending = false; }
     bool IsAutoConnectPending() const { return m_bAutoConnectPending; }
     bool IsAutoConnect() const { return m_bAutoConnect; }
 

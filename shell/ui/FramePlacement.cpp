@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "controls/ui/ThemedButton.h"
 #include "core/CommandRegistry.h"
 #include "core/Logfile.h"
 #include "core/RegistryOptions.h"
@@ -178,6 +179,12 @@ void CFramePlacement::EnterFullScreen() {
     PlaceCloseButton(m_system == WindowSystem::X11 ? target : m_frame.rect());
     m_pFullScreenDlg->show();
     m_pFullScreenDlg->raise();
+    // "Close" takes the keyboard as it shows, so that Esc leaves full screen at once.
+    if (m_system == WindowSystem::X11) {
+        m_pFullScreenDlg->activateWindow();
+    } else {
+        m_pFullScreenDlg->CloseButton()->setFocus();
+    }
 }
 
 void CFramePlacement::LeaveFullScreen() {

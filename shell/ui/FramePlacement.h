@@ -1,10 +1,10 @@
 #pragma once
 // The main window's place among the monitors: the rectangle and maximised state kept between
 // runs (put back only onto a monitor that still exists), one "Move to Monitor" command per
-// monitor, and full-screen mode with its floating "Close". Under X11 (XWayland included) the
-// program places the window itself; a native Wayland session lets clients neither place
-// windows nor pick an output, so there only the size and the maximised state are kept, no
-// monitor is offered, and "Close" is a child of the frame.
+// monitor, and full-screen mode with its floating "Close", which takes the keyboard as it shows.
+// Under X11 (XWayland included) the program places the window itself; a native Wayland session
+// lets clients neither place windows nor pick an output, so there only the size and the
+// maximised state are kept, no monitor is offered, and "Close" is a child of the frame.
 #include <QByteArray>
 #include <QObject>
 #include <QRect>

@@ -123,7 +123,8 @@ void CKestrelApp::RaiseMainFrame() {
         return;
     }
     if (m_pMainFrame->isMinimized()) {
-        m_pMainFrame->showNormal();
+        // Only the minimised state goes: a maximised or full-screen window comes back so.
+        m_pMainFrame->setWindowState(m_pMainFrame->windowState() & ~Qt::WindowMinimized);
     }
     m_pMainFrame->raise();
     m_pMainFrame->activateWindow();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <utility>
@@ -346,6 +347,9 @@ bool CMainFrame::RunConnectDialog(ConsoleConnectSettings& settings) {
     CConnectDlg dialog(this, m_pConnection->IsAutoConnectPending(), *m_pPasswords,
                        font != nullptr ? *font : this->font());
     if (dialog.exec() != QDialog::Accepted) {
+        // Cancel, Esc or the close box: whatever the dialog was waiting for, the automatic
+        // connect is over.
+        m_pConnection->CancelAutoConnect();
         return false;
     }
     settings = dialog.Fields();
@@ -386,6 +390,16 @@ void CMainFrame::changeEvent(QEvent* event) {
     if (m_pGridView != nullptr) {
         m_pGridView->SetUnseen(minimised);
     }
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    // Only keys that nothing inside the frame used come here: an Esc that closes a menu or ends
+    // an edit does not leave full screen.
+    if (event->matches(QKeySequence::Cancel) && m_pPlacement->IsFullScreen()) {
+        PostCommand(this, CommandId::kFullScreen);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

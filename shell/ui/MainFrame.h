@@ -89,6 +89,8 @@ class CMainFrame : public QMainWindow, private IConnectionUi {
     // Minimised, the display stops drawing (frames are still taken and freed, the waterfalls
     // keep their lines) and the controls' update passes wait; restored, both catch up.
     void changeEvent(QEvent* event) override;
+    // In full screen, an Esc that reaches the frame unused does what "Close" does.
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

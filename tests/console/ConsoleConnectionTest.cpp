@@ -441,6 +441,19 @@ TEST_F(ConsoleConnectionTest, AutoConnectIsClearedByAFailedAttempt) {
     EXPECT_EQ(store.Read("Options", "CMainFrame::AutoConnect").value_or(""), "0");
 }
 
+TEST_F(ConsoleConnectionTest, ACancelledAutomaticConnectEndsThePendingOneAndKeepsAutoConnect) {
+    store.Write("Options", "CMainFrame::AutoConnect", "1", *std::make_unique<std::string>());
+    connection->LoadAutoConnect();
+    ASSERT_TRUE(connection->BeginAutoConnect());
+    connection->CancelAutoConnect();
+    EXPECT_FALSE(connection->IsAutoConnectPending());
+    // The next start connects on its own again.
+    EXPECT_TRUE(connection->IsAutoConnect());
+    EXPECT_EQ(store.Read("Options", "CMainFrame::AutoConnect").value_or(""), "1");
+    EXPECT_TRUE(connection->BeginAutoConnect());
+    EXPECT_TRUE(connection->IsAutoConnectPending());
+}
+
 // Stands in for a name service that does not answer until the test lets it.
 class CSilentResolver : public IHostResolver {
   public:

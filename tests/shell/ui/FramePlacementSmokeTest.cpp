@@ -1,10 +1,12 @@
 // The main window's placement on a real X server without a window manager: nothing maximises
-// or fills the screen for the program, so the states are Qt's and the rectangles the program's.
+// or fills the screen for the program, nor gives a window the keyboard, so the states are Qt's,
+// the rectangles the program's and the keyboard where the program puts it.
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <functional>
 
 #include "controls/ui/ThemedButton.h"
 #include "shell/CommandIds.h"
@@ -35,8 +37,29 @@ TEST_F(FramePlacementSmoke, FullScreenAndBack) {
     ASSERT_TRUE(WaitFor([&] { return frame->geometry() == normal; }));
     const QRect screen = frame->screen()->geometry();
 
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    // Twice by "Close", then by Esc: where "Close" took the keyboard as it showed, and in the
+    // frame once the user went there.
+    const struct {
+        const char* what;
+        std::function<void(CFullScreenDlg&)> leave;
+    } ways[] = {
+        {"Close",
+         [](CFullScreenDlg& dialog) { QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton); }},
+        {"Close again",
+         [](CFullScreenDlg& dialog) { QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton); }},
+        {"Esc in Close",
+         [](CFullScreenDlg& /*dialog*/) {
+             QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+         }},
+        {"Esc in the frame",
+         [this](CFullScreenDlg& /*dialog*/) {
+             frame->activateWindow();
+             ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+             QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
         Run(CommandId::kFullScreen);
         EXPECT_TRUE(frame->isFullScreen());
         ASSERT_TRUE(WaitFor([&] { return frame->geometry() == screen; }))
@@ -49,8 +72,11 @@ TEST_F(FramePlacementSmoke, FullScreenAndBack) {
         const QPoint corner(screen.right() + 1 - dialog->width() - 20, screen.top() + 20);
         ASSERT_TRUE(WaitFor([&] { return dialog->frameGeometry().topLeft() == corner; }))
             << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y();
+        // "Close" has the X server's keyboard focus, which no window manager gave it here.
+        ASSERT_TRUE(
+            WaitFor([&] { return QGuiApplication::focusWindow() == dialog->windowHandle(); }));
 
-        QTest::mouseClick(dialog->CloseButton(), Qt::LeftButton);
+        way.leave(*dialog);
         ASSERT_TRUE(WaitFor([&] { return !Placement().IsFullScreen(); }));
         EXPECT_TRUE(frame->isMaximized());
         ASSERT_TRUE(WaitFor([&] { return frame->geometry() == normal; }))

@@ -7,7 +7,10 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -16,8 +19,12 @@
 #include <memory>
 
 #include "controls/ui/MDITabClient.h"
+#include "controls/ui/RangeSlider.h"
 #include "controls/ui/ThemedButton.h"
 #include "core/CommandRegistry.h"
+#include "display/ui/GridContextMenu.h"
+#include "display/ui/KestrelView.h"
+#include "display/ui/SpectrumPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/WorkerThreads.h"
 #include "shell/ui/ChildFrame.h"
@@ -226,6 +233,12 @@ TEST_F(FramePlacementTest, FullScreenTwiceRestoresEverything) {
     }
 }
 
+// "Close" has the keyboard.
+bool HasKeyboard(const CFullScreenDlg& dialog) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus == &dialog || dialog.isAncestorOf(focus);
+}
+
 // The ways out of "Close" other than its button: Esc, and the window manager's close.
 struct CloseWay {
     const char* what;
@@ -233,6 +246,11 @@ struct CloseWay {
 };
 const CloseWay kCloseWays[] = {
     {"Esc", [](CFullScreenDlg& dialog) { QTest::keyClick(dialog.CloseButton(), Qt::Key_Escape); }},
+    {"Esc where the keyboard is",
+     [](CFullScreenDlg& dialog) {
+         ASSERT_TRUE(HasKeyboard(dialog));
+         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+     }},
     {"close event",
      [](CFullScreenDlg& dialog) {
          QCloseEvent close;
@@ -261,6 +279,82 @@ TEST_F(FramePlacementTest, EscOrClosingTheCloseWindowLeavesFullScreen) {
         EXPECT_FALSE(frame->statusBar()->isHidden());
         EXPECT_EQ(frame->saveState(), layout);
         // The frame's own hiding of the dialog is no way out: nothing toggles again.
+        QTest::qWait(50);
+        EXPECT_FALSE(Placement().IsFullScreen());
+        EXPECT_EQ(frame->geometry(), geometry);
+    }
+    frame->Shutdown();
+}
+
+// Where the keyboard is in the frame rather than in "Close": an Esc that nothing there uses
+// leaves full screen as "Close" does; one that a menu or an editor uses is theirs.
+TEST_F(FramePlacementTest, AnEscTheFrameDoesNotUseLeavesFullScreen) {
+    Save({100, 100, 800, 600}, 0);
+    Build();
+    const QRect geometry = frame->geometry();
+    CKestrelView* grid = frame->ChannelGrid();
+    auto* editable = new QListWidget(grid);
+    auto* item = new QListWidgetItem(QStringLiteral("an item"), editable);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    editable->show();
+
+    Run(CommandId::kFullScreen);
+    ASSERT_TRUE(frame->isFullScreen());
+
+    // The grid's context menu closes on Esc, from its filter slider too.
+    const std::function<void(QMenu&)> menuEscapes[] = {
+        [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); },
+        [grid](QMenu& /*menu*/) {
+            QTest::keyClick(&grid->ContextMenu().FilterSlider(), Qt::Key_Escape);
+        },
+    };
+    for (const auto& escape : menuEscapes) {
+        grid->OpenContextMenu(0, grid->mapToGlobal(QPoint(10, 10)));
+        QMenu& menu = grid->ContextMenu().Menu();
+        ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+        escape(menu);
+        ASSERT_TRUE(WaitFor([&] { return !menu.isVisible(); }));
+    }
+    // The user clicks into the frame.
+    const auto clickIntoFrame = [&] {
+        frame->activateWindow();
+        return WaitFor([&] { return QApplication::activeWindow() == frame.get(); });
+    };
+    // An item's editor ends the edit on Esc.
+    ASSERT_TRUE(clickIntoFrame());
+    editable->editItem(item);
+    auto* editor = editable->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !editor->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(Placement().IsFullScreen());
+    EXPECT_TRUE(frame->isFullScreen());
+
+    // Panes that have no use for Esc.
+    const std::pair<const char*, QWidget*> panes[] = {
+        {"channel grid", grid},
+        {"spectrum panel", frame->SpectrumPanel()},
+    };
+    for (const auto& [what, pane] : panes) {
+        SCOPED_TRACE(what);
+        if (!Placement().IsFullScreen()) {
+            Run(CommandId::kFullScreen);
+        }
+        ASSERT_TRUE(frame->isFullScreen());
+        ASSERT_TRUE(clickIntoFrame());
+        pane->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(
+            WaitFor([&] { return !Placement().IsFullScreen() && frame->geometry() == geometry; }));
+        EXPECT_FALSE(Placement().FullScreenDialog()->isVisible());
+        EXPECT_FALSE(frame->menuWidget()->isHidden());
+        EXPECT_FALSE(frame->statusBar()->isHidden());
+
+        // Out of full screen, Esc is nothing to the frame.
+        QTest::keyClick(pane, Qt::Key_Escape);
         QTest::qWait(50);
         EXPECT_FALSE(Placement().IsFullScreen());
         EXPECT_EQ(frame->geometry(), geometry);

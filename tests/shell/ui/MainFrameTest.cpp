@@ -7,7 +7,9 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "console/UdpListener.h"
+#include "console/ui/ConnectDlg.h"
 #include "controls/ui/MDITabClient.h"
 #include "controls/ui/ThemedButton.h"
 #include "core/FolderPaths.h"
@@ -40,6 +43,7 @@
 #include "shell/ui/RibbonBar.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/shell/ui/UiTestSupport.h"
+#include "tests/support/KeyringStall.h"
 #include "tests/support/PaintRecorder.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
@@ -311,6 +315,114 @@ TEST_F(MainFrameTest, AConsoleErrorShowsEscapedAndPlain) {
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.text, "<b>Busy</b>\\x7F\\x9B now");
     EXPECT_EQ(box.format, Qt::PlainText);  // the console's markup is shown, never rendered
+}
+
+// The ways a user ends the Connect dialog without OK.
+struct DialogEnd {
+    const char* what;
+    std::function<void(QDialog&)> end;
+};
+const DialogEnd kDialogEnds[] = {
+    {"Cancel",
+     [](QDialog& dialog) {
+         for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+             if (button->text() == "Cancel") {
+                 button->click();
+             }
+         }
+     }},
+    {"Esc", [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+    {"close box", [](QDialog& dialog) { dialog.close(); }},
+};
+
+// Ends the Connect dialogs the frame opens, as their user: at once as one shows, or only once it
+// has the password and has had its chance to confirm itself.
+class ConnectDialogUser : public QObject {
+  public:
+    explicit ConnectDialogUser(const DialogEnd& end) : m_end(end) {
+        QApplication::instance()->installEventFilter(this);
+        m_poll.setInterval(10);
+    }
+
+    bool waitForPassword = false;
+    std::vector<int> results;    // how each dialog ended
+    bool leftToTheUser = false;  // a waited-for dialog was still open and editable
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<CConnectDlg*>(watched);
+        if (dialog == nullptr || event->type() != QEvent::Show) {
+            return false;
+        }
+        connect(dialog, &QDialog::finished, this,
+                [this](int result) { results.push_back(result); });
+        if (!waitForPassword) {
+            QMetaObject::invokeMethod(
+                dialog, [this, dialog] { m_end.end(*dialog); }, Qt::QueuedConnection);
+            return false;
+        }
+        leftToTheUser = false;
+        m_poll.disconnect();
+        connect(&m_poll, &QTimer::timeout, dialog, [this, dialog] {
+            auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("password"));
+            if (!password->isEnabled()) {
+                return;
+            }
+            m_poll.stop();
+            // After whatever the dialog queued for itself on reading the password.
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog, password] {
+                    if (dialog->isVisible()) {
+                        leftToTheUser = password->isEnabled();
+                        m_end.end(*dialog);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        m_poll.start();
+        return false;
+    }
+
+  private:
+    const DialogEnd& m_end;
+    QTimer m_poll;
+};
+
+// The automatic Connect waits for the keyring to give the password; the user ends it meanwhile.
+// The next Connect is the user's own: the dialog stays open for editing once the keyring has
+// answered, rather than confirming itself with the stored values.
+TEST_F(MainFrameTest, AnAutomaticConnectEndedWithoutOkLeavesTheNextConnectToTheUser) {
+    if (!testing::KeyringAnswers()) {
+        GTEST_SKIP() << "no keyring from the test services";
+    }
+    StartSimulator();
+    Options::Set(Options::kConnectPassword, "kestrel-keyring:");
+    for (const DialogEnd& way : kDialogEnds) {
+        SCOPED_TRACE(way.what);
+        ConnectDialogUser user(way);
+        {
+            testing::CKeyringStall stall;
+            ASSERT_TRUE(stall.Stalled()) << "no Secret Service process found on the bus";
+            if (!frame) {
+                AutoConnect();
+            } else {
+                frame->AutoConnectAtStart();
+            }
+            ASSERT_TRUE(WaitFor([&] { return !user.results.empty(); }));
+        }
+        EXPECT_EQ(user.results.front(), QDialog::Rejected);
+        EXPECT_FALSE(frame->Connection().IsAutoConnectPending());
+        EXPECT_TRUE(frame->Connection().IsAutoConnect());
+
+        user.waitForPassword = true;
+        PostCommand(frame.get(), CommandId::kConnect);
+        ASSERT_TRUE(WaitFor([&] { return user.results.size() == 2; }));
+        EXPECT_TRUE(user.leftToTheUser);
+        EXPECT_EQ(user.results.back(), QDialog::Rejected);
+        EXPECT_FALSE(frame->Connection().IsConnected());
+        EXPECT_FALSE(frame->Connection().IsBusy());
+    }
 }
 
 TEST_F(MainFrameTest, CloseStopsEveryWorker) {
