@@ -204,6 +204,11 @@ void CFramePlacement::LeaveFullScreen() {
     m_frame.restoreState(m_normalLayout.state);
     SetCommandBarsShown(m_normalLayout.commandBarShown);
     m_frame.statusBar()->setVisible(m_normalLayout.statusBarShown);
+    // "Close" had the keyboard; it goes back to the frame, as to the owner of a dialog that
+    // closes, also where no window manager hands it on.
+    if (m_system == WindowSystem::X11) {
+        m_frame.activateWindow();
+    }
 }
 
 void CFramePlacement::PlaceCloseButton(const QRect& screen) {

@@ -82,6 +82,9 @@ TEST_F(FramePlacementSmoke, FullScreenAndBack) {
         ASSERT_TRUE(WaitFor([&] { return frame->geometry() == normal; }))
             << frame->geometry().x() << "," << frame->geometry().y();
         EXPECT_FALSE(dialog->isVisible());
+        // The keyboard is back in the frame.
+        EXPECT_TRUE(
+            WaitFor([&] { return QGuiApplication::focusWindow() == frame->windowHandle(); }));
         EXPECT_FALSE(frame->menuWidget()->isHidden());
         EXPECT_FALSE(frame->statusBar()->isHidden());
     }
