@@ -22,6 +22,13 @@ enum AudioResult : int {
     kAudioStillPlaying = 33,
 };
 
+// How far behind what was written a device plays, as it reported it: what it holds queued in
+// front of its output, and what its output holds beyond that.
+struct AudioBacklog {
+    std::uint64_t queuedBytes = 0;
+    std::uint64_t outputUsec = 0;
+};
+
 struct AudioFormat {
     int sampleRate = 48000;
     int channels = 1;
@@ -57,6 +64,10 @@ class IAudioOutput {
     // playing. Only the device knows: how much it holds ahead of its output, and when it takes
     // the queued sound, depend on how it is driven.
     virtual std::uint64_t Underflows() = 0;
+    // The device's latest report of its backlog, if one came since the last call. The device
+    // asks for fresh reports itself, a few times a second while sound is written, and never
+    // waits for one: a device that stands still reports nothing.
+    virtual bool TakeBacklogReport(AudioBacklog& /*backlog*/) { return false; }
     // Drops everything queued at once.
     virtual int Reset() = 0;
     // Plays out what is queued (bounded in time) unless paused, then releases the device.

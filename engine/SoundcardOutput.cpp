@@ -107,10 +107,7 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id, FailureLog fai
     }
     m_bOpen = true;
     m_log.Log("", "Open");
-    if (const int result = m_pDevice->Pause(); result != kAudioOk) {
-        m_log.Log("", "Error pausing %s (ID = %d) -", name.c_str(), static_cast<int>(id));
-        LogDeviceError("", result);
-    }
+    PauseDevice();
     m_log.Log("", "Adding buffers");
     m_log.Log("", "Buffers to add ................: %d", kBufferCount);
     m_log.Log("", "Buffer size ...................: %d bytes", kBufferBytes);
@@ -152,7 +149,46 @@ void CSoundcardOutput::Write(const std::int16_t* samples, int count) {
     }
 }
 
+void CSoundcardOutput::PauseDevice() {
+    if (const int result = m_pDevice->Pause(); result != kAudioOk) {
+        m_log.Log("", "Error pausing %s (ID = %d) -", m_strDeviceName.c_str(),
+                  static_cast<int>(m_nDeviceId));
+        LogDeviceError("", result);
+    }
+}
+
+void CSoundcardOutput::CatchUpIfBehind() {
+    // What the ring counts as queued follows the device's reports, carried forward in time, so
+    // it goes on counting sound as played while the device stands still. Only a fresh report
+    // shows what the device really holds.
+    AudioBacklog backlog;
+    constexpr std::uint64_t kMostQueued =
+        static_cast<std::uint64_t>(kStartBuffers) * kBufferBytes +
+        static_cast<std::uint64_t>(kCatchUpMarginMs) * kSampleRate * sizeof(std::int16_t) / 1000;
+    if (!m_pDevice->TakeBacklogReport(backlog) || backlog.queuedBytes <= kMostQueued) {
+        return;
+    }
+    constexpr std::uint64_t kBytesPerMs = kSampleRate * sizeof(std::int16_t) / 1000;
+    m_log.Log(kWriteSource, "Channel %d, %llu ms behind, %llu ms of queued sound dropped",
+              m_nChannelIndex,
+              static_cast<unsigned long long>(backlog.queuedBytes / kBytesPerMs +
+                                              backlog.outputUsec / 1000),
+              static_cast<unsigned long long>(backlog.queuedBytes / kBytesPerMs));
+    // The device can only drop all it holds: it is paused first, so that it plays again only
+    // once the ring has queued its start depth anew, as after an open.
+    m_bPaused = true;
+    m_nSincePause = 0;
+    PauseDevice();
+    if (const int result = m_pDevice->Reset(); result != kAudioOk) {
+        m_log.Log("", "Error resetting %s (ID = %d) -", m_strDeviceName.c_str(),
+                  static_cast<int>(m_nDeviceId));
+        LogDeviceError("", result);
+    }
+    m_nPlayedAtWrite = m_nWrittenBytes;  // nothing written is queued any more
+}
+
 void CSoundcardOutput::QueueBuffer() {
+    CatchUpIfBehind();
     const int index = m_nRingCounter % kBufferCount;
     // What was played at the last write is a floor for what is played now, so the device is
     // asked only when that does not already show the buffer to reuse as played.
@@ -182,11 +218,7 @@ void CSoundcardOutput::QueueBuffer() {
         m_nUnderruns.fetch_add(1, std::memory_order_relaxed);
         m_bPaused = true;
         m_nSincePause = 0;
-        if (const int result = m_pDevice->Pause(); result != kAudioOk) {
-            m_log.Log("", "Error pausing %s (ID = %d) -", m_strDeviceName.c_str(),
-                      static_cast<int>(m_nDeviceId));
-            LogDeviceError("", result);
-        }
+        PauseDevice();
     }
     m_nRingCounter = index + 1;
     std::uint64_t queuedBefore = 0;
