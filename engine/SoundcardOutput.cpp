@@ -162,18 +162,17 @@ void CSoundcardOutput::CatchUpIfBehind() {
     // it goes on counting sound as played while the device stands still. Only a fresh report
     // shows what the device really holds.
     AudioBacklog backlog;
+    constexpr std::uint64_t kBytesPerMs = kSampleRate * sizeof(std::int16_t) / 1000;
     constexpr std::uint64_t kMostQueued =
-        static_cast<std::uint64_t>(kStartBuffers) * kBufferBytes +
-        static_cast<std::uint64_t>(kCatchUpMarginMs) * kSampleRate * sizeof(std::int16_t) / 1000;
+        static_cast<std::uint64_t>(kStartBuffers) * kBufferBytes + kCatchUpMarginMs * kBytesPerMs;
     if (!m_pDevice->TakeBacklogReport(backlog) || backlog.queuedBytes <= kMostQueued) {
         return;
     }
-    constexpr std::uint64_t kBytesPerMs = kSampleRate * sizeof(std::int16_t) / 1000;
+    const std::uint64_t droppedMs = backlog.queuedBytes / kBytesPerMs;
+    const std::uint64_t behindMs = droppedMs + backlog.outputUsec / 1000;
     m_log.Log(kWriteSource, "Channel %d, %llu ms behind, %llu ms of queued sound dropped",
-              m_nChannelIndex,
-              static_cast<unsigned long long>(backlog.queuedBytes / kBytesPerMs +
-                                              backlog.outputUsec / 1000),
-              static_cast<unsigned long long>(backlog.queuedBytes / kBytesPerMs));
+              m_nChannelIndex, static_cast<unsigned long long>(behindMs),
+              static_cast<unsigned long long>(droppedMs));
     // The device can only drop all it holds: it is paused first, so that it plays again only
     // once the ring has queued its start depth anew, as after an open.
     m_bPaused = true;

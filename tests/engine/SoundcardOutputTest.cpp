@@ -48,6 +48,14 @@ class CFakeDevice : public IAudioOutput {
         return written - played;
     }
     std::uint64_t Underflows() override { return underflows; }
+    bool TakeBacklogReport(AudioBacklog& backlog) override {
+        if (reports.empty()) {
+            return false;
+        }
+        backlog = reports.front();
+        reports.pop_front();
+        return true;
+    }
     int Reset() override {
         calls.emplace_back("reset");
         played = written;
@@ -90,6 +98,7 @@ class CFakeDevice : public IAudioOutput {
     std::uint64_t written = 0;
     std::uint64_t played = 0;
     std::uint64_t underflows = 0;
+    std::deque<AudioBacklog> reports;  // the device's own reports, one taken at a time
 };
 
 using testing::CLogThread;
@@ -266,6 +275,62 @@ TEST_F(SoundcardOutputTest, EachBufferAsksTheDeviceOnceWhatIsQueued) {
     EXPECT_EQ(m_device->queries, 210);
     EXPECT_EQ(m_output->DroppedBuffers(), 0u);
     EXPECT_EQ(m_output->QueuedAtLastWrite(), 199);
+}
+
+// A device whose server stood still while the channel wrote on plays its sound late, though by
+// the ring's count, carried forward from the device's last word, it has played it: the device's
+// fresh report shows what it holds. Beyond the start depth and a second more, all it holds goes
+// at once, and the ring starts again as after an open.
+TEST_F(SoundcardOutputTest, ADeviceFarBehindDropsWhatItHoldsAndTheRingStartsAgain) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(30);
+    m_device->Play(9);  // playing steadily, 21 queued
+    ASSERT_FALSE(m_output->IsPaused());
+    TakeLines();
+    m_device->reports.push_back({960000, 150000});  // 10 s queued, 150 ms in the output
+    WriteBuffers(1);
+    const Lines expected = {
+        {"Write Soundcard", "Channel 3, 10150 ms behind, 10000 ms of queued sound dropped"}};
+    EXPECT_EQ(TakeLines(), expected);
+    EXPECT_EQ(m_device->calls,
+              (std::vector<std::string>{"open", "pause", "restart", "pause", "reset"}));
+    EXPECT_TRUE(m_output->IsPaused());
+    EXPECT_EQ(m_output->QueuedAtLastWrite(), 0);  // nothing ahead of the buffer after the drop
+    EXPECT_EQ(m_output->CountQueued(), 1);
+    WriteBuffers(19);
+    EXPECT_TRUE(m_output->IsPaused());
+    WriteBuffers(1);  // the 21st since the drop
+    EXPECT_FALSE(m_output->IsPaused());
+    EXPECT_EQ(m_device->Count("restart"), 2);
+    EXPECT_EQ(m_output->CountQueued(), 21);
+    EXPECT_EQ(m_output->Underruns(), 0u);
+    EXPECT_EQ(m_output->DroppedBuffers(), 0u);
+    EXPECT_EQ(m_device->writes, 51);
+}
+
+TEST_F(SoundcardOutputTest, OnlyAReportBeyondTheStartDepthAndASecondDropsTheSound) {
+    // 21 buffers of 4096 bytes and a second of 96000 bytes; what the output holds beyond the
+    // queue is the device's own and does not count.
+    constexpr std::uint64_t kMost = 21 * 4096 + 96000;
+    const struct {
+        AudioBacklog report;
+        bool drops;
+    } cases[] = {
+        {{kMost, 0}, false},
+        {{kMost, 5000000}, false},
+        {{kMost + 1, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report.queuedBytes);
+        m_output->Open("Speakers", 7);
+        WriteBuffers(21);
+        m_device->calls.clear();
+        m_device->reports.push_back(c.report);
+        WriteBuffers(2);
+        EXPECT_TRUE(m_device->reports.empty());
+        EXPECT_EQ(m_device->Count("reset"), c.drops ? 1 : 0);
+        EXPECT_EQ(m_output->IsPaused(), c.drops);
+    }
 }
 
 TEST_F(SoundcardOutputTest, CloseResetsWaitsAndLogs) {

@@ -124,8 +124,8 @@ class CatchingUpTest : public ::testing::Test {
         options.scene.sampleRate = scene.rate;
         for (int k = 0; k < scene.channels; ++k) {
             options.scene.signals.push_back({sim::SceneSignal::Kind::kTone,
-                                             static_cast<double>(ToneOffset(scene, k)), -20, 0,
-                                             0, 0});
+                                             static_cast<double>(ToneOffset(scene, k)), -20, 0, 0,
+                                             0});
         }
         m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
         std::string error;
@@ -221,7 +221,8 @@ class CatchingUpTest : public ::testing::Test {
     long CatchUps() const {
         long count = 0;
         for (const auto& [source, text] : m_log.LogLines(RegMsgZUZ::nMsgAddText)) {
-            count += source == "Write Soundcard" && text.find(" of queued sound dropped") != std::string::npos;
+            count += source == "Write Soundcard" &&
+                     text.find(" of queued sound dropped") != std::string::npos;
         }
         return count;
     }
@@ -255,6 +256,7 @@ TEST_P(CatchingUpAfterAStopTest, EveryChannelIsBackToItsDelaySoonAfterTheServerA
     const std::vector<double> after5 = Delays();
 
     std::vector<std::unique_ptr<CSinkListener>> listeners;
+    listeners.reserve(static_cast<std::size_t>(scene.channels));
     for (int k = 0; k < scene.channels; ++k) {
         listeners.push_back(
             std::make_unique<CSinkListener>("kestrel_sink_" + std::to_string(k + 1), 0));
@@ -275,15 +277,16 @@ TEST_P(CatchingUpAfterAStopTest, EveryChannelIsBackToItsDelaySoonAfterTheServerA
         // units came in a burst) keeps that excess until a catch-up drops it: its delay may then
         // fall back further, to the normal depth.
         EXPECT_LT(before[i], kNormalDepth + 1.0);
-        for (const auto& [when, after] : {std::pair{"5 s", after5[i]}, std::pair{"30 s", after30[i]}}) {
+        for (const auto& [when, after] :
+             {std::pair{"5 s", after5[i]}, std::pair{"30 s", after30[i]}}) {
             EXPECT_LT(after, before[i] + 0.5) << when << " after the stop";
             EXPECT_GT(after, std::min(before[i], kNormalDepth) - 0.5) << when << " after the stop";
         }
         const Continuity c = listeners[i]->Judge();
         ASSERT_TRUE(c.heard);
         EXPECT_GE(c.blocks, 200);
-        EXPECT_GE(c.Share(), 0.99) << c.carrying << " of " << c.blocks << " blocks, " << c.gapped
-                                   << " with a gap";
+        EXPECT_GE(c.Share(), 0.99)
+            << c.carrying << " of " << c.blocks << " blocks, " << c.gapped << " with a gap";
     }
     EXPECT_EQ(CatchUps(), scene.channels) << "one catch-up for each channel";
     EXPECT_TRUE(m_app->Shutdown());
@@ -308,7 +311,8 @@ TEST_F(CatchingUpTest, AServerThatStallsAgainAndAgainNeverLeavesAChannelFarBehin
         Run(Seconds(0.3));
         const std::map<int, double> delays = ServerDelays();
         for (const auto& [k, delay] : delays) {
-            worst[static_cast<std::size_t>(k)] = std::max(worst[static_cast<std::size_t>(k)], delay);
+            worst[static_cast<std::size_t>(k)] =
+                std::max(worst[static_cast<std::size_t>(k)], delay);
         }
     }
     std::string why;
@@ -316,8 +320,7 @@ TEST_F(CatchingUpTest, AServerThatStallsAgainAndAgainNeverLeavesAChannelFarBehin
         GTEST_SKIP() << testing::NoteSkippedJudgement(why);
     }
     for (int k = 0; k < scene.channels; ++k) {
-        EXPECT_LT(worst[static_cast<std::size_t>(k)], kNormalDepth + 1.0)
-            << "channel " << k + 1;
+        EXPECT_LT(worst[static_cast<std::size_t>(k)], kNormalDepth + 1.0) << "channel " << k + 1;
     }
     EXPECT_TRUE(m_app->Shutdown());
 }

@@ -77,9 +77,9 @@ class CFrozenSoundServer {
             return false;
         }
         std::string script = "cat >/dev/null; kill -CONT " + std::to_string(m_pid);
-        std::array<char*, 6> argv = {const_cast<char*>("setsid"), const_cast<char*>("-f"),
-                                     const_cast<char*>("sh"), const_cast<char*>("-c"),
-                                     script.data(), nullptr};
+        std::array<char*, 6> argv = {
+            const_cast<char*>("setsid"), const_cast<char*>("-f"), const_cast<char*>("sh"),
+            const_cast<char*>("-c"),     script.data(),           nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
