@@ -4,6 +4,7 @@
 // played yet and whether it ran out of sound while playing, drop everything queued, and close it.
 // The results are the classic waveform-audio result codes, so that a failure reads the same
 // whichever device stands behind it.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,10 +24,11 @@ enum AudioResult : int {
 };
 
 // How far behind what was written a device plays, as it reported it: what it holds queued in
-// front of its output, and what its output holds beyond that.
+// front of its output, and what its output holds beyond that, when its report came.
 struct AudioBacklog {
     std::uint64_t queuedBytes = 0;
     std::uint64_t outputUsec = 0;
+    std::chrono::steady_clock::time_point when{};
 };
 
 struct AudioFormat {

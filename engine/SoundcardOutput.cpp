@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ratio>
 #include <thread>
 
 #include "core/Format.h"
@@ -114,6 +115,7 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id, FailureLog fai
     m_bufferEnd.fill(0);
     m_nWrittenBytes = 0;
     m_nPlayedAtWrite = 0;
+    m_nPlayedMark = 0;
     m_nUnderflowsSeen = m_pDevice->Underflows();
     m_nRingCounter = 0;
     m_log.Log("", "Ready");
@@ -157,15 +159,37 @@ void CSoundcardOutput::PauseDevice() {
     }
 }
 
+void CSoundcardOutput::MarkPaused() {
+    m_bPaused = true;
+    m_nSincePause = 0;
+    m_nPlayedMark = m_nPlayedAtWrite;
+}
+
+std::uint64_t CSoundcardOutput::ExpectedQueued(std::chrono::steady_clock::time_point when) const {
+    const std::uint64_t queued = m_nWrittenBytes - std::min(m_nPlayedMark, m_nWrittenBytes);
+    if (m_bPaused || when <= m_restartTime) {
+        return queued;
+    }
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(when - m_restartTime).count();
+    const auto played =
+        static_cast<std::uint64_t>(elapsed) * kSampleRate * sizeof(std::int16_t) / std::micro::den;
+    return queued - std::min(played, queued);
+}
+
 void CSoundcardOutput::CatchUpIfBehind() {
     // What the ring counts as queued follows the device's reports, carried forward in time, so
     // it goes on counting sound as played while the device stands still. Only a fresh report
-    // shows what the device really holds.
+    // shows what the device really holds; the device is behind by what it holds beyond what
+    // it would hold had it played in real time since the ring last started it. That leaves
+    // the channel's own bursts alone: at a low stream rate one run of its chain writes more
+    // than a second at once.
     AudioBacklog backlog;
+    if (!m_pDevice->TakeBacklogReport(backlog)) {
+        return;
+    }
     constexpr std::uint64_t kBytesPerMs = kSampleRate * sizeof(std::int16_t) / 1000;
-    constexpr std::uint64_t kMostQueued =
-        static_cast<std::uint64_t>(kStartBuffers) * kBufferBytes + kCatchUpMarginMs * kBytesPerMs;
-    if (!m_pDevice->TakeBacklogReport(backlog) || backlog.queuedBytes <= kMostQueued) {
+    if (backlog.queuedBytes <= ExpectedQueued(backlog.when) + kCatchUpMarginMs * kBytesPerMs) {
         return;
     }
     const std::uint64_t droppedMs = backlog.queuedBytes / kBytesPerMs;
@@ -175,15 +199,14 @@ void CSoundcardOutput::CatchUpIfBehind() {
               static_cast<unsigned long long>(droppedMs));
     // The device can only drop all it holds: it is paused first, so that it plays again only
     // once the ring has queued its start depth anew, as after an open.
-    m_bPaused = true;
-    m_nSincePause = 0;
+    m_nPlayedAtWrite = m_nWrittenBytes;  // nothing written is queued any more
+    MarkPaused();
     PauseDevice();
     if (const int result = m_pDevice->Reset(); result != kAudioOk) {
         m_log.Log("", "Error resetting %s (ID = %d) -", m_strDeviceName.c_str(),
                   static_cast<int>(m_nDeviceId));
         LogDeviceError("", result);
     }
-    m_nPlayedAtWrite = m_nWrittenBytes;  // nothing written is queued any more
 }
 
 void CSoundcardOutput::QueueBuffer() {
@@ -215,8 +238,7 @@ void CSoundcardOutput::QueueBuffer() {
     m_nUnderflowsSeen = underflows;
     if (ranDry && !m_bPaused) {
         m_nUnderruns.fetch_add(1, std::memory_order_relaxed);
-        m_bPaused = true;
-        m_nSincePause = 0;
+        MarkPaused();
         PauseDevice();
     }
     m_nRingCounter = index + 1;
@@ -240,6 +262,7 @@ void CSoundcardOutput::QueueBuffer() {
     m_bufferEnd[static_cast<std::size_t>(index)] = m_nWrittenBytes;
     if (m_bPaused && ++m_nSincePause >= kStartBuffers) {
         m_bPaused = false;
+        m_restartTime = std::chrono::steady_clock::now();
         if (const int result = m_pDevice->Restart(); result != kAudioOk) {
             m_log.Log(kWriteSource, "Error restarting %s (ID = %d) -", m_strDeviceName.c_str(),
                       static_cast<int>(m_nDeviceId));

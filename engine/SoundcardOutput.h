@@ -34,7 +34,7 @@ class CSoundcardOutput {
     static constexpr int kSamplesPerBuffer = 2048;
     static constexpr int kStartBuffers = 21;  // buffers queued while paused before playback starts
     static constexpr int kSampleRate = 48000;
-    // How much more than the start depth the device may hold before its sound is dropped.
+    // How much more than the ring has queued the device may hold before its sound is dropped.
     static constexpr int kCatchUpMarginMs = 1000;
     static constexpr int kCloseRounds = 100;  // of kCloseWaitMs, for the drain and for the close
     static constexpr int kCloseWaitMs = 10;
@@ -79,6 +79,10 @@ class CSoundcardOutput {
     std::uint64_t PlayedBytes();
     int QueuedAfter(std::uint64_t played) const;
     void QueueBuffer();
+    void MarkPaused();
+    // What the device would hold at when, had it played in real time since the ring last
+    // started it.
+    std::uint64_t ExpectedQueued(std::chrono::steady_clock::time_point when) const;
     void CatchUpIfBehind();
     void PauseDevice();
     void LogDeviceError(const char* source, int result);
@@ -102,6 +106,8 @@ class CSoundcardOutput {
     std::array<std::uint64_t, kBufferCount> m_bufferEnd{};
     std::uint64_t m_nWrittenBytes = 0;
     std::uint64_t m_nPlayedAtWrite = 0;  // what the device had played when last asked
+    std::uint64_t m_nPlayedMark = 0;     // ... when the ring last paused it
+    std::chrono::steady_clock::time_point m_restartTime{};  // when the ring last started it
 
     std::uint64_t m_nDropped = 0;
     std::atomic<std::uint64_t> m_nUnderruns{0};

@@ -478,6 +478,7 @@ void CPulseOutput::OnTimingUpdate(pa_stream* stream, int success, void* self) {
     output->m_backlog.queuedBytes = static_cast<std::uint64_t>(
         std::max<std::int64_t>(timing->write_index - timing->read_index, 0));
     output->m_backlog.outputUsec = timing->sink_usec;
+    output->m_backlog.when = std::chrono::steady_clock::now();
     output->m_bBacklogReported.store(true, std::memory_order_release);
 }
 

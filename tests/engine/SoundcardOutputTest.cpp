@@ -279,15 +279,17 @@ TEST_F(SoundcardOutputTest, EachBufferAsksTheDeviceOnceWhatIsQueued) {
 
 // A device whose server stood still while the channel wrote on plays its sound late, though by
 // the ring's count, carried forward from the device's last word, it has played it: the device's
-// fresh report shows what it holds. Beyond the start depth and a second more, all it holds goes
-// at once, and the ring starts again as after an open.
+// fresh report shows what it holds. Holding more than a second beyond what it would hold had it
+// played on, it drops all it holds at once, and the ring starts again as after an open.
 TEST_F(SoundcardOutputTest, ADeviceFarBehindDropsWhatItHoldsAndTheRingStartsAgain) {
     m_output->Open("Speakers", 7);
     WriteBuffers(30);
     m_device->Play(9);  // playing steadily, 21 queued
     ASSERT_FALSE(m_output->IsPaused());
     TakeLines();
-    m_device->reports.push_back({960000, 150000});  // 10 s queued, 150 ms in the output
+    // Ten seconds later, it holds ten seconds, and its output 150 ms more.
+    m_device->reports.push_back(
+        {960000, 150000, std::chrono::steady_clock::now() + std::chrono::seconds(10)});
     WriteBuffers(1);
     const Lines expected = {
         {"Write Soundcard", "Channel 3, 10150 ms behind, 10000 ms of queued sound dropped"}};
@@ -308,25 +310,34 @@ TEST_F(SoundcardOutputTest, ADeviceFarBehindDropsWhatItHoldsAndTheRingStartsAgai
     EXPECT_EQ(m_device->writes, 51);
 }
 
-TEST_F(SoundcardOutputTest, OnlyAReportBeyondTheStartDepthAndASecondDropsTheSound) {
-    // 21 buffers of 4096 bytes and a second of 96000 bytes; what the output holds beyond the
-    // queue is the device's own and does not count.
-    constexpr std::uint64_t kMost = 21 * 4096 + 96000;
+// Only what the device holds beyond the ring's own queue, played on in real time since the ring
+// started it, counts: not the channel's own bursts, nor what the device's output holds.
+TEST_F(SoundcardOutputTest, OnlyASecondHeldBeyondTheRingsOwnQueueDropsTheSound) {
+    constexpr std::uint64_t kSecond = 96000;
+    constexpr std::uint64_t kBuffer = 4096;
     const struct {
-        AudioBacklog report;
+        int buffers;         // written at once after the open
+        std::uint64_t held;  // what the device reports
+        std::uint64_t outputUsec;
+        int secondsLater;  // when its report came
         bool drops;
     } cases[] = {
-        {{kMost, 0}, false},
-        {{kMost, 5000000}, false},
-        {{kMost + 1, 0}, true},
+        {21, 21 * kBuffer + kSecond - kBuffer, 0, 0, false},
+        {21, 21 * kBuffer + kSecond - kBuffer, 5000000, 0, false},
+        {21, 21 * kBuffer + kSecond + kBuffer, 0, 0, true},
+        {117, 117 * kBuffer, 0, 0, false},  // five seconds written at once
+        {117, 117 * kBuffer, 0, 3, true},   // and all of them still held three seconds later
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.report.queuedBytes);
+        SCOPED_TRACE(::testing::Message() << c.buffers << " buffers, " << c.held << " held "
+                                          << c.secondsLater << " s later");
         m_output->Open("Speakers", 7);
-        WriteBuffers(21);
+        WriteBuffers(c.buffers);
         m_device->calls.clear();
-        m_device->reports.push_back(c.report);
-        WriteBuffers(2);
+        m_device->reports.push_back(
+            {c.held, c.outputUsec,
+             std::chrono::steady_clock::now() + std::chrono::seconds(c.secondsLater)});
+        WriteBuffers(1);
         EXPECT_TRUE(m_device->reports.empty());
         EXPECT_EQ(m_device->Count("reset"), c.drops ? 1 : 0);
         EXPECT_EQ(m_output->IsPaused(), c.drops);
