@@ -247,7 +247,7 @@ TEST_P(CatchingUpAfterAStopTest, EveryChannelIsBackToItsDelaySoonAfterTheServerA
     GTEST_SKIP() << "the channels do not run in real time under sanitizers";
 #endif
     const Scene scene = GetParam();
-    Start(scene);
+    ASSERT_NO_FATAL_FAILURE(Start(scene));
     const std::vector<double> before = Delays();
     const std::uint64_t unitsBefore = UnitsRun();
     ASSERT_TRUE(Stall(Seconds(10)));
@@ -304,7 +304,7 @@ TEST_F(CatchingUpTest, AServerThatStallsAgainAndAgainNeverLeavesAChannelFarBehin
     GTEST_SKIP() << "the channels do not run in real time under sanitizers";
 #endif
     const Scene scene{8000000, 15};
-    Start(scene);
+    ASSERT_NO_FATAL_FAILURE(Start(scene));
     std::vector<double> worst(static_cast<std::size_t>(scene.channels), 0.0);
     for (int stall = 0; stall < 12; ++stall) {
         ASSERT_TRUE(Stall(Seconds(0.5)));
@@ -322,6 +322,9 @@ TEST_F(CatchingUpTest, AServerThatStallsAgainAndAgainNeverLeavesAChannelFarBehin
     for (int k = 0; k < scene.channels; ++k) {
         EXPECT_LT(worst[static_cast<std::size_t>(k)], kNormalDepth + 1.0) << "channel " << k + 1;
     }
+    // A null sink that wakes from a stall plays the stalled stretch at once from what it holds,
+    // so half-second stalls leave no backlog here: a drop would be a gap for nothing.
+    EXPECT_EQ(CatchUps(), 0);
     EXPECT_TRUE(m_app->Shutdown());
 }
 
