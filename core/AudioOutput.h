@@ -4,6 +4,7 @@
 // played yet and whether it ran out of sound while playing, drop everything queued, and close it.
 // The results are the classic waveform-audio result codes, so that a failure reads the same
 // whichever device stands behind it.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,14 @@ enum AudioResult : int {
     kAudioNotSupported = 8,  // format refused
     kAudioInvalidParam = 11,
     kAudioStillPlaying = 33,
+};
+
+// How far behind what was written a device plays, as it reported it: what it holds queued in
+// front of its output, and what its output holds beyond that, when its report came.
+struct AudioBacklog {
+    std::uint64_t queuedBytes = 0;
+    std::uint64_t outputUsec = 0;
+    std::chrono::steady_clock::time_point when{};
 };
 
 struct AudioFormat {
@@ -57,6 +66,10 @@ class IAudioOutput {
     // playing. Only the device knows: how much it holds ahead of its output, and when it takes
     // the queued sound, depend on how it is driven.
     virtual std::uint64_t Underflows() = 0;
+    // The device's latest report of its backlog, if one came since the last call. The device
+    // asks for fresh reports itself, a few times a second while sound is written, and never
+    // waits for one: a device that stands still reports nothing.
+    virtual bool TakeBacklogReport(AudioBacklog& /*backlog*/) { return false; }
     // Drops everything queued at once.
     virtual int Reset() = 0;
     // Plays out what is queued (bounded in time) unless paused, then releases the device.

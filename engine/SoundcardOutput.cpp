@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ratio>
 #include <thread>
 
 #include "core/Format.h"
@@ -107,16 +108,14 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id, FailureLog fai
     }
     m_bOpen = true;
     m_log.Log("", "Open");
-    if (const int result = m_pDevice->Pause(); result != kAudioOk) {
-        m_log.Log("", "Error pausing %s (ID = %d) -", name.c_str(), static_cast<int>(id));
-        LogDeviceError("", result);
-    }
+    PauseDevice();
     m_log.Log("", "Adding buffers");
     m_log.Log("", "Buffers to add ................: %d", kBufferCount);
     m_log.Log("", "Buffer size ...................: %d bytes", kBufferBytes);
     m_bufferEnd.fill(0);
     m_nWrittenBytes = 0;
     m_nPlayedAtWrite = 0;
+    m_nPlayedMark = 0;
     m_nUnderflowsSeen = m_pDevice->Underflows();
     m_nRingCounter = 0;
     m_log.Log("", "Ready");
@@ -152,7 +151,66 @@ void CSoundcardOutput::Write(const std::int16_t* samples, int count) {
     }
 }
 
+void CSoundcardOutput::PauseDevice() {
+    if (const int result = m_pDevice->Pause(); result != kAudioOk) {
+        m_log.Log("", "Error pausing %s (ID = %d) -", m_strDeviceName.c_str(),
+                  static_cast<int>(m_nDeviceId));
+        LogDeviceError("", result);
+    }
+}
+
+void CSoundcardOutput::MarkPaused() {
+    m_bPaused = true;
+    m_nSincePause = 0;
+    m_nPlayedMark = m_nPlayedAtWrite;
+}
+
+std::uint64_t CSoundcardOutput::ExpectedQueued(std::chrono::steady_clock::time_point when) const {
+    const std::uint64_t queued = m_nWrittenBytes - std::min(m_nPlayedMark, m_nWrittenBytes);
+    if (m_bPaused || when <= m_restartTime) {
+        return queued;
+    }
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(when - m_restartTime).count();
+    const auto played =
+        static_cast<std::uint64_t>(elapsed) * kSampleRate * sizeof(std::int16_t) / std::micro::den;
+    return queued - std::min(played, queued);
+}
+
+void CSoundcardOutput::CatchUpIfBehind() {
+    // What the ring counts as queued follows the device's reports, carried forward in time, so
+    // it goes on counting sound as played while the device stands still. Only a fresh report
+    // shows what the device really holds; the device is behind by what it holds beyond what
+    // it would hold had it played in real time since the ring last started it. That leaves
+    // the channel's own bursts alone: at a low stream rate one run of its chain writes more
+    // than a second at once.
+    AudioBacklog backlog;
+    if (!m_pDevice->TakeBacklogReport(backlog)) {
+        return;
+    }
+    constexpr std::uint64_t kBytesPerMs = kSampleRate * sizeof(std::int16_t) / 1000;
+    if (backlog.queuedBytes <= ExpectedQueued(backlog.when) + kCatchUpMarginMs * kBytesPerMs) {
+        return;
+    }
+    const std::uint64_t droppedMs = backlog.queuedBytes / kBytesPerMs;
+    const std::uint64_t behindMs = droppedMs + backlog.outputUsec / 1000;
+    m_log.Log(kWriteSource, "Channel %d, %llu ms behind, %llu ms of queued sound dropped",
+              m_nChannelIndex, static_cast<unsigned long long>(behindMs),
+              static_cast<unsigned long long>(droppedMs));
+    // The device can only drop all it holds: it is paused first, so that it plays again only
+    // once the ring has queued its start depth anew, as after an open.
+    m_nPlayedAtWrite = m_nWrittenBytes;  // nothing written is queued any more
+    MarkPaused();
+    PauseDevice();
+    if (const int result = m_pDevice->Reset(); result != kAudioOk) {
+        m_log.Log("", "Error resetting %s (ID = %d) -", m_strDeviceName.c_str(),
+                  static_cast<int>(m_nDeviceId));
+        LogDeviceError("", result);
+    }
+}
+
 void CSoundcardOutput::QueueBuffer() {
+    CatchUpIfBehind();
     const int index = m_nRingCounter % kBufferCount;
     // What was played at the last write is a floor for what is played now, so the device is
     // asked only when that does not already show the buffer to reuse as played.
@@ -180,13 +238,8 @@ void CSoundcardOutput::QueueBuffer() {
     m_nUnderflowsSeen = underflows;
     if (ranDry && !m_bPaused) {
         m_nUnderruns.fetch_add(1, std::memory_order_relaxed);
-        m_bPaused = true;
-        m_nSincePause = 0;
-        if (const int result = m_pDevice->Pause(); result != kAudioOk) {
-            m_log.Log("", "Error pausing %s (ID = %d) -", m_strDeviceName.c_str(),
-                      static_cast<int>(m_nDeviceId));
-            LogDeviceError("", result);
-        }
+        MarkPaused();
+        PauseDevice();
     }
     m_nRingCounter = index + 1;
     std::uint64_t queuedBefore = 0;
@@ -209,6 +262,7 @@ void CSoundcardOutput::QueueBuffer() {
     m_bufferEnd[static_cast<std::size_t>(index)] = m_nWrittenBytes;
     if (m_bPaused && ++m_nSincePause >= kStartBuffers) {
         m_bPaused = false;
+        m_restartTime = std::chrono::steady_clock::now();
         if (const int result = m_pDevice->Restart(); result != kAudioOk) {
             m_log.Log(kWriteSource, "Error restarting %s (ID = %d) -", m_strDeviceName.c_str(),
                       static_cast<int>(m_nDeviceId));

@@ -1,7 +1,9 @@
 #pragma once
 // A channel's soundcard: a ring of 200 buffers of 2048 16-bit samples at 48000 Hz in front of an
 // audio device. The device is paused when it reports that it ran dry and restarted once enough
-// is queued again;
+// is queued again. When the device reports that it has fallen behind (its sound server stood
+// still while the channel wrote on), what it holds is dropped and the ring starts again, so that
+// the channel plays at its normal delay;
 // closing drops what is queued and waits, bounded, until the device has let go of it.
 //
 // Threads: everything runs on the channel's own thread; the destructor's close runs after that
@@ -32,6 +34,8 @@ class CSoundcardOutput {
     static constexpr int kSamplesPerBuffer = 2048;
     static constexpr int kStartBuffers = 21;  // buffers queued while paused before playback starts
     static constexpr int kSampleRate = 48000;
+    // How much more than the ring has queued the device may hold before its sound is dropped.
+    static constexpr int kCatchUpMarginMs = 1000;
     static constexpr int kCloseRounds = 100;  // of kCloseWaitMs, for the drain and for the close
     static constexpr int kCloseWaitMs = 10;
 
@@ -75,6 +79,12 @@ class CSoundcardOutput {
     std::uint64_t PlayedBytes();
     int QueuedAfter(std::uint64_t played) const;
     void QueueBuffer();
+    void MarkPaused();
+    // What the device would hold at when, had it played in real time since the ring last
+    // started it.
+    std::uint64_t ExpectedQueued(std::chrono::steady_clock::time_point when) const;
+    void CatchUpIfBehind();
+    void PauseDevice();
     void LogDeviceError(const char* source, int result);
 
     const CMsgThread& m_log;
@@ -96,6 +106,8 @@ class CSoundcardOutput {
     std::array<std::uint64_t, kBufferCount> m_bufferEnd{};
     std::uint64_t m_nWrittenBytes = 0;
     std::uint64_t m_nPlayedAtWrite = 0;  // what the device had played when last asked
+    std::uint64_t m_nPlayedMark = 0;     // ... when the ring last paused it
+    std::chrono::steady_clock::time_point m_restartTime{};  // when the ring last started it
 
     std::uint64_t m_nDropped = 0;
     std::atomic<std::uint64_t> m_nUnderruns{0};

@@ -447,7 +447,48 @@ int CPulseOutput::WriteLocked(const void* data, std::size_t bytes) {
                               pa_strerror(pa_context_errno(pa_stream_get_context(m_pStream)))));
     }
     m_nWritten += bytes;
+    RequestBacklogReport();
     return kAudioOk;
+}
+
+void CPulseOutput::RequestBacklogReport() {
+    // One request at a time, and none while an answer waits to be read: a server that stands
+    // still is asked once, and its answer, when it comes, is about everything written meanwhile.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_pTimingRequest != nullptr || m_bBacklogReported.load(std::memory_order_acquire) ||
+        now - m_lastTimingRequest < std::chrono::milliseconds(kBacklogReportMs)) {
+        return;
+    }
+    m_lastTimingRequest = now;
+    m_pTimingRequest = pa_stream_update_timing_info(m_pStream, &CPulseOutput::OnTimingUpdate, this);
+}
+
+void CPulseOutput::OnTimingUpdate(pa_stream* stream, int success, void* self) {
+    auto* output = static_cast<CPulseOutput*>(self);
+    pa_operation_unref(output->m_pTimingRequest);
+    output->m_pTimingRequest = nullptr;
+    // The answer itself, not libpulse's interpolation of it: what the server held when it
+    // answered, behind everything written until then. An index the answer cannot vouch for
+    // (the stream was flushed meanwhile) makes no report.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (success == 0 || timing == nullptr || timing->write_index_corrupt != 0 ||
+        timing->read_index_corrupt != 0) {
+        return;
+    }
+    output->m_backlog.queuedBytes = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(timing->write_index - timing->read_index, 0));
+    output->m_backlog.outputUsec = timing->sink_usec;
+    output->m_backlog.when = std::chrono::steady_clock::now();
+    output->m_bBacklogReported.store(true, std::memory_order_release);
+}
+
+bool CPulseOutput::TakeBacklogReport(AudioBacklog& backlog) {
+    // No lock: the flag orders the report's fields (see the members).
+    if (!m_bBacklogReported.exchange(false, std::memory_order_acq_rel)) {
+        return false;
+    }
+    backlog = m_backlog;
+    return true;
 }
 
 std::uint64_t CPulseOutput::QueuedBytes() {
@@ -553,6 +594,12 @@ int CPulseOutput::Close() {
 }
 
 void CPulseOutput::ReleaseStream() {
+    if (m_pTimingRequest != nullptr) {
+        pa_operation_cancel(m_pTimingRequest);
+        pa_operation_unref(m_pTimingRequest);
+        m_pTimingRequest = nullptr;
+    }
+    m_bBacklogReported.store(false, std::memory_order_relaxed);
     pa_stream_set_state_callback(m_pStream, nullptr, nullptr);
     pa_stream_set_underflow_callback(m_pStream, nullptr, nullptr);
     if (pa_stream_get_state(m_pStream) == PA_STREAM_READY) {

@@ -4,6 +4,7 @@
 // a few connections at once, so fifteen channels opening together must not each connect. Every
 // wait for the server is bounded; a missing or silent server is an error result, never a hang.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/AudioOutput.h"
 
+struct pa_operation;
 struct pa_stream;
 
 namespace kestrel {
@@ -50,6 +52,8 @@ class CPulseOutput final : public IAudioOutput {
     // often for every stream: at fifteen channels 100 ms cost the server about 0.04 of a core more
     // than 200 ms, which added about 100 ms to the delay. 150 ms is the middle of the two.
     static constexpr std::uint32_t kTargetLatencyMs = 150;
+    // How often writing asks the server for a fresh report of what it holds of the stream.
+    static constexpr std::uint32_t kBacklogReportMs = 250;
 
     // capacityBytes: the most that the caller keeps queued; startBytes: how much must be queued
     // before the server starts playing, and again after it ran dry.
@@ -67,6 +71,7 @@ class CPulseOutput final : public IAudioOutput {
     int WriteReportingQueued(const void* data, std::size_t bytes,
                              std::uint64_t& queuedBefore) override;
     std::uint64_t Underflows() override;
+    bool TakeBacklogReport(AudioBacklog& backlog) override;
     int Reset() override;
     int Close() override;
     bool IsOpen() const override { return m_pStream != nullptr; }
@@ -83,6 +88,9 @@ class CPulseOutput final : public IAudioOutput {
     int CheckStream();  // mainloop lock held
     std::uint64_t QueuedBytesLocked();
     int WriteLocked(const void* data, std::size_t bytes);
+    void RequestBacklogReport();  // mainloop lock held
+    // The main loop's thread, lock held.
+    static void OnTimingUpdate(pa_stream* stream, int success, void* self);
     void ReleaseStream();                                    // mainloop lock held
     static void OnUnderflow(pa_stream* stream, void* self);  // the main loop's thread, lock held
 
@@ -102,6 +110,14 @@ class CPulseOutput final : public IAudioOutput {
     // The server's reports of running dry: counted by the main loop's thread, read by the writer
     // without the main loop's lock.
     std::atomic<std::uint64_t> m_nUnderflows{0};
+    // The timing update asked for and not answered yet, and when it was asked (mainloop lock).
+    pa_operation* m_pTimingRequest = nullptr;
+    std::chrono::steady_clock::time_point m_lastTimingRequest{};
+    // The server's last answer, written by the main loop's thread before it raises the flag, and
+    // read by the writer once it has taken the flag down; only one request is ever outstanding,
+    // and the writer asks again only after it has read.
+    AudioBacklog m_backlog;
+    std::atomic<bool> m_bBacklogReported{false};
 };
 
 }  // namespace kestrel

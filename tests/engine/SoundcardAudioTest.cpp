@@ -119,6 +119,40 @@ TEST(PulseOutputTest, AWriteReportsWhatWasQueuedBeforeIt) {
     EXPECT_EQ(queuedBefore, 0u);
 }
 
+// The backlog is the server's own answer, asked for by the writes: paused, the stream holds all
+// that was written, and after a reset none of what came before it.
+TEST(PulseOutputTest, WritesBringTheServersReportOfWhatItHolds) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    auto output = NewPulseOutput();
+    ASSERT_EQ(output->Open("Kestrel_Test_Sink_16", 0, AudioFormat{}), kAudioOk);
+    const std::vector<std::int16_t> buffer(2048);
+    AudioBacklog backlog;
+    // Writes one buffer each report interval until a report comes that is about all of them.
+    const auto reportAfterWriting = [&](std::uint64_t expected) {
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(output->Write(buffer.data(), 4096), kAudioOk);
+            expected += 4096;
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(CPulseOutput::kBacklogReportMs + 50));
+            if (output->TakeBacklogReport(backlog) && backlog.queuedBytes == expected) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "no report of " << expected << " bytes; the last said "
+                      << backlog.queuedBytes;
+    };
+    EXPECT_FALSE(output->TakeBacklogReport(backlog));  // nothing asked yet
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(output->Write(buffer.data(), 4096), kAudioOk);
+    }
+    reportAfterWriting(20 * 4096);
+    EXPECT_FALSE(output->TakeBacklogReport(backlog));  // each report is taken once
+    ASSERT_EQ(output->Reset(), kAudioOk);
+    reportAfterWriting(0);
+    EXPECT_EQ(output->Close(), kAudioOk);
+    EXPECT_FALSE(output->TakeBacklogReport(backlog));
+}
+
 TEST(PulseOutputTest, TheServerSaysWhenPlaybackRanDry) {
     KESTREL_REQUIRE_SOUND_SERVER();
     auto output = NewPulseOutput();

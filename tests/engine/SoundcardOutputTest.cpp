@@ -48,6 +48,14 @@ class CFakeDevice : public IAudioOutput {
         return written - played;
     }
     std::uint64_t Underflows() override { return underflows; }
+    bool TakeBacklogReport(AudioBacklog& backlog) override {
+        if (reports.empty()) {
+            return false;
+        }
+        backlog = reports.front();
+        reports.pop_front();
+        return true;
+    }
     int Reset() override {
         calls.emplace_back("reset");
         played = written;
@@ -90,6 +98,7 @@ class CFakeDevice : public IAudioOutput {
     std::uint64_t written = 0;
     std::uint64_t played = 0;
     std::uint64_t underflows = 0;
+    std::deque<AudioBacklog> reports;  // the device's own reports, one taken at a time
 };
 
 using testing::CLogThread;
@@ -266,6 +275,73 @@ TEST_F(SoundcardOutputTest, EachBufferAsksTheDeviceOnceWhatIsQueued) {
     EXPECT_EQ(m_device->queries, 210);
     EXPECT_EQ(m_output->DroppedBuffers(), 0u);
     EXPECT_EQ(m_output->QueuedAtLastWrite(), 199);
+}
+
+// A device whose server stood still while the channel wrote on plays its sound late, though by
+// the ring's count, carried forward from the device's last word, it has played it: the device's
+// fresh report shows what it holds. Holding more than a second beyond what it would hold had it
+// played on, it drops all it holds at once, and the ring starts again as after an open.
+TEST_F(SoundcardOutputTest, ADeviceFarBehindDropsWhatItHoldsAndTheRingStartsAgain) {
+    m_output->Open("Speakers", 7);
+    WriteBuffers(30);
+    m_device->Play(9);  // playing steadily, 21 queued
+    ASSERT_FALSE(m_output->IsPaused());
+    TakeLines();
+    // Ten seconds later, it holds ten seconds, and its output 150 ms more.
+    m_device->reports.push_back(
+        {960000, 150000, std::chrono::steady_clock::now() + std::chrono::seconds(10)});
+    WriteBuffers(1);
+    const Lines expected = {
+        {"Write Soundcard", "Channel 3, 10150 ms behind, 10000 ms of queued sound dropped"}};
+    EXPECT_EQ(TakeLines(), expected);
+    EXPECT_EQ(m_device->calls,
+              (std::vector<std::string>{"open", "pause", "restart", "pause", "reset"}));
+    EXPECT_TRUE(m_output->IsPaused());
+    EXPECT_EQ(m_output->QueuedAtLastWrite(), 0);  // nothing ahead of the buffer after the drop
+    EXPECT_EQ(m_output->CountQueued(), 1);
+    WriteBuffers(19);
+    EXPECT_TRUE(m_output->IsPaused());
+    WriteBuffers(1);  // the 21st since the drop
+    EXPECT_FALSE(m_output->IsPaused());
+    EXPECT_EQ(m_device->Count("restart"), 2);
+    EXPECT_EQ(m_output->CountQueued(), 21);
+    EXPECT_EQ(m_output->Underruns(), 0u);
+    EXPECT_EQ(m_output->DroppedBuffers(), 0u);
+    EXPECT_EQ(m_device->writes, 51);
+}
+
+// Only what the device holds beyond the ring's own queue, played on in real time since the ring
+// started it, counts: not the channel's own bursts, nor what the device's output holds.
+TEST_F(SoundcardOutputTest, OnlyASecondHeldBeyondTheRingsOwnQueueDropsTheSound) {
+    constexpr std::uint64_t kSecond = 96000;
+    constexpr std::uint64_t kBuffer = 4096;
+    const struct {
+        int buffers;         // written at once after the open
+        std::uint64_t held;  // what the device reports
+        std::uint64_t outputUsec;
+        int secondsLater;  // when its report came
+        bool drops;
+    } cases[] = {
+        {21, 21 * kBuffer + kSecond - kBuffer, 0, 0, false},
+        {21, 21 * kBuffer + kSecond - kBuffer, 5000000, 0, false},
+        {21, 21 * kBuffer + kSecond + kBuffer, 0, 0, true},
+        {117, 117 * kBuffer, 0, 0, false},  // five seconds written at once
+        {117, 117 * kBuffer, 0, 3, true},   // and all of them still held three seconds later
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.buffers << " buffers, " << c.held << " held "
+                                          << c.secondsLater << " s later");
+        m_output->Open("Speakers", 7);
+        WriteBuffers(c.buffers);
+        m_device->calls.clear();
+        m_device->reports.push_back(
+            {c.held, c.outputUsec,
+             std::chrono::steady_clock::now() + std::chrono::seconds(c.secondsLater)});
+        WriteBuffers(1);
+        EXPECT_TRUE(m_device->reports.empty());
+        EXPECT_EQ(m_device->Count("reset"), c.drops ? 1 : 0);
+        EXPECT_EQ(m_output->IsPaused(), c.drops);
+    }
 }
 
 TEST_F(SoundcardOutputTest, CloseResetsWaitsAndLogs) {
