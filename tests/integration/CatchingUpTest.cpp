@@ -27,6 +27,7 @@
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/support/FrozenSoundServer.h"
+#include "tests/support/HeadlessGlobals.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
@@ -100,20 +101,10 @@ std::map<int, double> ServerDelays() {
 
 class CatchingUpTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
-        GetLogfile().SetWindow(&m_log);
-        GetRegistryOptions().SetStore(&m_settings);
-    }
     void TearDown() override {
         m_progress.reset();
         m_app.reset();
         m_simulator.reset();
-        GetRegistryOptions().SetStore(nullptr);
-        GetLogfile().SetWindow(nullptr);
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
     }
 
     // Channel k plays tone k on sink k + 1, until every channel has played for a few seconds.
@@ -220,15 +211,14 @@ class CatchingUpTest : public ::testing::Test {
 
     long CatchUps() const {
         long count = 0;
-        for (const auto& [source, text] : m_log.LogLines(RegMsgZUZ::nMsgAddText)) {
+        for (const auto& [source, text] : m_globals.Log().LogLines(RegMsgZUZ::nMsgAddText)) {
             count += source == "Write Soundcard" &&
                      text.find(" of queued sound dropped") != std::string::npos;
         }
         return count;
     }
 
-    testing::CRecordingWindow m_log;
-    CMemorySettingsStore m_settings;
+    testing::CHeadlessGlobals m_globals;  // first: put back after the program has gone
     Scene m_scene{};
     std::unique_ptr<sim::CConsoleSimulator> m_simulator;
     std::unique_ptr<CHeadlessApp> m_app;

@@ -23,6 +23,7 @@
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/support/HeadlessGlobals.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
@@ -106,20 +107,10 @@ TEST(ContinuityJudgeTest, GapsOfFiveMillisecondsFailTheirBlocks) {
 
 class ContinuityTest : public ::testing::TestWithParam<Scene> {
   protected:
-    void SetUp() override {
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
-        GetLogfile().SetWindow(&m_log);
-        GetRegistryOptions().SetStore(&m_settings);
-    }
     void TearDown() override {
         m_progress.reset();
         m_app.reset();
         m_simulator.reset();
-        GetRegistryOptions().SetStore(nullptr);
-        GetLogfile().SetWindow(nullptr);
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
     }
 
     std::uint64_t Sum(std::uint64_t (*read)(CDemodThread&)) {
@@ -174,8 +165,7 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
         return judged();
     }
 
-    testing::CRecordingWindow m_log;
-    CMemorySettingsStore m_settings;
+    testing::CHeadlessGlobals m_globals;  // first: put back after the program has gone
     std::unique_ptr<sim::CConsoleSimulator> m_simulator;
     std::unique_ptr<CHeadlessApp> m_app;
     std::atomic<long> m_nGaps{0};

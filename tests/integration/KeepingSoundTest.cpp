@@ -28,6 +28,7 @@
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/support/HeadlessGlobals.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/PumpedCallQueue.h"
 #include "tests/support/RecordingWindow.h"
@@ -55,22 +56,12 @@ std::unique_ptr<CTestSink> OwnSink(int n) {
 
 class KeepingSoundTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
-        GetLogfile().SetWindow(&m_log);
-        GetRegistryOptions().SetStore(&m_settings);
-    }
     void TearDown() override {
         if (m_app) {
             m_app->Shutdown();
         }
         m_app.reset();
         m_simulator.reset();
-        GetRegistryOptions().SetStore(nullptr);
-        GetLogfile().SetWindow(nullptr);
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
     }
 
     // A console whose stream carries a tone at 10 kHz + 20 kHz * k for each channel k, which
@@ -128,14 +119,13 @@ class KeepingSoundTest : public ::testing::Test {
     }
     long CountLogLines(const std::string& prefix) const {
         long count = 0;
-        for (const auto& [source, text] : m_log.LogLines(RegMsgZUZ::nMsgAddText)) {
+        for (const auto& [source, text] : m_globals.Log().LogLines(RegMsgZUZ::nMsgAddText)) {
             count += text.rfind(prefix, 0) == 0 ? 1 : 0;
         }
         return count;
     }
 
-    testing::CRecordingWindow m_log;
-    CMemorySettingsStore m_settings;
+    testing::CHeadlessGlobals m_globals;  // first: put back after the program has gone
     std::unique_ptr<sim::CConsoleSimulator> m_simulator;
     std::unique_ptr<CHeadlessApp> m_app;
     std::atomic<long> m_nGaps{0};

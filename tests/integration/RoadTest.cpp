@@ -25,6 +25,7 @@
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/support/HeadlessGlobals.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SinkListener.h"
@@ -140,19 +141,9 @@ struct Carrier {
 
 class RoadTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
-        GetLogfile().SetWindow(&log);
-        GetRegistryOptions().SetStore(&settings);
-    }
     void TearDown() override {
         app.reset();
         simulator.reset();
-        GetRegistryOptions().SetStore(nullptr);
-        GetLogfile().SetWindow(nullptr);
-        AppClosingFlag() = false;
-        AppRunningFlag() = false;
     }
 
     void StartSimulator(sim::SimulatorOptions options) {
@@ -196,7 +187,7 @@ class RoadTest : public ::testing::Test {
     }
 
     bool LogHas(const std::string& source, const std::string& text) const {
-        for (const auto& [s, t] : log.LogLines(RegMsgZUZ::nMsgAddText)) {
+        for (const auto& [s, t] : globals.Log().LogLines(RegMsgZUZ::nMsgAddText)) {
             if ((source.empty() || s == source) && t.find(text) != std::string::npos) {
                 return true;
             }
@@ -204,8 +195,7 @@ class RoadTest : public ::testing::Test {
         return false;
     }
 
-    CRecordingWindow log;
-    CMemorySettingsStore settings;
+    testing::CHeadlessGlobals globals;  // first: put back after the program has gone
     std::unique_ptr<sim::CConsoleSimulator> simulator;
     std::unique_ptr<CHeadlessApp> app;
 };
