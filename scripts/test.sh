@@ -11,8 +11,8 @@
 # priority (SCHED_IDLE): they take only the time the tests leave. Each test step waits for the
 # build it runs; their output is shown when the step that needs them starts. Even at that priority
 # they take a little from a test that needs every processor, and the test that judges 15 channels
-# in real time then stops judging on a small machine: the tests labelled "alone" run with the
-# builds behind held (stopped, then continued).
+# in real time then stops judging on a small machine: in the release run, the tests labelled
+# "alone" run with the builds behind held (stopped, then continued).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -114,14 +114,16 @@ await() {
 }
 
 # Runs the tests of a build (with the given ctest options and environment): first those that can
-# share the machine, then, with the builds behind held, those labelled "alone".
+# share the machine, then those labelled "alone", one at a time; with "hold", the builds behind are
+# held meanwhile. (Under the sanitizers the channels run several times slower and most of those
+# judgements skip even with the builds held: holding them there would cost more than it gives.)
 run_tests() {
-  local folder=$1 status=0 skipped="$behind/skipped-$1"
-  shift
+  local folder=$1 hold=$2 status=0 skipped="$behind/skipped-$1"
+  shift 2
   KESTREL_SKIPPED_JUDGEMENTS=$skipped scripts/with-test-services.sh \
     ctest --test-dir "$folder" --output-on-failure -j "$jobs" -LE alone "$@" || status=$?
   if [ "$status" -eq 0 ]; then
-    kill -STOP -- "-$behind_pid" 2>/dev/null || true
+    [ "$hold" != hold ] || kill -STOP -- "-$behind_pid" 2>/dev/null || true
     KESTREL_SKIPPED_JUDGEMENTS=$skipped scripts/with-test-services.sh \
       ctest --test-dir "$folder" --output-on-failure -L alone "$@" || status=$?
     kill -CONT -- "-$behind_pid" 2>/dev/null || true
@@ -145,7 +147,7 @@ start_behind asan-build build_asan tsan-build build_tsan \
   static-analysis analyse fuzz-build build_fuzzers
 
 step "tests"
-run_tests build
+run_tests build hold
 
 step "tests with the default VOLK kernels"
 VOLK_GENERIC=1 scripts/with-test-services.sh ctest --test-dir build --output-on-failure -j "$jobs" -L dsp
@@ -155,7 +157,7 @@ await asan-build
 # Leaks inside third-party libraries are suppressed in scripts/lsan.supp, each entry on that
 # library's own frames.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan no-hold
 
 step "sanitizer: thread (threading tests)"
 await tsan-build
