@@ -26,6 +26,7 @@
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/integration/ToneScene.h"
 #include "tests/support/FrozenSoundServer.h"
 #include "tests/support/HeadlessGlobals.h"
 #include "tests/support/ProgressWatcher.h"
@@ -34,29 +35,15 @@
 #include "tests/support/SkippedJudgement.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTREL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTREL_SANITIZED 1
-#endif
-#endif
-
 namespace kestrel {
 namespace {
 
 using testing::Continuity;
 using testing::CSinkListener;
+using testing::Scene;
+using testing::SceneName;
+using testing::ToneOffset;
 using Seconds = std::chrono::duration<double>;
-
-struct Scene {
-    int rate;
-    int channels;
-};
-
-std::string SceneName(const ::testing::TestParamInfo<Scene>& info) {
-    return std::to_string(info.param.channels) + "ChannelsAt" + std::to_string(info.param.rate);
-}
 
 // What a channel queues before it plays, and what its stream asks the server to hold: the delay
 // of a channel that plays normally.
@@ -64,13 +51,6 @@ constexpr double kNormalDepth =
     static_cast<double>(CSoundcardOutput::kStartBuffers * CSoundcardOutput::kSamplesPerBuffer) /
         CSoundcardOutput::kSampleRate +
     CPulseOutput::kTargetLatencyMs / 1000.0;
-
-// Channel k hears the simulator's tone k as 1 kHz: spread over the middle of the stream, clear
-// of the centre.
-int ToneOffset(const Scene& scene, int k) {
-    const int step = scene.rate / 2 * 8 / 10 / 8;
-    return scene.channels == 1 ? 10000 : (k - 7) * step + 10000;
-}
 
 // Each channel's delay (index 0 for channel 1), as the server reports it now; channels the server
 // does not report are left out.

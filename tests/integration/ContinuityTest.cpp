@@ -23,6 +23,7 @@
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/integration/ToneScene.h"
 #include "tests/support/HeadlessGlobals.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/RecordingWindow.h"
@@ -30,35 +31,14 @@
 #include "tests/support/SkippedJudgement.h"
 #include "tools/console-sim/ConsoleSimulator.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTREL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTREL_SANITIZED 1
-#endif
-#endif
-
 namespace kestrel {
 namespace {
 
 using testing::Continuity;
 using testing::CSinkListener;
-
-struct Scene {
-    int rate;
-    int channels;
-};
-
-std::string SceneName(const ::testing::TestParamInfo<Scene>& info) {
-    return std::to_string(info.param.channels) + "ChannelsAt" + std::to_string(info.param.rate);
-}
-
-// Channel k hears the simulator's tone k as 1 kHz: spread over the middle of the stream, clear
-// of the centre.
-int ToneOffset(const Scene& scene, int k) {
-    const int step = scene.rate / 2 * 8 / 10 / 8;
-    return scene.channels == 1 ? 10000 : (k - 7) * step + 10000;
-}
+using testing::Scene;
+using testing::SceneName;
+using testing::ToneOffset;
 
 // The judge itself: a gap a listener hears as a click fails its block, a change of level does not.
 TEST(ContinuityJudgeTest, GapsOfFiveMillisecondsFailTheirBlocks) {
