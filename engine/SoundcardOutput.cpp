@@ -119,7 +119,7 @@ void CSoundcardOutput::Open(const std::string& name, unsigned id, FailureLog fai
     m_nUnderflowsSeen = m_pDevice->Underflows();
     m_nRingCounter = 0;
     m_log.Log("", "Ready");
-    // The name asked for may have found its device by number: say which one plays.
+    // Say which of the server's devices the listed name found.
     m_log.Log("", "Device ........................: %s", m_pDevice->DeviceText().c_str());
     m_log.Log("", "%s", "");
 }

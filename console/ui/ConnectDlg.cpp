@@ -220,7 +220,8 @@ void CConnectDlg::RefillAddressList() {
 }
 
 void CConnectDlg::OnOk() {
-    if (m_settings.GetStage() != CConnectSettings::Stage::kEditing) {
+    // The automatic OK is queued: the dialog may have been cancelled before it runs.
+    if (!isVisible() || m_settings.GetStage() != CConnectSettings::Stage::kEditing) {
         return;
     }
     ConsoleConnectSettings typed = TypedFields();

@@ -5,6 +5,7 @@
 //                    [--speed 0|1|2] [--enhanced]
 //                    --channel OFFSET_HZ,MODE,LOW_HZ,HIGH_HZ[,SOUNDCARD] ...
 //   kestrel-headless --default-soundcard
+//   kestrel-headless --help
 //
 // A channel without SOUNDCARD plays on the sound server's default output. --default-soundcard
 // prints that output's name as the soundcard list shows it, and its number, one line each, and
@@ -48,14 +49,44 @@ struct Options {
     bool printDefaultSoundcard = false;
 };
 
+constexpr const char* kUsage =
+    "usage: kestrel-headless [--console HOST] [--port TCP] [--udp UDP] [--seconds N] "
+    "[--speed 0|1|2] [--enhanced] --channel OFFSET,MODE,LOW,HIGH[,SOUNDCARD] ...\n"
+    "       kestrel-headless --default-soundcard\n"
+    "       kestrel-headless --help\n";
+
 [[noreturn]] void Usage(const std::string& error) {
     (void)std::fprintf(stderr, "kestrel-headless: %s\n", error.c_str());
-    (void)std::fprintf(
-        stderr,
-        "usage: kestrel-headless [--console HOST] [--port TCP] [--udp UDP] [--seconds N] "
-        "[--speed 0|1|2] [--enhanced] --channel OFFSET,MODE,LOW,HIGH[,SOUNDCARD] ...\n"
-        "       kestrel-headless --default-soundcard\n");
+    (void)std::fputs(kUsage, stderr);
     std::exit(2);
+}
+
+[[noreturn]] void Help() {
+    (void)std::fputs(kUsage, stdout);
+    (void)std::fputs(
+        "\n"
+        "Plays up to 15 channels of a console's stream, each on its soundcard, and writes the log\n"
+        "to standard error.\n"
+        "  --console HOST       the console's address (127.0.0.1)\n"
+        "  --port TCP           the console's command port (50009)\n"
+        "  --udp UDP            the port the stream is received on (50009)\n"
+        "  --seconds N          ends after N seconds (0: when interrupted, the default)\n"
+        "  --speed 0|1|2        the waterfall's speed, Slow, Medium (the default) or Fast,\n"
+        "                       which sets the spectrum's transform size and overlap\n"
+        "  --enhanced           the spectrum's Enhanced resolution\n"
+        "  --channel OFFSET,MODE,LOW,HIGH[,SOUNDCARD]\n"
+        "                       a channel: its offset from the stream's centre in Hz, its mode\n"
+        "                       (0 to 17), its filter's edges in Hz, and the soundcard it plays\n"
+        "                       on. A SOUNDCARD is chosen by its listed name only, as the\n"
+        "                       Soundcard menu shows it (\"Name (2)\" for the second of twin\n"
+        "                       cards); a name that is not listed plays nowhere until a card of\n"
+        "                       that name is. Without SOUNDCARD the channel plays on the sound\n"
+        "                       server's default output.\n"
+        "  --default-soundcard  prints the default output's listed name and its number, and ends\n"
+        "  --help               prints this and ends\n"
+        "The console's password, if it wants one, is read from KESTREL_CONSOLE_PASSWORD.\n",
+        stdout);
+    std::exit(0);
 }
 
 // A whole decimal number and nothing else.
@@ -121,6 +152,8 @@ Options ParseOptions(int argc, char** argv) {
             }
         } else if (arg == "--default-soundcard") {
             options.printDefaultSoundcard = true;
+        } else if (arg == "--help") {
+            Help();
         } else if (arg == "--enhanced") {
             options.enhanced = true;
         } else if (arg == "--channel") {

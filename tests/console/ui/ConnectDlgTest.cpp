@@ -155,6 +155,37 @@ TEST_F(ConnectDlgTest, AnOldPlainPasswordIsProtectedByAnAutoAcceptedOk) {
               QStringLiteral("plain-old-pass"));
 }
 
+// The automatic OK is queued by the dialog's showing; a Cancel that comes first, in the same pass
+// of the event loop, must win: the dialog stays rejected and nothing is saved.
+TEST_F(ConnectDlgTest, ACancelBeforeTheQueuedAutomaticOkRunsConnectsNothing) {
+    std::string error;
+    m_settings.Write("Options", "CConnectDlg::m_bAutoConnect", "1", error);
+    auto dialog = Dialog(true);
+    // Cancels just before the dialog's first queued call is delivered: the automatic OK.
+    class CancelFirst : public QObject {
+      public:
+        explicit CancelFirst(CConnectDlg& dialog) : m_dialog(dialog) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == &m_dialog && event->type() == QEvent::MetaCall && !m_bCancelled) {
+                m_bCancelled = true;
+                m_dialog.reject();
+            }
+            return false;
+        }
+        bool m_bCancelled = false;
+
+      private:
+        CConnectDlg& m_dialog;
+    } cancelFirst(*dialog);
+    dialog->installEventFilter(&cancelFirst);
+    dialog->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return cancelFirst.m_bCancelled; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(SettingsFileBytes().contains("m_strAddress")) << SettingsFileBytes().toStdString();
+}
+
 TEST_F(ConnectDlgTest, DroppingTheListDownKeepsTheTypedAddressAndNoDuplicates) {
     auto dialog = Dialog(false);
     dialog->show();
