@@ -1,6 +1,8 @@
 #include "engine/DemodThread.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "core/Format.h"
 #include "engine/SampleConvert.h"
@@ -173,12 +175,17 @@ void CDemodThread::FeedSamples(const SharedSampleBlock& block, std::uint32_t sam
                                HandOver handOver) {
     // Pairs held from before a stretch the channel did not get, or at another sample rate, are
     // not the same stream as this block: the next unit starts with it.
+    if (sampleRate != m_nGatheredRate) {
+        m_nLargestBlock = 0;
+        m_nLargestUnitSound = 0;
+    }
     if (handOver == HandOver::kFresh || sampleRate != m_nGatheredRate) {
         m_held.clear();
         m_nGathered = 0;
         m_nGatheredRate = sampleRate;
     }
     const std::size_t size = block->size();
+    m_nLargestBlock = std::max(m_nLargestBlock, size);
     std::size_t from = 0;
     while (from < size) {
         const std::size_t take = std::min(kUnitPairs - m_nGathered, size - from);
@@ -208,8 +215,27 @@ void CDemodThread::RunUnit(std::uint32_t sampleRate) {
         if (m_soundcard.IsOpen()) {
             UpdateSoundcardChannel();
         }
+        PaceSoundcard(count, sampleRate);
         m_soundcard.Write(m_audio.data(), count);
     }
+}
+
+void CDemodThread::PaceSoundcard(int unitSamples, std::uint32_t sampleRate) {
+    if (sampleRate == 0) {
+        return;
+    }
+    m_nLargestUnitSound = std::max(m_nLargestUnitSound, unitSamples);
+    // The sound must last from one unit's write to the next. A unit's end reaches this thread
+    // when the block it ends in is handed over, up to a whole block's pairs after it came, and
+    // the sound of a steady stream's units comes the later the more of a block it waits for: the
+    // soundcard holds a unit's sound, a block's pairs' worth and the jitter before it plays.
+    constexpr auto kRate = static_cast<std::uint64_t>(CSoundcardOutput::kSampleRate);
+    const std::uint64_t blockSound = m_nLargestBlock * kRate / sampleRate;
+    const auto jitterSound = static_cast<std::uint64_t>(kArrivalJitter.count()) * kRate / 1000;
+    const std::uint64_t depth =
+        static_cast<std::uint64_t>(m_nLargestUnitSound) + blockSound + jitterSound;
+    m_soundcard.SetStartDepth(
+        static_cast<int>(std::min<std::uint64_t>(depth, std::numeric_limits<int>::max())));
 }
 
 }  // namespace kestrel

@@ -7,6 +7,10 @@
 // another rate. The view opens and closes the soundcard and sets the filter, the mode, the tuning
 // offset and the channel's index and title.
 //
+// The soundcard holds back enough sound before it plays that it never runs dry waiting for the next
+// unit (PaceSoundcard): at a low stream rate one unit is more than a second of sound, and its end
+// may wait in Data Main for the rest of the block it was handed over in.
+//
 // While the last soundcard request was an open and the soundcard is not open (the open failed,
 // or the device went away), the thread tries the open again every kSoundcardRetry; an open of
 // the device that is already open keeps it playing.
@@ -39,6 +43,10 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     static constexpr std::size_t kUnitPairs = CDemodChannel::kUnitPairs;
     static constexpr std::size_t kMaxBacklogBytes = 32u << 20;
     static constexpr std::chrono::milliseconds kSoundcardRetry{2000};
+    // How much later than the stream's pace a block may come besides Data Main's gathering: the
+    // network, the listener and the threads. On loopback the blocks of a steady stream came
+    // within a few milliseconds of it; a network adds its own.
+    static constexpr std::chrono::milliseconds kArrivalJitter{100};
 
     // number counts from 1; device: the audio device the channel's soundcard plays on (not null;
     // the worker-thread set gives each channel a sound server stream).
@@ -98,6 +106,8 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     void KeepSoundcardOpen();
     void FeedSamples(const SharedSampleBlock& block, std::uint32_t sampleRate, HandOver handOver);
     void RunUnit(std::uint32_t sampleRate);
+    // Sizes the soundcard's start depth for the unit about to be written.
+    void PaceSoundcard(int unitSamples, std::uint32_t sampleRate);
     // Hands the soundcard the channel's index and title when they have changed.
     void UpdateSoundcardChannel();
 
@@ -106,7 +116,10 @@ class CDemodThread final : public CMsgThread, public ISampleReceiver {
     std::optional<SoundcardChoice> m_wantedSoundcard;  // the last request, while it was an open
     std::vector<HeldPiece> m_held;  // in stream order, fewer than a unit's pairs in all
     std::size_t m_nGathered = 0;
-    std::uint32_t m_nGatheredRate = 0;             // the sample rate the held pairs came with
+    std::uint32_t m_nGatheredRate = 0;  // the sample rate the held pairs came with
+    // At that rate, the most pairs handed over at once and the most sound a unit gave.
+    std::size_t m_nLargestBlock = 0;
+    int m_nLargestUnitSound = 0;
     std::vector<CDemodChannel::UnitPiece> m_unit;  // the pieces of the unit being run
     std::vector<std::int16_t> m_audio;
     std::atomic<std::uint64_t> m_nUnits{0};

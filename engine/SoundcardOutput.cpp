@@ -61,6 +61,11 @@ void CSoundcardOutput::SetChannel(int index, std::string title) {
     m_strTitle = std::move(title);
 }
 
+void CSoundcardOutput::SetStartDepth(int samples) {
+    const int buffers = (std::max(samples, 0) + kSamplesPerBuffer - 1) / kSamplesPerBuffer;
+    m_nStartBuffers = std::clamp(buffers, kStartBuffers, kMaxStartBuffers);
+}
+
 void CSoundcardOutput::LogDeviceError(const char* source, int result) {
     m_log.Log(source, "%s", WaveErrorText(result).c_str());
     if (const std::string detail = m_pDevice->LastErrorDetail(); !detail.empty()) {
@@ -260,7 +265,7 @@ void CSoundcardOutput::QueueBuffer() {
     }
     m_nWrittenBytes += kBufferBytes;
     m_bufferEnd[static_cast<std::size_t>(index)] = m_nWrittenBytes;
-    if (m_bPaused && ++m_nSincePause >= kStartBuffers) {
+    if (m_bPaused && ++m_nSincePause >= m_nStartBuffers) {
         m_bPaused = false;
         m_restartTime = std::chrono::steady_clock::now();
         if (const int result = m_pDevice->Restart(); result != kAudioOk) {

@@ -1,10 +1,11 @@
 #pragma once
 // A channel's soundcard: a ring of 200 buffers of 2048 16-bit samples at 48000 Hz in front of an
 // audio device. The device is paused when it reports that it ran dry and restarted once enough
-// is queued again. When the device reports that it has fallen behind (its sound server stood
-// still while the channel wrote on), what it holds is dropped and the ring starts again, so that
-// the channel plays at its normal delay;
-// closing drops what is queued and waits, bounded, until the device has let go of it.
+// is queued again: the start depth, at least 21 buffers, more when the channel's sound comes in
+// runs so long and so unevenly that less would run dry before the next run. When the device
+// reports that it has fallen behind (its sound server stood still while the channel wrote on),
+// what it holds is dropped and the ring starts again, so that the channel plays at its normal
+// delay; closing drops what is queued and waits, bounded, until the device has let go of it.
 //
 // Threads: everything runs on the channel's own thread; the destructor's close runs after that
 // thread has stopped. Only one channel at a time opens a device (SoundcardLock).
@@ -32,7 +33,10 @@ class CSoundcardOutput {
     static constexpr int kBufferCount = 200;
     static constexpr int kBufferBytes = 4096;
     static constexpr int kSamplesPerBuffer = 2048;
-    static constexpr int kStartBuffers = 21;  // buffers queued while paused before playback starts
+    // The least and the most the ring queues while paused before playback starts: a whole ring
+    // would leave no room for the runs that follow.
+    static constexpr int kStartBuffers = 21;
+    static constexpr int kMaxStartBuffers = kBufferCount / 2;
     static constexpr int kSampleRate = 48000;
     // How much more than the ring has queued the device may hold before its sound is dropped.
     static constexpr int kCatchUpMarginMs = 1000;
@@ -47,6 +51,13 @@ class CSoundcardOutput {
 
     // The channel's index and title for the log lines of the next open or close.
     void SetChannel(int index, std::string title);
+
+    // How much sound must be queued before playback starts, so that it lasts until the next run
+    // of the channel's chain: more than a run writes, by as much as a run may come late. Rounded
+    // up to whole buffers, and kept from kStartBuffers to kMaxStartBuffers. Takes effect at the
+    // next start, after an open or after the device ran dry.
+    void SetStartDepth(int samples);
+    int StartBuffers() const { return m_nStartBuffers; }
 
     // Whether a failed open is logged: an open tried again and again logs only its success.
     enum class FailureLog { kLogged, kQuiet };
@@ -99,6 +110,7 @@ class CSoundcardOutput {
     int m_nStaged = 0;
     int m_nRingCounter = 0;
     bool m_bPaused = true;
+    int m_nStartBuffers = kStartBuffers;
     int m_nSincePause = 0;                // buffers queued since the device was paused
     std::uint64_t m_nUnderflowsSeen = 0;  // the device's count of running dry, at the last write
 

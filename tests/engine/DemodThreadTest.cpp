@@ -149,6 +149,33 @@ TEST_F(DemodThreadTest, BlocksAreCutIntoUnitsOfExactly65536Pairs) {
     EXPECT_EQ(m_written.load(), audio[3] / 2048 * 4096u);
 }
 
+// The soundcard's start depth covers a unit's sound, the largest block Data Main hands over and
+// the jitter, at the stream's rate: at the lowest rates that is seconds, at the wide ones less
+// than the ring's own depth, which then stands. A new rate sizes it afresh.
+TEST_F(DemodThreadTest, TheSoundcardStartsDeepEnoughForTheUnitsAndBlocksOfItsRate) {
+    constexpr int kBlock = 81440;  // five listener blocks of 16288 pairs: Data Main's hand-over
+    const auto depthFor = [](int unitSound, int rate) {
+        const std::int64_t sound = unitSound + std::int64_t{kBlock} * 48000 / rate +
+                                   CDemodThread::kArrivalJitter.count() * 48;
+        return std::max(CSoundcardOutput::kStartBuffers, static_cast<int>((sound + 2047) / 2048));
+    };
+    for (const int rate : {48000, 96000, 2000000, 48000}) {
+        SCOPED_TRACE(rate);
+        const auto sound = [&] {
+            return static_cast<int>(m_written.load() / 2) + m_thread.Soundcard().StagedSamples();
+        };
+        const int before = sound();
+        m_thread.PostSamples(Pairs(kBlock), static_cast<std::uint32_t>(rate), HandOver::kFresh);
+        Drain();
+        const int unitSound = sound() - before;
+        EXPECT_GT(unitSound, 0);
+        EXPECT_EQ(m_thread.Soundcard().StartBuffers(), depthFor(unitSound, rate));
+        if (rate == 2000000) {
+            EXPECT_EQ(m_thread.Soundcard().StartBuffers(), CSoundcardOutput::kStartBuffers);
+        }
+    }
+}
+
 // However Data Main cuts the stream into blocks, units that span blocks run from the blocks
 // themselves and the channel plays exactly what a chain of its own makes of the whole units.
 TEST_F(DemodThreadTest, UnitsSpanningBlocksPlayWhatWholeUnitsGive) {

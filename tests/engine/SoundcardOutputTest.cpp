@@ -217,6 +217,38 @@ TEST_F(SoundcardOutputTest, RunningDryPausesAndTwentyOneBuffersRestartWhereverTh
     EXPECT_EQ(m_output->Underruns(), 1u);
 }
 
+// A channel whose sound comes in long, uneven runs asks for a deeper start: the ring then starts
+// the device only once that much is queued, after an open and after running dry alike, within
+// its bounds.
+TEST_F(SoundcardOutputTest, TheStartDepthAskedForDecidesWhenPlaybackStarts) {
+    struct Case {
+        int samples;
+        int buffers;
+    };
+    constexpr int kBuffer = CSoundcardOutput::kSamplesPerBuffer;
+    for (const Case& c : {Case{0, 21}, Case{20 * kBuffer, 21}, Case{21 * kBuffer + 1, 22},
+                          Case{151776, 75}, Case{1 << 30, CSoundcardOutput::kMaxStartBuffers}}) {
+        SCOPED_TRACE(c.samples);
+        m_output->SetStartDepth(c.samples);
+        EXPECT_EQ(m_output->StartBuffers(), c.buffers);
+        m_output->Open("Speakers", 7);
+        const int restarts = m_device->Count("restart");
+        WriteBuffers(c.buffers - 1);
+        EXPECT_TRUE(m_output->IsPaused());
+        WriteBuffers(1);
+        EXPECT_FALSE(m_output->IsPaused());
+        EXPECT_EQ(m_device->Count("restart"), restarts + 1);
+        // Run dry: the same depth starts it again.
+        m_device->Play(c.buffers);
+        ++m_device->underflows;
+        WriteBuffers(c.buffers - 1);
+        EXPECT_TRUE(m_output->IsPaused());
+        WriteBuffers(1);
+        EXPECT_FALSE(m_output->IsPaused());
+        m_output->Close(true);
+    }
+}
+
 // A device driven at a large latency takes seconds of sound at once and then nothing for as
 // long, while it plays steadily: right after each such take, nothing seems queued.
 TEST_F(SoundcardOutputTest, ADeviceThatTakesSoundInBurstsNeitherPausesNorDrops) {

@@ -93,6 +93,39 @@ class ContinuityTest : public ::testing::TestWithParam<Scene> {
         m_simulator.reset();
     }
 
+    // Starts the console with a tone for each channel, and the program playing each channel on
+    // its own sink, connected to it.
+    void StartProgram() {
+        const Scene scene = GetParam();
+        sim::SimulatorOptions options;
+        options.tcpPort = 0;
+        options.scene.sampleRate = scene.rate;
+        for (int k = 0; k < scene.channels; ++k) {
+            options.scene.signals.push_back({sim::SceneSignal::Kind::kTone,
+                                             static_cast<double>(ToneOffset(scene, k)), -20, 0, 0,
+                                             0});
+        }
+        m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(m_simulator->Start(error)) << error;
+
+        m_app = std::make_unique<CHeadlessApp>();
+        m_app->SetOtherMessageHandler([&](WindowMessage& message) {
+            m_nGaps += message.id == RegMsgZUZ::nMsgSyncLost ? 1 : 0;
+        });
+        ASSERT_TRUE(m_app->Start());
+        for (int k = 0; k < scene.channels; ++k) {
+            m_app->ApplyChannel({k, "Tone " + std::to_string(k + 1), ToneOffset(scene, k) - 1000,
+                                 DemodMode::kUsb, 300, 2700,
+                                 "Kestrel_Test_Sink_" + std::to_string(k + 1)});
+        }
+        ConsoleConnectSettings console;
+        console.address = "127.0.0.1";
+        console.tcpPort = std::to_string(m_simulator->Port());
+        console.udpPort = std::to_string(testing::FreePort(SOCK_DGRAM));
+        m_app->Connect(console);
+    }
+
     std::uint64_t Sum(std::uint64_t (*read)(CDemodThread&)) {
         std::uint64_t total = 0;
         for (int k = 0; k < GetParam().channels; ++k) {
@@ -161,31 +194,7 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
         GTEST_SKIP() << "15 channels of a wide stream do not run in real time under sanitizers";
     }
 #endif
-    sim::SimulatorOptions options;
-    options.tcpPort = 0;
-    options.scene.sampleRate = scene.rate;
-    for (int k = 0; k < scene.channels; ++k) {
-        options.scene.signals.push_back({sim::SceneSignal::Kind::kTone,
-                                         static_cast<double>(ToneOffset(scene, k)), -20, 0, 0, 0});
-    }
-    m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
-    std::string error;
-    ASSERT_TRUE(m_simulator->Start(error)) << error;
-
-    m_app = std::make_unique<CHeadlessApp>();
-    m_app->SetOtherMessageHandler(
-        [&](WindowMessage& message) { m_nGaps += message.id == RegMsgZUZ::nMsgSyncLost ? 1 : 0; });
-    ASSERT_TRUE(m_app->Start());
-    for (int k = 0; k < scene.channels; ++k) {
-        m_app->ApplyChannel({k, "Tone " + std::to_string(k + 1), ToneOffset(scene, k) - 1000,
-                             DemodMode::kUsb, 300, 2700,
-                             "Kestrel_Test_Sink_" + std::to_string(k + 1)});
-    }
-    ConsoleConnectSettings console;
-    console.address = "127.0.0.1";
-    console.tcpPort = std::to_string(m_simulator->Port());
-    console.udpPort = std::to_string(testing::FreePort(SOCK_DGRAM));
-    m_app->Connect(console);
+    StartProgram();
     ASSERT_TRUE(m_app->RunUntil([&] { return m_app->Threads().Demod(0).UnitsRun() > 0; },
                                 std::chrono::seconds(20)));
 
@@ -226,6 +235,90 @@ TEST_P(ContinuityTest, EveryChannelPlaysSteadilyWhateverDrivesItsSink) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ContinuityTest,
                          ::testing::Values(Scene{192000, 1}, Scene{2000000, 1}, Scene{8000000, 15}),
+                         SceneName);
+
+// The silent 20 ms blocks of a recording, from the block where the sound first reaches
+// onsetAmplitude: blocks 40 dB or more below the recording's median level from there. A ring
+// that ran dry plays nothing at all; the chain's own start, quieter for a few blocks, is sound.
+struct Silences {
+    int blocks = 0;          // 20 ms blocks from the first sound on
+    std::vector<double> at;  // when each silent block began, in seconds from the first sound
+};
+
+Silences FindSilences(const std::vector<std::int16_t>& samples, int onsetAmplitude = 1000) {
+    constexpr std::size_t kBlock = 960;  // 20 ms
+    const auto onset = std::find_if(samples.begin(), samples.end(),
+                                    [&](std::int16_t s) { return std::abs(s) >= onsetAmplitude; });
+    // From the first whole block that follows the first sound.
+    const auto first = static_cast<std::size_t>(onset - samples.begin()) / kBlock + 1;
+    std::vector<double> levels;
+    for (std::size_t block = first; (block + 1) * kBlock <= samples.size(); ++block) {
+        double power = 0.0;
+        for (std::size_t i = block * kBlock; i < (block + 1) * kBlock; ++i) {
+            power += static_cast<double>(samples[i]) * samples[i];
+        }
+        levels.push_back(std::sqrt(power / kBlock));
+    }
+    Silences result;
+    result.blocks = static_cast<int>(levels.size());
+    if (levels.empty()) {
+        return result;
+    }
+    std::vector<double> sorted = levels;
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        if (levels[k] < median / 100) {
+            result.at.push_back(static_cast<double>(k) * 0.02);
+        }
+    }
+    return result;
+}
+
+// At the low stream rates one run of the chain is more than a second of sound, and its end may
+// wait in Data Main for more than another second: the channel still plays without a gap from its
+// first sound on, as a recorder at its default settings hears it.
+class FirstSoundTest : public ContinuityTest {};
+
+TEST_P(FirstSoundTest, ALowRateChannelPlaysWithoutAGapFromItsFirstSound) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+#ifdef KESTREL_SANITIZED
+    GTEST_SKIP() << "40 s of real-time sound are judged in the release build";
+#endif
+    constexpr double kJudgedSeconds = 40.0;
+    CSinkListener listener("kestrel_sink_1", 0);
+    ASSERT_TRUE(listener.IsRunning());
+    StartProgram();
+    m_progress = std::make_unique<testing::CProgressWatcher>(
+        [this] { return Sum([](CDemodThread& d) { return d.UnitsRun(); }); });
+    const auto judged = static_cast<std::size_t>((kJudgedSeconds + 0.5) * 48000);
+    const bool heard = m_app->RunUntil([&] { return listener.SamplesSinceLoud(1000) >= judged; },
+                                       std::chrono::seconds(80));
+    listener.Stop();
+    m_progress->Stop();
+    ASSERT_TRUE(heard) << "the channel did not play 40 s";
+    if (ProgramFellBehind()) {
+        GTEST_SKIP() << testing::NoteSkippedJudgement(
+            "the machine could not keep up with the stream (" + std::to_string(m_nGaps.load()) +
+            " sequence gaps, the channel stalled up to " +
+            std::to_string(m_progress->LongestStall().count()) +
+            " ms); the gaps from the first sound are not judged");
+    }
+    const Silences silences = FindSilences(listener.Samples());
+    EXPECT_GE(silences.blocks, static_cast<int>(kJudgedSeconds * 50));
+    std::string when;
+    for (const double at : silences.at) {
+        when += " " + std::to_string(at);
+    }
+    EXPECT_TRUE(silences.at.empty())
+        << silences.at.size() << " of " << silences.blocks << " blocks silent, at (s):" << when;
+    EXPECT_EQ(Underruns(), 0u);
+    EXPECT_TRUE(m_app->Shutdown());
+}
+
+INSTANTIATE_TEST_SUITE_P(LowRates, FirstSoundTest,
+                         ::testing::Values(Scene{48000, 1}, Scene{64000, 1}, Scene{96000, 1}),
                          SceneName);
 
 }  // namespace
