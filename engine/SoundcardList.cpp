@@ -10,13 +10,14 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <optional>
+#include <map>
 #include <set>
 #include <string_view>
 #include <type_traits>
 
 #include "core/Format.h"
 #include "core/Logfile.h"
+#include "engine/TwinNumbers.h"
 #include "platform/PulseAudio.h"
 
 namespace kestrel {
@@ -68,11 +69,12 @@ void ApplyFullNames(std::vector<std::string>& names, const std::vector<std::stri
     }
 }
 
-// Tells apart the devices that share a name: each gets " (1)", " (2)", ... in the byte order of
-// the server's own names for them. Returns the names as they were, index for index.
-std::vector<std::string> NumberTwins(std::vector<std::string>& names,
-                                     const std::vector<std::string>& serverNames) {
-    std::vector<std::string> shared = names;
+// Tells apart the inputs that share a name: each gets " (1)", " (2)", ... in the byte order of
+// the server's own names for them. No choice of an input is stored, so their numbers need not
+// last.
+void NumberInputTwins(std::vector<std::string>& names,
+                      const std::vector<std::string>& serverNames) {
+    const std::vector<std::string> shared = names;
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::size_t twins = 0;
         std::size_t before = 0;  // twins whose server name sorts before this one's
@@ -89,20 +91,24 @@ std::vector<std::string> NumberTwins(std::vector<std::string>& names,
             names[i] = StrFormat("%s (%zu)", shared[i].c_str(), before + 1);
         }
     }
-    return shared;
 }
 
-// The name before a twin's suffix " (n)", or nothing when it has none.
-std::optional<std::string> WithoutTwinSuffix(const std::string& name) {
-    const std::size_t open = name.rfind(" (");
-    if (open == std::string::npos || name.size() < open + 4 || name.back() != ')') {
-        return std::nullopt;
+// Tells apart the outputs that share a name by the numbers kept for them: " (1)", " (2)", ...
+void NumberOutputTwins(std::vector<std::string>& names, const std::vector<PulseDevice>& sinks) {
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        byName[names[i]].push_back(i);
     }
-    const std::string_view number(name.data() + open + 2, name.size() - open - 3);
-    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
+    for (const auto& [name, indexes] : byName) {
+        std::vector<CTwinNumbers::Card> cards;
+        for (const std::size_t i : indexes) {
+            cards.push_back({sinks[i].name, sinks[i].busPath});
+        }
+        const std::vector<int> numbers = CTwinNumbers::Outputs().Number(name, cards);
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            names[indexes[k]] = StrFormat("%s (%d)", name.c_str(), numbers[k]);
+        }
     }
-    return name.substr(0, open);
 }
 
 // The kernel's major and minor version, e.g. 6 and 1 for "6.1.0-17-amd64".
@@ -262,8 +268,9 @@ void CSoundcardList::Fill(const PulseDeviceList& devices, const std::string& err
             ApplyFullNames(m_outputNames, CollectNames(m_pfnOutputCount, m_pfnOutputName));
         }
     }
-    NumberTwins(m_inputNames, inputDevices);
-    m_outputSharedNames = NumberTwins(m_outputNames, m_outputDevices);
+    NumberInputTwins(m_inputNames, inputDevices);
+    m_outputSharedNames = m_outputNames;
+    NumberOutputTwins(m_outputNames, devices.sinks);
     m_nInputCount = static_cast<int>(m_inputNames.size());
     m_nOutputCount = static_cast<int>(m_outputNames.size());
 }
@@ -289,13 +296,7 @@ int CSoundcardList::FindOutput(const std::string& name, unsigned id) const {
         return indexOf(m_outputNames, name + " (1)");
     }
     // Otherwise a name not listed chooses nothing, whatever its number: the server numbers a card
-    // anew when it comes back, so a kept number names some other card, or none. Only a twin whose
-    // partners are gone, listed now under the plain name, is still found by its number.
-    const int numbered = indexOf(m_outputIds, id);
-    if (numbered >= 0 &&
-        WithoutTwinSuffix(name) == m_outputNames[static_cast<std::size_t>(numbered)]) {
-        return numbered;
-    }
+    // anew when it comes back, so a kept number names some other card, or none.
     return -1;
 }
 

@@ -2,10 +2,13 @@
 // The soundcards a channel can play on (the sound server's outputs) and its inputs, by name and
 // number, at most 30 of each, as the server listed them. The names are the devices'
 // descriptions. An optional library in the program folder, libTernVistaAudio.so, may supply
-// longer names: a name is replaced by the one full name that begins with it. Devices that still
-// share a name (two cards of one make) are then told apart as "Name (1)", "Name (2)", ... in the
-// byte order of the server's own names for them, which USB cards get in the order they were
-// found.
+// longer names: a name is replaced by the one full name that begins with it. Outputs that still
+// share a name (two cards of one make) are then told apart as "Name (1)", "Name (2)", ... by the
+// numbers CTwinNumbers keeps for them: a card keeps its number for good, also while it or its
+// twins are missing, so that a stored "Name (2)" never comes to name another card. Twins first
+// seen together are numbered in the byte order of the server's own names for them, which USB
+// cards get in the order they were found; a name only one card ever had stays bare. Inputs that
+// share a name are numbered in that order among those present (no choice of an input is stored).
 //
 // A channel keeps the listed name and the number; both the open and the menu's check mark find
 // the device again by FindOutput, by its name (the number only tells twins apart). Copies share
@@ -60,12 +63,10 @@ class CSoundcardList {
     // The output that a stored name and number choose, as an index of the lists above, or -1
     // (always for an empty name, which chooses no soundcard): the output listed under that name;
     // else, for a name several outputs share without their suffixes (a choice kept before twins
-    // were told apart), the one of them with that number, else the first of them; else, for a
-    // name with a suffix, the output with that number if it is listed as the name without the
-    // suffix (its twins are gone). A name not listed otherwise chooses nothing, whatever the
-    // number: a card that comes back is numbered anew, and its old number may be another's. So a
-    // card that is gone is never replaced by another, nor a twin chosen by its suffix by its
-    // partner.
+    // were told apart), the one of them with that number, else the one listed as "Name (1)". A
+    // name not listed otherwise chooses nothing, whatever the number: the server numbers a card
+    // anew when it comes back, and its old number may be another's. So a card that is gone is
+    // never replaced by another, nor a twin by its partner.
     int FindOutput(const std::string& name, unsigned id) const;
 
     // Why the last enumeration found no devices, or empty.

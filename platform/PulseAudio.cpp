@@ -186,9 +186,8 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
     auto* query = static_cast<DeviceQuery*>(userdata);
     query->failed = query->failed || eol < 0;
     if (eol == 0 && info != nullptr) {
-        query->devices->push_back(PulseDevice{info->name != nullptr ? info->name : "",
-                                              info->description != nullptr ? info->description : "",
-                                              info->index});
+        query->devices->push_back(
+            PulseDeviceOf(info->name, info->description, info->proplist, info->index));
     }
     CPulseConnection::Signal(query->loop);
 }
@@ -197,9 +196,8 @@ void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userda
     auto* query = static_cast<DeviceQuery*>(userdata);
     query->failed = query->failed || eol < 0;
     if (eol == 0 && info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
-        query->devices->push_back(PulseDevice{info->name != nullptr ? info->name : "",
-                                              info->description != nullptr ? info->description : "",
-                                              info->index});
+        query->devices->push_back(
+            PulseDeviceOf(info->name, info->description, info->proplist, info->index));
     }
     CPulseConnection::Signal(query->loop);
 }
@@ -240,6 +238,14 @@ void OnStreamStateChange(pa_stream*, void* loop) {
 
 pa_threaded_mainloop* PulseMainLoop() {
     return CPulseConnection::Get().Loop();
+}
+
+PulseDevice PulseDeviceOf(const char* name, const char* description, const pa_proplist* properties,
+                          std::uint32_t index) {
+    const char* busPath =
+        properties != nullptr ? pa_proplist_gets(properties, PA_PROP_DEVICE_BUS_PATH) : nullptr;
+    return {name != nullptr ? name : "", description != nullptr ? description : "", index,
+            busPath != nullptr ? busPath : ""};
 }
 
 int ListPulseDevices(PulseDeviceList& list, std::string& detail) {

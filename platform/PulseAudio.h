@@ -21,6 +21,11 @@ struct PulseDevice {
     std::string name;         // the server's own name, e.g. "alsa_output.pci-0000_00_1f.3"
     std::string description;  // the name people see, e.g. "Built-in Audio Analog Stereo"
     std::uint32_t index = 0;  // the server's number; changes when devices come and go
+    // Where the device is plugged in (its "device.bus_path", e.g.
+    // "pci-0000:00:14.0-usb-0:2:1.0"): the same for a card each time it is found, while its
+    // server name may come from the order in which cards were found. Empty for devices with
+    // no bus (a null sink, a network stream).
+    std::string busPath;
 };
 
 struct PulseDeviceList {

@@ -22,7 +22,8 @@ bool Upsert(std::vector<PulseDevice>& devices, PulseDevice device) {
         devices.insert(at, std::move(device));
         return true;
     }
-    if (at->name == device.name && at->description == device.description) {
+    if (at->name == device.name && at->description == device.description &&
+        at->busPath == device.busPath) {
         return false;
     }
     *at = std::move(device);
@@ -38,10 +39,6 @@ bool Erase(std::vector<PulseDevice>& devices, std::uint32_t index) {
     }
     devices.erase(at);
     return true;
-}
-
-PulseDevice DeviceOf(const char* name, const char* description, std::uint32_t index) {
-    return {name != nullptr ? name : "", description != nullptr ? description : "", index};
 }
 
 // What the list holds of a source: inputs only, not the monitors of the outputs.
@@ -220,7 +217,8 @@ class CPulseDeviceWatch::CState {
     static void OnSinkLoaded(pa_context*, const pa_sink_info* info, int eol, void* self) {
         auto* state = static_cast<CState*>(self);
         if (eol == 0 && info != nullptr) {
-            state->m_loading.sinks.push_back(DeviceOf(info->name, info->description, info->index));
+            state->m_loading.sinks.push_back(
+                PulseDeviceOf(info->name, info->description, info->proplist, info->index));
         } else {
             state->LoadPartDone(eol < 0);
         }
@@ -231,7 +229,7 @@ class CPulseDeviceWatch::CState {
         if (eol == 0 && info != nullptr) {
             if (IsInput(*info)) {
                 state->m_loading.sources.push_back(
-                    DeviceOf(info->name, info->description, info->index));
+                    PulseDeviceOf(info->name, info->description, info->proplist, info->index));
             }
         } else {
             state->LoadPartDone(eol < 0);
@@ -289,16 +287,18 @@ class CPulseDeviceWatch::CState {
     static void OnSinkChanged(pa_context*, const pa_sink_info* info, int eol, void* self) {
         auto* state = static_cast<CState*>(self);
         if (eol == 0 && info != nullptr) {
-            state->PublishIf(Upsert(state->m_devices.sinks,
-                                    DeviceOf(info->name, info->description, info->index)));
+            state->PublishIf(
+                Upsert(state->m_devices.sinks,
+                       PulseDeviceOf(info->name, info->description, info->proplist, info->index)));
         }
     }
 
     static void OnSourceChanged(pa_context*, const pa_source_info* info, int eol, void* self) {
         auto* state = static_cast<CState*>(self);
         if (eol == 0 && info != nullptr && IsInput(*info)) {
-            state->PublishIf(Upsert(state->m_devices.sources,
-                                    DeviceOf(info->name, info->description, info->index)));
+            state->PublishIf(
+                Upsert(state->m_devices.sources,
+                       PulseDeviceOf(info->name, info->description, info->proplist, info->index)));
         }
     }
 

@@ -12,6 +12,7 @@
 
 #include "core/Logfile.h"
 #include "core/RegisteredMessages.h"
+#include "engine/TwinNumbers.h"
 #include "platform/PulseAudio.h"
 #include "tests/engine/SoundTestSupport.h"
 #include "tests/support/RecordingWindow.h"
@@ -25,8 +26,15 @@ using testing::RunCommand;
 
 class SoundcardListTest : public ::testing::Test {
   protected:
-    void SetUp() override { GetLogfile().SetWindow(&m_window); }
-    void TearDown() override { GetLogfile().SetWindow(nullptr); }
+    void SetUp() override {
+        GetLogfile().SetWindow(&m_window);
+        // Numbers of the test's own, as on a machine that never saw these cards.
+        CTwinNumbers::Outputs().UseFile((m_settingsFolder / CTwinNumbers::kFileName).string());
+    }
+    void TearDown() override {
+        CTwinNumbers::Outputs().UseFile(CTwinNumbers::DefaultPath());
+        GetLogfile().SetWindow(nullptr);
+    }
 
     Lines LogLines() const { return m_window.LogLines(RegMsgZUZ::nMsgAddText); }
     bool Logged(const std::string& source, const std::string& text) const {
@@ -42,6 +50,7 @@ class SoundcardListTest : public ::testing::Test {
 
     testing::CRecordingWindow m_window;
     testing::CTempDir m_emptyFolder;
+    testing::CTempDir m_settingsFolder;
 };
 
 TEST_F(SoundcardListTest, NamesAreTheOutputsDescriptionsWithTheirNumbers) {
@@ -109,6 +118,15 @@ TEST_F(SoundcardListTest, TheFullNameLibraryLengthensNamesThatBeginExactlyOneFul
     EXPECT_EQ(list.GetOutputCount(), static_cast<int>(names.size()));
 }
 
+// The outputs' names by the server's names for them, or empty for one not listed.
+std::string ListedAs(const CSoundcardList& list, const std::string& device) {
+    const auto& devices = list.GetOutputDevices();
+    const auto found = std::find(devices.begin(), devices.end(), device);
+    return found == devices.end()
+               ? std::string()
+               : list.GetOutputNames()[static_cast<std::size_t>(found - devices.begin())];
+}
+
 // Two cards of one make: the one the server found second has the name that sorts first.
 TEST_F(SoundcardListTest, TwinsAreListedApartAndFoundByTheirListedName) {
     KESTREL_REQUIRE_SOUND_SERVER();
@@ -154,8 +172,8 @@ TEST_F(SoundcardListTest, TwinsAreListedApartAndFoundByTheirListedName) {
         EXPECT_EQ(list.FindOutput(c.name, c.id), c.found) << c.name << " " << c.id;
     }
 
-    // One twin gone: the other is listed under the plain name and still found as it was chosen,
-    // and a choice of the one that left moves neither to it nor to the card of its number.
+    // One twin gone: the other keeps its number, and a choice of the one that left moves
+    // neither to it nor to the card of its number.
     first.Unload();
     const CSoundcardList without(m_emptyFolder.Path().string());
     const int alone =
@@ -163,33 +181,80 @@ TEST_F(SoundcardListTest, TwinsAreListedApartAndFoundByTheirListedName) {
                                    without.GetOutputDevices().end(), "kestrel_twin_b") -
                          without.GetOutputDevices().begin());
     ASSERT_LT(alone, without.GetOutputCount());
-    EXPECT_EQ(without.GetOutputNames()[static_cast<std::size_t>(alone)], "Kestrel_Twin_Card");
+    EXPECT_EQ(without.GetOutputNames()[static_cast<std::size_t>(alone)], "Kestrel_Twin_Card (2)");
     const std::vector<Case> oneGone = {
-        {"Kestrel_Twin_Card (2)", bNumber, alone},   // its number, listed as its plain name
-        {"Kestrel_Twin_Card (2)", sink5Number, -1},  // its number is another card's
-        {"Kestrel_Twin_Card (1)", aNumber, -1},      // its own card gone
-        {"Kestrel_Twin_Card", aNumber, alone},       // kept before twins were told apart
+        {"Kestrel_Twin_Card (2)", 999999, alone},  // its listed name
+        {"Kestrel_Twin_Card (1)", bNumber, -1},    // its own card gone, its number the other's
+        {"Kestrel_Twin_Card (1)", aNumber, -1},    //
+        {"Kestrel_Twin_Card", bNumber, alone},     // kept before twins were told apart
+        {"Kestrel_Twin_Card", aNumber, -1},        // ... for the card that is gone
     };
     for (const Case& c : oneGone) {
         EXPECT_EQ(without.FindOutput(c.name, c.id), c.found) << c.name << " " << c.id;
     }
 }
 
+// A twin that comes while another is missing takes a number of its own, and the missing one has
+// its number again when it is back: in any order, the stored names keep their cards.
+TEST_F(SoundcardListTest, TwinsKeepTheirNumbersWhileOthersComeAndGo) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    testing::CTestSink first("kestrel_twin_a", "Kestrel_Twin_Card");
+    const testing::CTestSink second("kestrel_twin_b", "Kestrel_Twin_Card");
+    ASSERT_TRUE(first.IsLoaded() && second.IsLoaded());
+    EXPECT_EQ(ListedAs(CSoundcardList(m_emptyFolder.Path().string()), "kestrel_twin_a"),
+              "Kestrel_Twin_Card (1)");
+    first.Unload();
+    // Sorts before both: numbered in the server's order it would be the first.
+    const testing::CTestSink third("kestrel_twin_0", "Kestrel_Twin_Card");
+    ASSERT_TRUE(third.IsLoaded());
+    const CSoundcardList without(m_emptyFolder.Path().string());
+    EXPECT_EQ(ListedAs(without, "kestrel_twin_0"), "Kestrel_Twin_Card (3)");
+    EXPECT_EQ(ListedAs(without, "kestrel_twin_b"), "Kestrel_Twin_Card (2)");
+    EXPECT_EQ(without.FindOutput("Kestrel_Twin_Card (1)", 0), -1);
+
+    first.Load();
+    const CSoundcardList back(m_emptyFolder.Path().string());
+    EXPECT_EQ(ListedAs(back, "kestrel_twin_a"), "Kestrel_Twin_Card (1)");
+    EXPECT_EQ(ListedAs(back, "kestrel_twin_b"), "Kestrel_Twin_Card (2)");
+    EXPECT_EQ(ListedAs(back, "kestrel_twin_0"), "Kestrel_Twin_Card (3)");
+    EXPECT_EQ(ListedAs(back, "kestrel_sink_3"), "Kestrel_Test_Sink_3");
+}
+
+// Outputs are known by where they are plugged in; two outputs of one card (one bus path) with
+// one name are still told apart.
+TEST_F(SoundcardListTest, OutputsOfOneCardWithOneNameAreToldApart) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    std::vector<std::string> modules;
+    for (const char* sink : {"kestrel_bus_b", "kestrel_bus_a"}) {
+        modules.push_back(RunCommand(
+            std::string("pactl load-module module-null-sink sink_name=") + sink +
+            " rate=48000 channels=1 'sink_properties=\"device.description=Kestrel_Bus_Card "
+            "device.bus_path=pci-0000:00:14.0-usb-0:3:1.0\"' 2>/dev/null"));
+    }
+    const std::vector<PulseDevice> sinks = Sinks();
+    const CSoundcardList list(m_emptyFolder.Path().string());
+    for (const std::string& module : modules) {
+        RunCommand("pactl unload-module " + module + " 2>/dev/null");
+    }
+    const auto bus = std::find_if(sinks.begin(), sinks.end(), [](const PulseDevice& sink) {
+        return sink.name == "kestrel_bus_a";
+    });
+    ASSERT_NE(bus, sinks.end());
+    EXPECT_EQ(bus->busPath, "pci-0000:00:14.0-usb-0:3:1.0");
+    EXPECT_EQ(ListedAs(list, "kestrel_bus_a"), "Kestrel_Bus_Card (1)");
+    EXPECT_EQ(ListedAs(list, "kestrel_bus_b"), "Kestrel_Bus_Card (2)");
+}
+
 // The suffixes come after the full names: twins that the library lengthens are told apart too.
 TEST_F(SoundcardListTest, TwinsOfAFullNameAreNumberedAfterIt) {
     KESTREL_REQUIRE_SOUND_SERVER();
-    const testing::CTestSink twin("kestrel_twin_2", "Kestrel_Test_Sink_2");
-    ASSERT_TRUE(twin.IsLoaded());
+    // Not twins of the shared test sinks: other tests' lists would keep numbers for them.
+    const testing::CTestSink second("kestrel_unrelated_b", "Unrelated");
+    const testing::CTestSink first("kestrel_unrelated_a", "Unrelated");
+    ASSERT_TRUE(first.IsLoaded() && second.IsLoaded());
     const CSoundcardList list(KESTREL_FULL_NAMES_DIR);
-    const auto nameOf = [&](const std::string& device) {
-        const auto& devices = list.GetOutputDevices();
-        const auto found = std::find(devices.begin(), devices.end(), device);
-        return found == devices.end()
-                   ? std::string()
-                   : list.GetOutputNames()[static_cast<std::size_t>(found - devices.begin())];
-    };
-    EXPECT_EQ(nameOf("kestrel_sink_2"), "Kestrel_Test_Sink_2 (Studio Monitor \xC3\xA9) (1)");
-    EXPECT_EQ(nameOf("kestrel_twin_2"), "Kestrel_Test_Sink_2 (Studio Monitor \xC3\xA9) (2)");
+    EXPECT_EQ(ListedAs(list, "kestrel_unrelated_a"), "Unrelated Device (1)");
+    EXPECT_EQ(ListedAs(list, "kestrel_unrelated_b"), "Unrelated Device (2)");
 }
 
 TEST_F(SoundcardListTest, ALibraryWithoutAllSixExportsIsNotUsed) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "definitions/DefnsWriter.h"
 #include "display/ChannelGridModel.h"
 #include "display/ViewCommands.h"
+#include "engine/SoundcardList.h"
+#include "engine/TwinNumbers.h"
 #include "shell/HeadlessApp.h"
 #include "shell/OptionsGridSettings.h"
 #include "shell/WorkerChannelEngine.h"
@@ -116,6 +119,20 @@ class KeepingSoundTest : public ::testing::Test {
         EXPECT_LT(reopened, std::chrono::seconds(3));
         CSinkListener listener(sink.Name(), 0);
         EXPECT_TRUE(Hear(listener));
+    }
+    // Whether the machine, not the program, fell behind while the channels were watched.
+    bool FellBehind(const testing::CProgressWatcher& progress) const {
+        const auto stallLimit = std::chrono::milliseconds(2 * 65536LL * 1000 / kRate);
+        return progress.MachineFellBehind(static_cast<std::uint64_t>(m_nGaps.load()), 0,
+                                          stallLimit);
+    }
+    std::string WhyNotJudged(const testing::CProgressWatcher& progress) const {
+        return "the machine could not keep up with the stream (" + std::to_string(m_nGaps.load()) +
+               " sequence gaps, channels stalled up to " +
+               std::to_string(progress.LongestStall().count()) +
+               " ms, tasks waited for a processor " +
+               std::to_string(static_cast<int>(100 * progress.CpuPressure())) +
+               " % of the time); continuity is not judged";
     }
     long CountLogLines(const std::string& prefix) const {
         long count = 0;
@@ -322,14 +339,8 @@ TEST_F(KeepingSoundTest, ApplyingTheSetAgainAndANewLayoutKeepTheSoundGoing) {
         listener->Stop();
     }
 
-    const auto stallLimit = std::chrono::milliseconds(2 * 65536LL * 1000 / kRate);
-    if (progress.MachineFellBehind(static_cast<std::uint64_t>(m_nGaps.load()), 0, stallLimit)) {
-        GTEST_SKIP() << testing::NoteSkippedJudgement(
-            "the machine could not keep up with the stream (" + std::to_string(m_nGaps.load()) +
-            " sequence gaps, channels stalled up to " +
-            std::to_string(progress.LongestStall().count()) + " ms, tasks waited for a processor " +
-            std::to_string(static_cast<int>(100 * progress.CpuPressure())) +
-            " % of the time); continuity is not judged");
+    if (FellBehind(progress)) {
+        GTEST_SKIP() << testing::NoteSkippedJudgement(WhyNotJudged(progress));
     }
     for (int k = 0; k < kChannels; ++k) {
         const Continuity c = listeners[static_cast<std::size_t>(k)]->Judge();
@@ -340,6 +351,141 @@ TEST_F(KeepingSoundTest, ApplyingTheSetAgainAndANewLayoutKeepTheSoundGoing) {
             << c.carrying << " of " << c.blocks << " blocks, " << c.gapped << " with a gap";
     }
     EXPECT_EQ(CountLogLines("Closing Kestrel_Keep"), 0);
+}
+
+// Three cards of one make ("twins"), each with a channel of its own playing a tone of its own,
+// numbered by a memory of the test's own.
+class TwinCardsTest : public KeepingSoundTest {
+  protected:
+    static constexpr int kTwins = 3;
+
+    TwinCardsTest() {
+        CTwinNumbers::Outputs().UseFile(m_settings / CTwinNumbers::kFileName);
+        for (const char twin : {'a', 'b', 'c'}) {
+            m_cards.push_back(std::make_unique<CTestSink>(m_strName + "_" + twin, m_strName));
+        }
+    }
+    ~TwinCardsTest() override { CTwinNumbers::Outputs().UseFile(CTwinNumbers::DefaultPath()); }
+
+    bool AllLoaded() const {
+        return std::all_of(m_cards.begin(), m_cards.end(),
+                           [](const auto& card) { return card->IsLoaded(); });
+    }
+    CTestSink& Card(int k) { return *m_cards[static_cast<std::size_t>(k)]; }
+    // Channel k's tone, as it hears it.
+    static double Tone(int k) { return 700.0 + 300.0 * k; }
+    // Starts the program with channel k on "Name (k + 1)", the card listed so while all three
+    // are there.
+    void StartChannels() {
+        StartConsole(kTwins);
+        for (int k = 0; k < kTwins; ++k) {
+            m_app->ApplyChannel({k, "Twin " + std::to_string(k + 1),
+                                 ToneOffset(k) - static_cast<int>(Tone(k)), DemodMode::kUsb, 300,
+                                 2700, m_strName + " (" + std::to_string(k + 1) + ")", 4000000});
+        }
+        Connect(0);
+    }
+    std::unique_ptr<CSinkListener> Listen(int card, int channel) {
+        return std::make_unique<CSinkListener>(Card(card).Name(), 0, Tone(channel));
+    }
+    // The channels whose tones a card carried.
+    static std::vector<int> TonesOn(const CSinkListener& listener) {
+        const std::vector<std::int16_t> samples = listener.Samples();
+        std::vector<int> heard;
+        for (int k = 0; k < kTwins; ++k) {
+            if (testing::JudgeContinuity(samples, Tone(k)).heard) {
+                heard.push_back(k);
+            }
+        }
+        return heard;
+    }
+
+    testing::CTempDir m_settings;
+    const std::string m_strName = "Kestrel_Trip_" + std::to_string(getpid());
+    std::vector<std::unique_ptr<CTestSink>> m_cards;
+};
+
+// One card is pulled out while all three play: its channel plays nowhere meanwhile (not on a twin
+// that took its number), the others play on without a break, and each card carries only its own
+// channel once the card is back.
+TEST_F(TwinCardsTest, ATwinPulledOutAndBackKeepsEveryChannelOnItsOwnCard) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    ASSERT_TRUE(AllLoaded());
+    // Numbered as the program lists them, before the channels open.
+    const CSoundcardList list(CSoundcardList::Logging::kOff);
+    ASSERT_EQ(list.FindOutput(m_strName + " (1)", 0),
+              static_cast<int>(std::find(list.GetOutputDevices().begin(),
+                                         list.GetOutputDevices().end(), Card(0).Name()) -
+                               list.GetOutputDevices().begin()));
+    StartChannels();
+    const std::unique_ptr<CSinkListener> pulled = Listen(0, 0);
+    const std::unique_ptr<CSinkListener> second = Listen(1, 1);
+    const std::unique_ptr<CSinkListener> third = Listen(2, 2);
+    testing::CProgressWatcher progress([&] {
+        std::uint64_t units = 0;
+        for (int k = 0; k < kTwins; ++k) {
+            units += Demod(k).UnitsRun();
+        }
+        return units;
+    });
+    ASSERT_TRUE(m_app->RunUntil(
+        [&] { return pulled->Judge().heard && second->Judge().heard && third->Judge().heard; },
+        std::chrono::seconds(20)));
+
+    Card(0).Unload();
+    WaitSoundcard(0, false, std::chrono::seconds(20));
+    ASSERT_FALSE(Demod(0).Soundcard().IsOpen()) << "the pulled card was not noticed";
+    // Long enough for two more tries by its name.
+    m_app->RunUntil([] { return false; }, std::chrono::milliseconds(4500));
+    EXPECT_FALSE(Demod(0).Soundcard().IsOpen()) << "the channel of the pulled card plays elsewhere";
+
+    Card(0).Load();
+    ASSERT_TRUE(Card(0).IsLoaded());
+    const std::unique_ptr<CSinkListener> back = Listen(0, 0);
+    EXPECT_LT(WaitSoundcard(0, true, std::chrono::seconds(20)), std::chrono::seconds(3));
+    EXPECT_TRUE(Hear(*back));
+    m_app->RunUntil([] { return false; }, std::chrono::seconds(1));
+    progress.Stop();
+    for (CSinkListener* listener : {pulled.get(), second.get(), third.get(), back.get()}) {
+        listener->Stop();
+    }
+
+    EXPECT_EQ(TonesOn(*second), std::vector<int>{1});
+    EXPECT_EQ(TonesOn(*third), std::vector<int>{2});
+    EXPECT_EQ(TonesOn(*back), std::vector<int>{0});
+    EXPECT_EQ(CountLogLines("Ready"), kTwins + 1);
+    if (FellBehind(progress)) {
+        GTEST_SKIP() << testing::NoteSkippedJudgement(WhyNotJudged(progress));
+    }
+    for (const CSinkListener* listener : {second.get(), third.get()}) {
+        const Continuity c = listener->Judge();
+        EXPECT_GE(c.Share(), 0.99)
+            << c.carrying << " of " << c.blocks << " blocks, " << c.gapped << " with a gap";
+    }
+}
+
+// A session that begins with one card missing: the others play their own channels, and the
+// missing card's channel plays nowhere.
+TEST_F(TwinCardsTest, AFreshStartWithATwinMissingPlaysEveryOtherChannelOnItsOwnCard) {
+    KESTREL_REQUIRE_SOUND_SERVER();
+    ASSERT_TRUE(AllLoaded());
+    // An earlier session saw all three; this one begins without the first.
+    { const CSoundcardList earlier(CSoundcardList::Logging::kOff); }
+    CTwinNumbers::Outputs().UseFile(m_settings / CTwinNumbers::kFileName);
+    Card(0).Unload();
+    const std::unique_ptr<CSinkListener> second = Listen(1, 1);
+    const std::unique_ptr<CSinkListener> third = Listen(2, 2);
+    StartChannels();
+    // Each card's own channel, or another's, then long enough for the missing card's channel to
+    // try twice more.
+    m_app->RunUntil([&] { return second->Judge().heard && third->Judge().heard; },
+                    std::chrono::seconds(20));
+    m_app->RunUntil([] { return false; }, std::chrono::milliseconds(4500));
+    second->Stop();
+    third->Stop();
+    EXPECT_EQ(TonesOn(*second), std::vector<int>{1});
+    EXPECT_EQ(TonesOn(*third), std::vector<int>{2});
+    EXPECT_FALSE(Demod(0).Soundcard().IsOpen());
 }
 
 }  // namespace

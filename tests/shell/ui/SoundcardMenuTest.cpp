@@ -18,6 +18,7 @@
 #include "display/ViewCommands.h"
 #include "display/ui/GridContextMenu.h"
 #include "display/ui/KestrelView.h"
+#include "engine/TwinNumbers.h"
 #include "shell/WorkerChannelEngine.h"
 #include "shell/WorkerThreads.h"
 #include "tests/display/GridFakes.h"
@@ -49,8 +50,13 @@ class SoundcardMenuTest : public ::testing::Test {
         m_view->resize(604, 300);
         m_view->show();
         m_view->InitialUpdate();
+        // Twins numbered by a memory of the test's own.
+        CTwinNumbers::Outputs().UseFile(m_dir / CTwinNumbers::kFileName);
     }
-    ~SoundcardMenuTest() override { m_view.reset(); }
+    ~SoundcardMenuTest() override {
+        m_view.reset();
+        CTwinNumbers::Outputs().UseFile(CTwinNumbers::DefaultPath());
+    }
 
     // Opens pane 1's menu and gives its Soundcard entries (check marks as "*name"), and how
     // long the opening took.
@@ -71,6 +77,12 @@ class SoundcardMenuTest : public ::testing::Test {
         }
         menu.hide();
         return entries;
+    }
+    // Chooses the entry of pane 1's Soundcard menu listed as entries[index].
+    void Choose(std::ptrdiff_t index) {
+        m_view->OpenContextMenu(1, QPoint(10, 10));
+        m_view->ExecuteCommand(ViewCommand::kSoundcardFirst + static_cast<int>(index));
+        m_view->ContextMenu().Menu().hide();
     }
     static bool Has(const std::vector<std::string>& entries, const std::string& entry) {
         return std::find(entries.begin(), entries.end(), entry) != entries.end();
@@ -188,9 +200,7 @@ TEST_F(SoundcardMenuTest, TwinSoundcardsAreListedApartAndTickedAlone) {
     const auto twin = std::find(entries.begin(), entries.end(), "Kestrel_Twin_Card (2)");
     ASSERT_NE(twin, entries.end());
 
-    m_view->OpenContextMenu(1, QPoint(10, 10));
-    m_view->ExecuteCommand(ViewCommand::kSoundcardFirst + static_cast<int>(twin - entries.begin()));
-    m_view->ContextMenu().Menu().hide();
+    Choose(twin - entries.begin());
     EXPECT_EQ(m_view->Model().Pane(1).channel.m_strSoundcardName, "Kestrel_Twin_Card (2)");
     EXPECT_EQ(m_view->Model().Pane(1).channel.m_nSoundcardIndex,
               static_cast<std::int32_t>(second.Index()));
@@ -209,6 +219,36 @@ TEST_F(SoundcardMenuTest, TwinSoundcardsAreListedApartAndTickedAlone) {
     ASSERT_EQ(ResolveSoundcard("Kestrel_Twin_Card (2)", second.Index(), device, detail), kAudioOk)
         << detail;
     EXPECT_EQ(device, "kestrel_twin_b");
+}
+
+// With one of three twins gone, the menu lists the others under the numbers they had, and ticks
+// the channel's own card, or none when its card is the one gone.
+TEST_F(SoundcardMenuTest, TwinsThatStayKeepTheirNumbersAndTheirTick) {
+    if (!m_bServer) {
+        GTEST_SKIP() << "no sound server of the test's own (is pulseaudio installed?)";
+    }
+    testing::CTestSink first("kestrel_trip_a", "Kestrel_Trip");
+    const testing::CTestSink second("kestrel_trip_b", "Kestrel_Trip");
+    const testing::CTestSink third("kestrel_trip_c", "Kestrel_Trip");
+    ASSERT_TRUE(EngineLists("Kestrel_Trip (3)"));
+    const std::vector<std::string> all = OpenMenu();
+    const auto chosen = std::find(all.begin(), all.end(), "Kestrel_Trip (3)");
+    ASSERT_NE(chosen, all.end());
+    Choose(chosen - all.begin());
+    const unsigned firstNumber = first.Index();
+
+    first.Unload();
+    ASSERT_TRUE(EngineLists("Kestrel_Trip (1)", false));
+    std::vector<std::string> twins;
+    for (const std::string& entry : OpenMenu()) {
+        if (entry.find("Kestrel_Trip") != std::string::npos) {
+            twins.push_back(entry);
+        }
+    }
+    EXPECT_EQ(twins, (std::vector<std::string>{"Kestrel_Trip (2)", "*Kestrel_Trip (3)"}));
+    const std::vector<SoundcardEntry> cards = m_engine.Soundcards("Kestrel_Trip (1)", firstNumber);
+    EXPECT_TRUE(std::none_of(cards.begin(), cards.end(),
+                             [](const SoundcardEntry& card) { return card.chosen; }));
 }
 
 }  // namespace
