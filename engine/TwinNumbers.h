@@ -1,8 +1,7 @@
 #pragma once
 // The numbers that tell apart soundcards sharing a name ("twins"), kept for good: each card keeps
 // the number it was first given, also while it or its twins are missing, so that a channel's
-// stored "Name (2)" names the same card in every session, as the instance numbers of the
-// original platform do.
+// stored "Name (2)" names the same card in every session.
 //
 // A card is known by its key: its bus path where it has one (where it is plugged in), else the
 // server's name for it. Two cards present at once never share a key: of cards with one key, all

@@ -26,6 +26,7 @@
 #include "shell/HeadlessApp.h"
 #include "tests/console/ConsoleTestSupport.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/integration/ToneConsole.h"
 #include "tests/integration/ToneScene.h"
 #include "tests/support/FrozenSoundServer.h"
 #include "tests/support/HeadlessGlobals.h"
@@ -90,32 +91,12 @@ class CatchingUpTest : public ::testing::Test {
     // Channel k plays tone k on sink k + 1, until every channel has played for a few seconds.
     void Start(const Scene& scene) {
         m_scene = scene;
-        sim::SimulatorOptions options;
-        options.tcpPort = 0;
-        options.scene.sampleRate = scene.rate;
-        for (int k = 0; k < scene.channels; ++k) {
-            options.scene.signals.push_back({sim::SceneSignal::Kind::kTone,
-                                             static_cast<double>(ToneOffset(scene, k)), -20, 0, 0,
-                                             0});
-        }
-        m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
-        std::string error;
-        ASSERT_TRUE(m_simulator->Start(error)) << error;
-        m_app = std::make_unique<CHeadlessApp>();
-        m_app->SetOtherMessageHandler([&](WindowMessage& message) {
-            m_nGaps += message.id == RegMsgZUZ::nMsgSyncLost ? 1 : 0;
-        });
-        ASSERT_TRUE(m_app->Start());
-        for (int k = 0; k < scene.channels; ++k) {
-            m_app->ApplyChannel({k, "Tone " + std::to_string(k + 1), ToneOffset(scene, k) - 1000,
-                                 DemodMode::kUsb, 300, 2700,
-                                 "Kestrel_Test_Sink_" + std::to_string(k + 1)});
-        }
-        ConsoleConnectSettings console;
-        console.address = "127.0.0.1";
-        console.tcpPort = std::to_string(m_simulator->Port());
-        console.udpPort = std::to_string(testing::FreePort(SOCK_DGRAM));
-        m_app->Connect(console);
+        m_simulator = testing::StartToneConsole(scene);
+        ASSERT_TRUE(m_simulator);
+        m_app = testing::StartCountingGaps(m_nGaps);
+        ASSERT_TRUE(m_app);
+        testing::ApplyToneChannels(*m_app, scene);
+        testing::ConnectToConsole(*m_app, *m_simulator);
         ASSERT_TRUE(m_app->RunUntil([&] { return m_app->Threads().Demod(0).UnitsRun() > 0; },
                                     std::chrono::seconds(20)));
         m_progress = std::make_unique<testing::CProgressWatcher>([this] { return UnitsRun(); });

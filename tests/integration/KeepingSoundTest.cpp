@@ -31,6 +31,7 @@
 #include "tests/display/GridFakes.h"
 #include "tests/display/GridSets.h"
 #include "tests/engine/SoundTestSupport.h"
+#include "tests/integration/ToneConsole.h"
 #include "tests/support/HeadlessGlobals.h"
 #include "tests/support/ProgressWatcher.h"
 #include "tests/support/PumpedCallQueue.h"
@@ -70,29 +71,18 @@ class KeepingSoundTest : public ::testing::Test {
     // A console whose stream carries a tone at 10 kHz + 20 kHz * k for each channel k, which
     // each channel (tuned 1 kHz below it, upper side band) hears as 1 kHz.
     void StartConsole(int channels) {
-        sim::SimulatorOptions options;
-        options.tcpPort = 0;
-        options.scene.sampleRate = kRate;
+        std::vector<int> offsets;
         for (int k = 0; k < channels; ++k) {
-            options.scene.signals.push_back(
-                {sim::SceneSignal::Kind::kTone, static_cast<double>(ToneOffset(k)), -20, 0, 0, 0});
+            offsets.push_back(ToneOffset(k));
         }
-        m_simulator = std::make_unique<sim::CConsoleSimulator>(options);
-        std::string error;
-        ASSERT_TRUE(m_simulator->Start(error)) << error;
-        m_app = std::make_unique<CHeadlessApp>();
-        m_app->SetOtherMessageHandler([&](WindowMessage& message) {
-            m_nGaps += message.id == RegMsgZUZ::nMsgSyncLost ? 1 : 0;
-        });
-        ASSERT_TRUE(m_app->Start());
+        m_simulator = testing::StartToneConsole(kRate, offsets);
+        ASSERT_TRUE(m_simulator);
+        m_app = testing::StartCountingGaps(m_nGaps);
+        ASSERT_TRUE(m_app);
     }
     // Connects and runs until channel k has demodulated its first unit.
     void Connect(int k) {
-        ConsoleConnectSettings console;
-        console.address = "127.0.0.1";
-        console.tcpPort = std::to_string(m_simulator->Port());
-        console.udpPort = std::to_string(testing::FreePort(SOCK_DGRAM));
-        m_app->Connect(console);
+        testing::ConnectToConsole(*m_app, *m_simulator);
         ASSERT_TRUE(
             m_app->RunUntil([&] { return Demod(k).UnitsRun() > 0; }, std::chrono::seconds(20)));
     }

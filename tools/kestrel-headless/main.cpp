@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
         return PrintDefaultSoundcard();
     }
 
-    // The headless program keeps no settings between runs.
+    // The headless program keeps no options between runs (the numbers of twin soundcards it
+    // shares with the window's program, in their own file).
     kestrel::CMemorySettingsStore settings;
     kestrel::GetRegistryOptions().SetStore(&settings);
     kestrel::CLogStreamWriter logWriter(stderr);
