@@ -432,7 +432,7 @@ TEST_F(TwinCardsTest, ATwinPulledOutAndBackKeepsEveryChannelOnItsOwnCard) {
     Card(0).Load();
     ASSERT_TRUE(Card(0).IsLoaded());
     const std::unique_ptr<CSinkListener> back = Listen(0, 0);
-    EXPECT_LT(WaitSoundcard(0, true, std::chrono::seconds(20)), std::chrono::seconds(3));
+    const auto reopened = WaitSoundcard(0, true, std::chrono::seconds(20));
     EXPECT_TRUE(Hear(*back));
     m_app->RunUntil([] { return false; }, std::chrono::seconds(1));
     progress.Stop();
@@ -447,6 +447,7 @@ TEST_F(TwinCardsTest, ATwinPulledOutAndBackKeepsEveryChannelOnItsOwnCard) {
     if (FellBehind(progress)) {
         GTEST_SKIP() << testing::NoteSkippedJudgement(WhyNotJudged(progress));
     }
+    EXPECT_LT(reopened, std::chrono::seconds(3)) << "not at the next try by its name";
     for (const CSinkListener* listener : {second.get(), third.get()}) {
         const Continuity c = listener->Judge();
         EXPECT_GE(c.Share(), 0.99)
