@@ -159,6 +159,7 @@ TEST_F(DemodThreadTest, TheSoundcardStartsDeepEnoughForTheUnitsAndBlocksOfItsRat
                                    CDemodThread::kArrivalJitter.count() * 48;
         return std::max(CSoundcardOutput::kStartBuffers, static_cast<int>((sound + 2047) / 2048));
     };
+    Drain();  // the soundcard is read on a drained queue only
     for (const int rate : {48000, 96000, 2000000, 48000}) {
         SCOPED_TRACE(rate);
         const auto sound = [&] {
