@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileWriter.h"
 #include "definitions/ChannelDefn.h"
-#include "definitions/FileWriter.h"
 
 namespace kestrel {
 

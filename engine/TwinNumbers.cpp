@@ -1,12 +1,10 @@
 #include "engine/TwinNumbers.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/FileWriter.h"
 #include "core/Format.h"
 #include "core/Logfile.h"
 
@@ -251,33 +250,11 @@ bool CTwinNumbers::Write(std::string& error) const {
     if (!CreateFolders(m_strPath.substr(0, m_strPath.find_last_of('/')), error)) {
         return false;
     }
-    // Written beside the file and renamed over it: the program and its headless twin, reading
-    // at any moment, find the old file or the new one, never half of one.
-    std::string temporary = m_strPath + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
-    if (stream == nullptr) {
-        error = StrFormat("cannot write beside %s: %s", m_strPath.c_str(), std::strerror(errno));
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-        }
-        return false;
-    }
-    int failure = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
-        std::fflush(stream) != 0 || ::fsync(fd) != 0) {
-        failure = errno;
-    }
-    if (std::fclose(stream) != 0 && failure == 0) {
-        failure = errno;
-    }
-    if (failure == 0 && ::rename(temporary.c_str(), m_strPath.c_str()) != 0) {
-        failure = errno;
-    }
-    if (failure != 0) {
-        error = StrFormat("cannot write %s: %s", m_strPath.c_str(), std::strerror(failure));
-        ::unlink(temporary.c_str());
+    // Written whole beside the file and renamed over it: the program and its headless twin,
+    // reading at any moment, find the old file or the new one, never half of one.
+    CWriteResult written = CFileWriter().Replace(m_strPath, text);
+    if (!written.bOk) {
+        error = std::move(written.strError);
         return false;
     }
     return true;

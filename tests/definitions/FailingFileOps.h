@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "definitions/FileWriter.h"
+#include "core/FileWriter.h"
 
 namespace kestrel::testing {
 

@@ -1,4 +1,4 @@
-#include "definitions/FileWriter.h"
+#include "core/FileWriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

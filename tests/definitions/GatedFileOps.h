@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "definitions/FileWriter.h"
+#include "core/FileWriter.h"
 
 namespace kestrel::testing {
 
