@@ -13,7 +13,8 @@
 // read once, at the first numbering. A text file, one card a line: the shared name, the number
 // and the key, separated by tabs, with control characters, tabs, '%' and '#' written as %XX; a
 // comment line (beginning with '#') at the top. Lines that cannot be read are passed over. When
-// the file cannot be written the numbers still hold for the session; that is logged once.
+// the file cannot be written the numbers still hold for the session; that is logged once (the
+// writer logs the reason of each failed write).
 //
 // Safe on any thread: the lists are made by the device watch and by every channel's open at once.
 #include <map>
